@@ -1,0 +1,43 @@
+# Shared by the project's scripts: where things are, which Debian packages each step needs,
+# and the build steps.
+
+PLEMO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+BUILD_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+    libpugixml-dev zlib1g-dev
+)
+RUN_PACKAGES=(xvfb xauth fonts-dejavu-core)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the packages that are missing; a quick no-op when all are present.
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        "${missing[@]}"
+}
+
+# Configures (once) and builds a preset of CMakePresets.json; more arguments go to the
+# build, such as "--target plemo".
+build_preset() {
+    local preset="$1"
+    shift
+    cd "$PLEMO_ROOT"
+    if [ ! -f "build/$preset/build.ninja" ]; then
+        cmake --preset "$preset"
+    fi
+    cmake --build --preset "$preset" "$@"
+}
