@@ -75,8 +75,7 @@ quint32 restorePlacement(const TXmlIniFile& ini, QWidget* window, const QString&
     return placement->showCmd;
 }
 
-void restoreExtras(const TXmlIniFile& ini, QWidget* window, const QString& section,
-                   bool ribbonTabs)
+void restoreExtras(const TXmlIniFile& ini, QWidget* window, const QString& section, bool ribbonTabs)
 {
     QComboBox* combo = findCombo(window);
     if (combo && !ini.ReadSection(section, FindHistory).isEmpty()) {
@@ -141,9 +140,8 @@ QStringList LoadFormSettings(const TXmlIniFile& ini, QWidget* window, const QStr
         const quint32 showCmd = restorePlacement(ini, window, section);
         const Qt::WindowStates others =
             window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
-        window->setWindowState(showCmd == TWindowPlacement::SW_SHOWMAXIMIZED
-                                   ? others | Qt::WindowMaximized
-                                   : others);
+        window->setWindowState(
+            showCmd == TWindowPlacement::SW_SHOWMAXIMIZED ? others | Qt::WindowMaximized : others);
         restoreExtras(ini, window, section, ribbonTabs);
         settings = ini.ReadSectionValues(section, PrivateSettings);
     } catch (const std::exception&) {

@@ -5,8 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TMainFrm::TMainFrm(QWidget* parent)
-    : QMainWindow(parent)
+TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(u"MainFrm"_s);
     setWindowTitle(PickLangText(u"PLEMO - СЕРТИФИКАТЫ|PLEMO - СЕРТИФІКАТИ"_s));

@@ -58,8 +58,8 @@ QPushButton* newButton(QWidget* parent, const char* name)
 } // namespace
 
 TMessageBoxDlg::TMessageBoxDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(u"MessageBoxDlg"_s);
     Panel1 = new QWidget(this);
@@ -96,8 +96,8 @@ QPixmap TMessageBoxDlg::Images32(int index)
     if (!image.hasAlphaChannel() && image.width() > 1 && image.height() > 1) {
         // Pictures without transparency are drawn with their corner colour see-through.
         pixmap = QPixmap::fromImage(image);
-        pixmap.setMask(QBitmap::fromImage(
-            image.createMaskFromColor(image.pixel(1, 1), Qt::MaskInColor)));
+        pixmap.setMask(
+            QBitmap::fromImage(image.createMaskFromColor(image.pixel(1, 1), Qt::MaskInColor)));
     } else {
         pixmap = QPixmap::fromImage(image);
     }
@@ -108,12 +108,11 @@ void TMessageBoxDlg::Prepare(const QString& message, const QString& caption, int
                              bool showNeverShow, int flags)
 {
     setWindowTitle(PickLangText(caption));
-    MessageLabel->setText(maxLength > 0 && message.size() > maxLength
-                              ? message.left(maxLength) + u"..."_s
-                              : message);
+    MessageLabel->setText(
+        maxLength > 0 && message.size() > maxLength ? message.left(maxLength) + u"..."_s : message);
     MessageLabel->adjustSize();
-    cbNeverShow->setText(PickLangText(
-        u"Больше не показывать это cooбщение|Більше не показувати це повідомлення"_s));
+    cbNeverShow->setText(
+        PickLangText(u"Больше не показывать это cooбщение|Більше не показувати це повідомлення"_s));
     cbNeverShow->setVisible(showNeverShow);
 
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();

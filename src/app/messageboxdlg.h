@@ -10,7 +10,8 @@ class QLabel;
 class QPushButton;
 
 // Windows message-box style values the dialogs take: button set and icon.
-enum MessageBoxFlags : int {
+enum MessageBoxFlags : int
+{
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,
     MB_YESNOCANCEL = 0x3,
@@ -22,7 +23,8 @@ enum MessageBoxFlags : int {
 };
 
 // Codes of the pressed button, plus NeverShowBit when "do not show again" was ticked.
-enum MessageBoxResult : int {
+enum MessageBoxResult : int
+{
     IDOK = 1,
     IDCANCEL = 2,
     IDYES = 6,
@@ -37,8 +39,8 @@ class TMessageBoxDlg : public QDialog
 public:
     explicit TMessageBoxDlg(QWidget* parent = nullptr);
 
-    void Prepare(const QString& message, const QString& caption, int maxLength,
-                 bool showNeverShow, int flags);
+    void Prepare(const QString& message, const QString& caption, int maxLength, bool showNeverShow,
+                 int flags);
     // The pressed button's code, plus NeverShowBit when the check box is ticked.
     int Result() const;
     int ImageIndex() const { return FImageIndex; }

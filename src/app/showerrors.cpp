@@ -20,8 +20,8 @@ std::optional<bool> nextAnswer;
 constexpr QSize ClientSize(374, 321);
 } // namespace
 
-TfrmShowErrors::TfrmShowErrors(QObject* owner, const QString& question,
-                               const TErrorList& errors, QWidget* parent)
+TfrmShowErrors::TfrmShowErrors(QObject* owner, const QString& question, const TErrorList& errors,
+                               QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       FOwnerHandle(owner), ErrList(errors)
@@ -30,7 +30,8 @@ TfrmShowErrors::TfrmShowErrors(QObject* owner, const QString& question,
     setWindowTitle(PickLangText(u"Уведомление об ошибках|Повідомлення про помилки"_s));
 
     TopLabel = new QLabel(
-        PickLangText(u"Перечисленные ниже поля не заполнены:|Перераховані нижче поля не заповнені:"_s),
+        PickLangText(
+            u"Перечисленные ниже поля не заполнены:|Перераховані нижче поля не заповнені:"_s),
         this);
     TopLabel->setObjectName(u"TopLabel"_s);
 

@@ -7,7 +7,8 @@
 
 // Messages between the program's windows. The numbers are fixed; each is a custom event
 // type whose number is the message number.
-enum WindowMessage : int {
+enum WindowMessage : int
+{
     WM_FOCUSCONTROL = 1025,
     WM_DIRRESULT = 2229,
     WM_LOCATECERT = 2236,
@@ -24,12 +25,11 @@ enum WindowMessage : int {
 class TWindowMessage : public QEvent
 {
 public:
-    explicit TWindowMessage(WindowMessage message, QObject* control = nullptr,
-                            qint64 wParam = 0, qint64 lParam = 0, QString text = {})
+    explicit TWindowMessage(WindowMessage message, QObject* control = nullptr, qint64 wParam = 0,
+                            qint64 lParam = 0, QString text = {})
         : QEvent(QEvent::Type(message)), control(control), wParam(wParam), lParam(lParam),
           text(std::move(text))
-    {
-    }
+    {}
 
     WindowMessage message() const { return WindowMessage(type()); }
 

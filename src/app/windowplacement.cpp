@@ -42,8 +42,8 @@ std::optional<TWindowPlacement> TWindowPlacement::fromHex(QStringView hex)
         return std::nullopt;
     for (const QChar c : hex) {
         const char16_t u = c.unicode();
-        const bool hexDigit = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') ||
-                              (u >= u'a' && u <= u'f');
+        const bool hexDigit =
+            (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
         if (!hexDigit)
             return std::nullopt;
     }

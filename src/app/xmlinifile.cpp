@@ -55,8 +55,7 @@ QString firstText(pugi::xml_node node)
 class TXmlIniFile::RootScope
 {
 public:
-    RootScope(const TXmlIniFile& ini, pugi::xml_node section)
-        : ini(ini), saved(ini.FRoot)
+    RootScope(const TXmlIniFile& ini, pugi::xml_node section) : ini(ini), saved(ini.FRoot)
     {
         ini.FRoot = section;
     }
@@ -85,13 +84,10 @@ QString SettingsFileName(const QString& moduleFileName)
     return folder + database + name + u".ini"_s;
 }
 
-TXmlIniFile::TXmlIniFile(bool /*useProgramFile*/)
-    : TXmlIniFile(SettingsFileName(ProgramFilePath()))
-{
-}
+TXmlIniFile::TXmlIniFile(bool /*useProgramFile*/) : TXmlIniFile(SettingsFileName(ProgramFilePath()))
+{}
 
-TXmlIniFile::TXmlIniFile(const QString& settingsFileName)
-    : FFileName(settingsFileName)
+TXmlIniFile::TXmlIniFile(const QString& settingsFileName) : FFileName(settingsFileName)
 {
     FXmlDocName = QFileInfo(FFileName).fileName();
     const qsizetype dot = FXmlDocName.lastIndexOf(u'.');
@@ -109,12 +105,10 @@ TXmlIniFile::~TXmlIniFile()
 void TXmlIniFile::load()
 {
     if (QFileInfo::exists(FFileName)) {
-        const pugi::xml_parse_result parsed =
-            FXmlDoc.load_file(QFile::encodeName(FFileName).constData(), pugi::parse_default,
-                              pugi::encoding_auto);
+        const pugi::xml_parse_result parsed = FXmlDoc.load_file(
+            QFile::encodeName(FFileName).constData(), pugi::parse_default, pugi::encoding_auto);
         const pugi::xml_node root = FXmlDoc.document_element();
-        if (parsed && root &&
-            qstr(root.name()).compare(FXmlDocName, Qt::CaseInsensitive) == 0) {
+        if (parsed && root && qstr(root.name()).compare(FXmlDocName, Qt::CaseInsensitive) == 0) {
             FRoot = root;
             return;
         }
@@ -372,8 +366,7 @@ void TXmlIniFile::WriteInteger(const QString& section, const QString& key, int v
     WriteString(section, key, QString::number(value));
 }
 
-void TXmlIniFile::WriteCDataSection(const QString& section, const QString& key,
-                                    const QString& text)
+void TXmlIniFile::WriteCDataSection(const QString& section, const QString& key, const QString& text)
 {
     const RootScope scope(*this, ensureSection(section));
     WriteCDataKey(key, text);
@@ -386,8 +379,7 @@ void TXmlIniFile::WriteStrings(const QString& section, const QString& key,
     WriteKeyStrings(key, strings);
 }
 
-void TXmlIniFile::WriteSection(const QString& section, const QString& key,
-                               const QStringList& lines)
+void TXmlIniFile::WriteSection(const QString& section, const QString& key, const QStringList& lines)
 {
     const RootScope scope(*this, ensureSection(section));
     WriteKeySection(key, lines);

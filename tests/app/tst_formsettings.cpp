@@ -126,8 +126,8 @@ private Q_SLOTS:
         window.resize(400, 300);
         LoadFormSettings(TXmlIniFile(iniPath()), &window, Section);
         const QRect area = workArea();
-        QCOMPARE(window.pos(), QPoint((area.x() + area.width() - 400) / 2,
-                                      (area.y() + area.height() - 300) / 2));
+        QCOMPARE(window.pos(),
+                 QPoint((area.x() + area.width() - 400) / 2, (area.y() + area.height() - 300) / 2));
         QCOMPARE(window.size(), QSize(400, 300));
         QVERIFY(!(window.windowState() & Qt::WindowMaximized));
     }

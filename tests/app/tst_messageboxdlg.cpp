@@ -27,22 +27,22 @@ private Q_SLOTS:
 
         QTest::newRow("OK") << int(MB_OK) << LangUkrainian << QStringList{u"OK"_s}
                             << QList<int>{112} << 1;
-        QTest::newRow("OK/Cancel uk") << int(MB_OKCANCEL) << LangUkrainian
-                                      << QStringList{u"OK"_s, u"Відміна"_s}
-                                      << QList<int>{70, 155} << 2;
-        QTest::newRow("OK/Cancel ru") << int(MB_OKCANCEL) << LangRussian
-                                      << QStringList{u"OK"_s, u"Отмена"_s}
-                                      << QList<int>{70, 155} << 2;
+        QTest::newRow("OK/Cancel uk")
+            << int(MB_OKCANCEL) << LangUkrainian << QStringList{u"OK"_s, u"Відміна"_s}
+            << QList<int>{70, 155} << 2;
+        QTest::newRow("OK/Cancel ru")
+            << int(MB_OKCANCEL) << LangRussian << QStringList{u"OK"_s, u"Отмена"_s}
+            << QList<int>{70, 155} << 2;
         QTest::newRow("Yes/No") << int(MB_YESNO | MB_ICONQUESTION) << LangUkrainian
                                 << QStringList{u"Так"_s, u"Ні"_s} << QList<int>{70, 155} << 7;
         QTest::newRow("Yes/No/Cancel ru")
             << int(MB_YESNOCANCEL) << LangRussian << QStringList{u"Да"_s, u"Нет"_s, u"Отмена"_s}
             << QList<int>{27, 112, 197} << 2;
         // Bit 4 is tested first: 5 (retry/cancel on Windows) shows Yes/No.
-        QTest::newRow("bit 4 wins") << 5 << LangUkrainian << QStringList{u"Так"_s, u"Ні"_s}
-                                    << QList<int>{70, 155} << 7;
-        QTest::newRow("bit 2 alone") << 2 << LangUkrainian << QStringList{u"OK"_s}
-                                     << QList<int>{112} << 1;
+        QTest::newRow("bit 4 wins")
+            << 5 << LangUkrainian << QStringList{u"Так"_s, u"Ні"_s} << QList<int>{70, 155} << 7;
+        QTest::newRow("bit 2 alone")
+            << 2 << LangUkrainian << QStringList{u"OK"_s} << QList<int>{112} << 1;
     }
 
     void buttonSets()
@@ -70,8 +70,8 @@ private Q_SLOTS:
         QCOMPARE(shown, captions);
         QCOMPARE(shownLefts, lefts);
         QCOMPARE(dlg.Result(), defaultResult);
-        QCOMPARE(dlg.windowTitle(), language == LangUkrainian ? u"Попередження"_s
-                                                              : u"Предупреждение"_s);
+        QCOMPARE(dlg.windowTitle(),
+                 language == LangUkrainian ? u"Попередження"_s : u"Предупреждение"_s);
         QVERIFY(dlg.btn1->isDefault());
     }
 
@@ -114,8 +114,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("flags");
         QTest::addColumn<int>("index");
-        const QList<QPair<int, int>> cases = {{0, 0},    {16, 0},   {32, 1},  {48, 2},
-                                              {64, 3},   {256, 4},  {512, 5}, {1024, 6},
+        const QList<QPair<int, int>> cases = {{0, 0},    {16, 0},     {32, 1},      {48, 2},
+                                              {64, 3},   {256, 4},    {512, 5},     {1024, 6},
                                               {2048, 7}, {4 | 32, 1}, {32 | 256, 1}};
         for (const auto& [flags, index] : cases)
             QTest::addRow("%d", flags) << flags << index;
@@ -158,7 +158,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("flags");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("result");
-        QTest::newRow("Enter presses the default button") << int(MB_YESNO) << int(Qt::Key_Return) << 6;
+        QTest::newRow("Enter presses the default button")
+            << int(MB_YESNO) << int(Qt::Key_Return) << 6;
         QTest::newRow("Esc yes/no") << int(MB_YESNO) << int(Qt::Key_Escape) << 7;
         QTest::newRow("Esc yes/no/cancel") << int(MB_YESNOCANCEL) << int(Qt::Key_Escape) << 2;
         QTest::newRow("Esc ok/cancel") << int(MB_OKCANCEL) << int(Qt::Key_Escape) << 2;

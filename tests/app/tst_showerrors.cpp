@@ -87,10 +87,10 @@ private Q_SLOTS:
         QFETCH(QStringList, texts);
         SetCurrentLanguage(language);
         WhenModalShown<TfrmShowErrors>([texts](TfrmShowErrors* dlg) {
-            QCOMPARE(QStringList({dlg->windowTitle(), dlg->TopLabel->text(),
-                                  dlg->BottomLabel->text(), dlg->btnOK->text(),
-                                  dlg->btnCancel->text()}),
-                     texts);
+            QCOMPARE(
+                QStringList({dlg->windowTitle(), dlg->TopLabel->text(), dlg->BottomLabel->text(),
+                             dlg->btnOK->text(), dlg->btnCancel->text()}),
+                texts);
             QCOMPARE(dlg->ErrGrid->model()->rowCount(), 3);
             QCOMPARE(dlg->ErrGrid->currentIndex().row(), 0);
             QVERIFY(dlg->ErrGrid->hasFocus());

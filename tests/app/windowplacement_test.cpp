@@ -13,9 +13,17 @@ TEST(WindowPlacement, HexLayoutMatchesWindowsRecord)
     p.normalPosition = QRect(QPoint(20, 56), QSize(1200, 800));
     const QString hex = p.toHex();
     EXPECT_EQ(hex.size(), 88);
-    EXPECT_EQ(hex,
-              u"2C000000" "00000000" "03000000" "FFFFFFFF" "FFFFFFFF" "F8FFFFFF" "F8FFFFFF"
-              "14000000" "38000000" "C4040000" "58030000"_s);
+    EXPECT_EQ(hex, u"2C000000"
+                   "00000000"
+                   "03000000"
+                   "FFFFFFFF"
+                   "FFFFFFFF"
+                   "F8FFFFFF"
+                   "F8FFFFFF"
+                   "14000000"
+                   "38000000"
+                   "C4040000"
+                   "58030000"_s);
     const auto back = TWindowPlacement::fromHex(hex);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->length, 44u);
@@ -26,9 +34,17 @@ TEST(WindowPlacement, HexLayoutMatchesWindowsRecord)
 
 TEST(WindowPlacement, ReadsLowerCaseWrittenElsewhere)
 {
-    const auto p = TWindowPlacement::fromHex(
-        u"2c000000" "00000000" "01000000" "ffffffff" "ffffffff" "ffffffff" "ffffffff"
-        "0a000000" "14000000" "6e000000" "78000000"_s);
+    const auto p = TWindowPlacement::fromHex(u"2c000000"
+                                             "00000000"
+                                             "01000000"
+                                             "ffffffff"
+                                             "ffffffff"
+                                             "ffffffff"
+                                             "ffffffff"
+                                             "0a000000"
+                                             "14000000"
+                                             "6e000000"
+                                             "78000000"_s);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->normalPosition, QRect(10, 20, 100, 100));
 }
@@ -72,8 +88,7 @@ TEST(WindowPlacement, KeepOnWorkArea)
         EXPECT_EQ(KeepOnWorkArea(c.window, area), c.expected) << c.what;
 
     // A work area that does not start at the origin.
-    EXPECT_EQ(KeepOnWorkArea({0, 0, 100, 100}, {1280, 30, 1920, 1050}),
-              QRect(1280, 30, 100, 100));
+    EXPECT_EQ(KeepOnWorkArea({0, 0, 100, 100}, {1280, 30, 1920, 1050}), QRect(1280, 30, 100, 100));
 }
 
 TEST(WindowPlacement, CentredFromRightAndBottom)
