@@ -2,6 +2,7 @@
 add_library(plemo_options INTERFACE)
 target_compile_options(plemo_options INTERFACE
     -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor -Wsuggest-override
+    -Wno-missing-field-initializers
     $<$<BOOL:${PLEMO_WERROR}>:-Werror>)
 # No text is ever decoded from a byte string by accident.
 target_compile_definitions(plemo_options INTERFACE

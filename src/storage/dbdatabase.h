@@ -1,0 +1,90 @@
+#pragma once
+
+#include "fieldtype.h"
+#include "tabledef.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+// One connection to the certificate database: the embedded SQLite file or a shared
+// PostgreSQL server. Keeps the data dictionary (table definitions with engine type names
+// and named indexes) beside the tables. Failures are results with a text in lastError().
+class TDbDatabase
+{
+public:
+    ~TDbDatabase();
+    TDbDatabase(const TDbDatabase&) = delete;
+    TDbDatabase& operator=(const TDbDatabase&) = delete;
+
+    // The embedded engine: one database file, created when missing.
+    static std::unique_ptr<TDbDatabase> OpenSqlite(const QString& fileName, QString* error);
+    // A PostgreSQL server named by a libpq connection string ("host=… dbname=…") or a
+    // service name; credentials come from libpq's own files.
+    static std::unique_ptr<TDbDatabase> OpenPostgres(const QString& connection, QString* error);
+
+    TEngine engine() const { return FEngine; }
+    QSqlDatabase sql() const;
+    QString lastError() const { return FLastError; }
+
+    QStringList tableNames();
+    bool tableExists(const QString& table);
+    std::optional<TTableDef> tableDef(const QString& table);
+    bool createTable(const TTableDef& def);
+    bool dropTable(const QString& table);
+
+    // Runs one statement with bound values; false with lastError() on failure.
+    bool exec(const QString& sql, const QVariantList& values = {});
+
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const { return FTransactionDepth > 0; }
+
+    // A name quoted for SQL; names are stored lower-case so they match ignoring case.
+    static QString quoted(const QString& name);
+
+    void setError(const QString& error) { FLastError = error; }
+
+private:
+    TDbDatabase(TEngine engine, QString connectionName);
+    bool prepareDictionary();
+    bool createIndex(const TTableDef& def, const TIndexDef& index);
+    bool storeDef(const TTableDef& def);
+    QString columnSql(const TFieldDef& field) const;
+
+    TEngine FEngine;
+    QString FConnectionName;
+    QString FLastError;
+    int FTransactionDepth = 0;
+};
+
+// Rolls back unless committed.
+class TDbTransaction
+{
+public:
+    explicit TDbTransaction(TDbDatabase& db) : FDb(db), FActive(db.beginTransaction()) {}
+    ~TDbTransaction()
+    {
+        if (FActive)
+            FDb.rollback();
+    }
+    TDbTransaction(const TDbTransaction&) = delete;
+    TDbTransaction& operator=(const TDbTransaction&) = delete;
+
+    bool isActive() const { return FActive; }
+    bool commit()
+    {
+        if (!FActive)
+            return false;
+        FActive = false;
+        return FDb.commit();
+    }
+
+private:
+    TDbDatabase& FDb;
+    bool FActive;
+};
