@@ -46,14 +46,28 @@ public:
 
     // A name quoted for SQL; names are stored lower-case so they match ignoring case.
     static QString quoted(const QString& name);
+    // The SQL name of a table's named index.
+    static QString indexName(const TTableDef& def, const QString& index);
+
+    // Gives a table a new definition: fields added or converted by name (never dropped),
+    // indexes replaced. A backup of the table is kept until the new table stands; the old
+    // table stays as it was when anything fails.
+    bool restructureTable(const TTableDef& newDef);
+    // True when the table's rows can be read.
+    bool tableOpens(const QString& table);
 
     void setError(const QString& error) { FLastError = error; }
 
 private:
     TDbDatabase(TEngine engine, QString connectionName);
     bool prepareDictionary();
+    bool createTableObjects(const TTableDef& def);
+    bool dropTableObjects(const TTableDef& def);
     bool createIndex(const TTableDef& def, const TIndexDef& index);
+    static QString autoIncTrigger(const TTableDef& def, const TFieldDef& field);
     bool storeDef(const TTableDef& def);
+    bool resetSequences(const TTableDef& def);
+    QString convertedColumn(const TFieldDef& from, const TFieldDef& to) const;
     QString columnSql(const TFieldDef& field) const;
 
     TEngine FEngine;

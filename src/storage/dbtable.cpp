@@ -87,7 +87,7 @@ bool TDbTable::ensureIndex(const QString& indexName, const QString& indexFieldNa
     TDbTransaction transaction(*FDatabase);
     const bool done =
         FDatabase->exec(u"CREATE INDEX %1 ON %2 (%3)"_s.arg(
-            TDbDatabase::quoted(u"ix_"_s + FDef.name + u'_' + indexName),
+            TDbDatabase::indexName(FDef, indexName),
             TDbDatabase::quoted(FDef.name), columns.join(u", "_s))) &&
         FDatabase->exec(u"UPDATE nx_dictionary SET definition = ? WHERE table_name = ?"_s,
                         {changed.toXml(), FDef.name.toLower()}) &&
