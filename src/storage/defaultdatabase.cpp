@@ -1,0 +1,102 @@
+#include "defaultdatabase.h"
+
+#include "csvreader.h"
+#include "datamodel.h"
+#include "dbdatabase.h"
+#include "dbquery.h"
+
+#include <QFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isEmptyTable(TDbDatabase& db, const QString& table)
+{
+    TDbQuery query(db);
+    return query.exec(u"SELECT count(*) AS n FROM %1"_s.arg(TDbDatabase::quoted(table)), {}) &&
+           query.next() && query.value(u"n"_s).toInt() == 0;
+}
+
+bool loadTable(TDbDatabase& db, const QString& table, QString* error)
+{
+    QFile file(u":/data/%1.csv"_s.arg(table));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = u"the program's data for %1 is missing"_s.arg(table);
+        return false;
+    }
+    const auto rows = ParseCsv(QString::fromUtf8(file.readAll()));
+    const auto def = db.tableDef(table);
+    if (!rows || rows->isEmpty() || !def) {
+        *error = u"the program's data for %1 is damaged"_s.arg(table);
+        return false;
+    }
+    QStringList columns = rows->first();
+    // The Ukrainian country name is read under both of its names.
+    const bool copyUkrainian = table == u"earth"_s;
+    if (copyUkrainian)
+        columns << u"NAME_UK"_s;
+    QList<const TFieldDef*> fields;
+    for (const QString& column : columns) {
+        fields << def->field(column);
+        if (!fields.last()) {
+            *error = u"no field %1 in %2"_s.arg(column, table);
+            return false;
+        }
+    }
+    QStringList quotedColumns;
+    for (const QString& column : columns)
+        quotedColumns << TDbDatabase::quoted(column);
+    const QString insert = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+        TDbDatabase::quoted(table), quotedColumns.join(u", "_s),
+        QStringList(columns.size(), u"?"_s).join(u", "_s));
+    const qsizetype ukrainian = rows->first().indexOf(u"NAME_UA"_s);
+    for (qsizetype r = 1; r < rows->size(); ++r) {
+        QStringList values = rows->at(r);
+        if (values.size() != rows->first().size()) {
+            *error = u"%1.csv line %2 has %3 fields"_s.arg(table).arg(r + 1).arg(values.size());
+            return false;
+        }
+        if (copyUkrainian)
+            values << values.value(ukrainian);
+        QVariantList bound;
+        for (qsizetype c = 0; c < values.size(); ++c) {
+            const QVariant value = values[c].isEmpty() ? QVariant() : QVariant(values[c]);
+            bound << ToSqlValue(db.engine(), fields[c]->type,
+                                FromSqlValue(fields[c]->type, value));
+        }
+        if (!db.exec(insert, bound)) {
+            *error = db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString EmbeddedDatabaseFile(const QString& databaseFolder)
+{
+    return databaseFolder + u"/certdata.db"_s;
+}
+
+bool FillDefaultDatabase(TDbDatabase& db, QString* error)
+{
+    QString problem;
+    TDbTransaction transaction(db);
+    bool done = CreateCertDataTables(db);
+    if (!done)
+        problem = db.lastError();
+    for (const QString& table :
+         {u"earth"_s, u"measure"_s, u"duane"_s, u"doc_codes"_s, u"language"_s}) {
+        if (done && isEmptyTable(db, table))
+            done = loadTable(db, table, &problem);
+    }
+    if (done && !transaction.commit()) {
+        done = false;
+        problem = db.lastError();
+    }
+    if (!done && error)
+        *error = problem;
+    return done;
+}

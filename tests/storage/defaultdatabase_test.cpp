@@ -1,0 +1,83 @@
+#include "storage/csvreader.h"
+#include "storage/dbquery.h"
+#include "storage/dbtable.h"
+#include "storage/defaultdatabase.h"
+#include "testdatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int count(TDbDatabase& db, const QString& table)
+{
+    TDbQuery query(db);
+    return query.exec(u"SELECT count(*) AS n FROM "_s + table, {}) && query.next()
+               ? query.value(u"n"_s).toInt()
+               : -1;
+}
+
+} // namespace
+
+class DefaultDatabaseTest : public ::testing::TestWithParam<TEngine>
+{
+protected:
+    TestDatabase test{GetParam()};
+};
+
+TEST_P(DefaultDatabaseTest, NewDatabaseHoldsTheReferenceData)
+{
+    ASSERT_TRUE(test.db()) << qPrintable(test.error());
+    TDbDatabase& db = *test.db();
+    QString error;
+    ASSERT_TRUE(FillDefaultDatabase(db, &error)) << qPrintable(error);
+
+    TDbTable earth(&db);
+    ASSERT_TRUE(earth.open(u"earth"_s, u"a2code"_s, true));
+    EXPECT_GT(earth.recordCount(), 240);
+    ASSERT_TRUE(earth.locate({u"UA"_s}));
+    EXPECT_EQ(earth.field(u"NAME_EN"), QVariant(u"UKRAINE"_s));
+    EXPECT_EQ(earth.field(u"NAME_RU"), QVariant(u"УКРАИНА"_s));
+    EXPECT_EQ(earth.field(u"NAME_UA"), QVariant(u"УКРАЇНА"_s));
+    EXPECT_EQ(earth.field(u"NAME_UK"), earth.field(u"NAME_UA"));
+    ASSERT_TRUE(earth.locate({u"EU"_s}));
+    EXPECT_EQ(earth.field(u"NAME_EN"), QVariant(u"EUROPEAN UNION"_s));
+    ASSERT_TRUE(earth.locate({u"EF"_s}));
+
+    TDbTable measure(&db);
+    ASSERT_TRUE(measure.open(u"measure"_s, u"code"_s, true));
+    ASSERT_TRUE(measure.locate({u"166"_s}));
+    EXPECT_EQ(measure.field(u"NAME"), QVariant(u"кг"_s));
+
+    TDbTable duane(&db);
+    ASSERT_TRUE(duane.open(u"duane"_s, u"code"_s, true));
+    ASSERT_TRUE(duane.locate({u"UA100000"_s}));
+    EXPECT_EQ(duane.field(u"rootkey"), QVariant(100));
+    EXPECT_TRUE(duane.field(u"date_s").toDate().isValid());
+    EXPECT_TRUE(duane.isNull(u"date_f"));
+
+    EXPECT_EQ(count(db, u"language"_s), 6);
+    EXPECT_EQ(count(db, u"cert"_s), 0);
+    EXPECT_GT(count(db, u"doc_codes"_s), 0);
+
+    // Filling again changes nothing.
+    const int countries = count(db, u"earth"_s);
+    ASSERT_TRUE(FillDefaultDatabase(db, &error)) << qPrintable(error);
+    EXPECT_EQ(count(db, u"earth"_s), countries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DefaultDatabaseTest,
+                         ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
+                         [](const auto& info) { return std::string(EngineName(info.param)); });
+
+TEST(ParseCsv, QuotesAndLineEnds)
+{
+    const auto rows = ParseCsv(u"a,b,c\r\n1,\"x, \"\"y\"\"\",\n\n\"multi\nline\",,z"_s);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 3);
+    EXPECT_EQ(rows->at(0), QStringList({u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(rows->at(1), QStringList({u"1"_s, u"x, \"y\""_s, u""_s}));
+    EXPECT_EQ(rows->at(2), QStringList({u"multi\nline"_s, u""_s, u"z"_s}));
+    EXPECT_FALSE(ParseCsv(u"a,\"open"_s));
+}
