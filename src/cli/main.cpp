@@ -5,6 +5,16 @@
 #include "app/langtext.h"
 #include "app/programfolder.h"
 #include "app/xmlinifile.h"
+#include "storage/certdata.h"
+#include "storage/dbtable.h"
+#include "storage/defaultdatabase.h"
+#include "storage/localaliasfiles.h"
+#include "storage/patchdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -33,7 +43,12 @@ int usage()
              "  settings-file                  print the settings file's path\n"
              "  setting get SECTION KEY        print one setting\n"
              "  setting set SECTION KEY VALUE  store one setting (a blank value removes it)\n"
-             "  captions [uk|ru]               list the required-field captions\n";
+             "  captions [uk|ru]               list the required-field captions\n"
+             "  init-db [FOLDER]               make a new embedded database with its reference\n"
+             "                                 data (default: the program's database folder)\n"
+             "  patch-db [FILE]                apply a structure file (default: version.xml in\n"
+             "                                 the database folder, removed once applied)\n"
+             "  list                           print the certificate register, newest first\n";
     err().flush();
     return 2;
 }
@@ -73,6 +88,85 @@ int captionsCommand(const QStringList& args)
     return 0;
 }
 
+int initDbCommand(const QStringList& args)
+{
+    if (args.size() > 1)
+        return usage();
+    const QString folder = args.isEmpty() ? DatabaseFolderPath() : QDir(args[0]).absolutePath();
+    const QString file = EmbeddedDatabaseFile(folder);
+    if (QFileInfo::exists(file)) {
+        err() << "plemoctl: " << file << " already exists\n";
+        return 1;
+    }
+    QString error;
+    auto db = TDbDatabase::OpenSqlite(file, &error);
+    if (!db || !FillDefaultDatabase(*db, &error)) {
+        db.reset();
+        QFile::remove(file);
+        err() << "plemoctl: " << error << '\n';
+        return 1;
+    }
+    out() << file << '\n';
+    return 0;
+}
+
+int patchDbCommand(const QStringList& args)
+{
+    if (args.size() > 1)
+        return usage();
+    QString error;
+    auto db = OpenCertData(&error);
+    if (!db) {
+        err() << "plemoctl: " << error << '\n';
+        return 1;
+    }
+    // A file named by the user is applied from a copy, so it is never deleted.
+    QTemporaryDir copy;
+    QString folder = DatabaseFolderPath();
+    if (!args.isEmpty()) {
+        folder = copy.path();
+        if (!QFile::copy(args[0], copy.filePath(u"version.xml"_s))) {
+            err() << "plemoctl: cannot read " << args[0] << '\n';
+            return 1;
+        }
+    }
+    TLocalAliasFiles files(folder);
+    if (PatchDatabase(*db, files, CertDataAlias, u"version.xml"_s, &error) != 0) {
+        err() << "plemoctl: " << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+QString text(const TDbTable& table, QStringView field)
+{
+    const QVariant value = table.field(field);
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(u"dd.MM.yyyy"_s);
+    return value.toString();
+}
+
+int listCommand(const QStringList& args)
+{
+    if (!args.isEmpty())
+        return usage();
+    QString error;
+    auto db = OpenCertData(&error);
+    TDbTable certs(db.get());
+    if (!db || !certs.open(u"cert"_s, u"cor_fill_date;cor_id"_s, true)) {
+        err() << "plemoctl: " << (db ? certs.lastError() : error) << '\n';
+        return 1;
+    }
+    out() << "cor_id\tnumber\tdate\torigin\tdestination\n";
+    for (int i = certs.recordCount() - 1; i >= 0; --i) {
+        certs.moveTo(i);
+        out() << text(certs, u"cor_id") << '\t' << text(certs, u"cor_number") << '\t'
+              << text(certs, u"cor_fill_date") << '\t' << text(certs, u"cor_orig_code") << '\t'
+              << text(certs, u"cor_dest_code") << '\n';
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +185,12 @@ int main(int argc, char** argv)
         status = settingCommand(args);
     } else if (command == u"captions"_s) {
         status = captionsCommand(args);
+    } else if (command == u"init-db"_s) {
+        status = initDbCommand(args);
+    } else if (command == u"patch-db"_s) {
+        status = patchDbCommand(args);
+    } else if (command == u"list"_s) {
+        status = listCommand(args);
     } else {
         status = usage();
     }

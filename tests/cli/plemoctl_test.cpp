@@ -1,3 +1,7 @@
+#include "storage/dbtable.h"
+#include "storage/defaultdatabase.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -66,4 +70,57 @@ TEST(Plemoctl, UnknownCommandShowsUsage)
     const CtlResult run = plemoctl(home.path(), {u"frobnicate"_s});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.startsWith(u"usage: plemoctl"_s));
+}
+
+TEST(Plemoctl, InitDbMakesTheReferenceData)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(u"empty"_s);
+    const CtlResult init = plemoctl(home.path(), {u"init-db"_s, folder});
+    ASSERT_EQ(init.status, 0) << qPrintable(init.err);
+    EXPECT_EQ(init.out, EmbeddedDatabaseFile(folder) + u'\n');
+    {
+        QString error;
+        auto db = TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(folder), &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        TDbTable earth(db.get());
+        ASSERT_TRUE(earth.open(u"earth"_s, u"a2code"_s, true));
+        ASSERT_TRUE(earth.locate({u"UA"_s}));
+        EXPECT_EQ(earth.field(u"NAME_EN"), QVariant(u"UKRAINE"_s));
+        EXPECT_EQ(earth.field(u"NAME_RU"), QVariant(u"УКРАИНА"_s));
+        EXPECT_EQ(earth.field(u"NAME_UA"), QVariant(u"УКРАЇНА"_s));
+    }
+    EXPECT_EQ(plemoctl(home.path(), {u"init-db"_s, folder}).status, 1) << "never over an existing one";
+}
+
+TEST(Plemoctl, ListAndPatchTheProgramsDatabase)
+{
+    QTemporaryDir home;
+    const CtlResult list = plemoctl(home.path(), {u"list"_s});
+    ASSERT_EQ(list.status, 0) << qPrintable(list.err);
+    EXPECT_EQ(list.out, u"cor_id\tnumber\tdate\torigin\tdestination\n"_s);
+
+    const QString structure = home.filePath(u"structure.xml"_s);
+    QFile file(structure);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<CertData><cert><fields name='cor_extra' type='nxtInt32'/>"
+               "<i indexname='cor_id' indexfieldnames='cor_id' iddups='idNone'/>"
+               "<i indexname='cor_fill_date' indexfieldnames='cor_fill_date' iddups='idAll'/>"
+               "</cert></CertData>");
+    file.close();
+    const CtlResult patch = plemoctl(home.path(), {u"patch-db"_s, structure});
+    EXPECT_EQ(patch.status, 0) << qPrintable(patch.err);
+    EXPECT_TRUE(QFile::exists(structure)) << "the user's file is kept";
+
+    QString error;
+    auto db = TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(home.filePath(u"database"_s)), &error);
+    ASSERT_TRUE(db) << qPrintable(error);
+    EXPECT_TRUE(db->tableDef(u"cert"_s)->field(u"cor_extra"));
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<certdata/>");
+    file.close();
+    const CtlResult bad = plemoctl(home.path(), {u"patch-db"_s, structure});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.err.contains(u"неверный корневой узел certdata"_s));
 }
