@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "recordlocks.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -24,10 +26,13 @@ QString nextConnectionName()
 TDbDatabase::TDbDatabase(TEngine engine, QString connectionName)
     : FEngine(engine), FConnectionName(std::move(connectionName))
 {
+    static QAtomicInteger<quint64> sessions;
+    FSession = sessions.fetchAndAddRelaxed(1) + 1;
 }
 
 TDbDatabase::~TDbDatabase()
 {
+    RecordLocks::releaseSession(FSession);
     {
         QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
         if (db.isOpen()) {
@@ -51,6 +56,7 @@ std::unique_ptr<TDbDatabase> TDbDatabase::OpenSqlite(const QString& fileName, QS
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, result->FConnectionName);
     db.setDatabaseName(fileName);
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+    result->FLockScope = QFileInfo(fileName).absoluteFilePath();
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
@@ -417,4 +423,51 @@ bool TDbDatabase::resetSequences(const TTableDef& def)
             return false;
     }
     return true;
+}
+
+bool TDbDatabase::lockRecord(const QString& table, qint64 key)
+{
+    if (FEngine == TEngine::SQLite)
+        return RecordLocks::tryLockEmbedded(FLockScope, FSession, table, key);
+    // Advisory locks are re-entrant per session; one lock per record is enough.
+    if (!isLockedByOther(table, key)) {
+        QSqlQuery held(sql());
+        held.prepare(u"SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = "
+                     "pg_backend_pid() AND classid = ? AND objid = ? AND objsubid = 2"_s);
+        held.addBindValue(qint64(quint32(RecordLocks::tableKey(table))));
+        held.addBindValue(qint64(quint32(key)));
+        if (held.exec() && held.next())
+            return true;
+    }
+    QSqlQuery query(sql());
+    query.prepare(u"SELECT pg_try_advisory_lock(?, ?)"_s);
+    query.addBindValue(RecordLocks::tableKey(table));
+    query.addBindValue(qint32(key));
+    return query.exec() && query.next() && query.value(0).toBool();
+}
+
+void TDbDatabase::unlockRecord(const QString& table, qint64 key)
+{
+    if (FEngine == TEngine::SQLite) {
+        RecordLocks::unlockEmbedded(FLockScope, FSession, table, key);
+        return;
+    }
+    QSqlQuery query(sql());
+    query.prepare(u"SELECT pg_advisory_unlock(?, ?)"_s);
+    query.addBindValue(RecordLocks::tableKey(table));
+    query.addBindValue(qint32(key));
+    query.exec();
+}
+
+bool TDbDatabase::isLockedByOther(const QString& table, qint64 key)
+{
+    if (FEngine == TEngine::SQLite)
+        return RecordLocks::lockedByOtherEmbedded(FLockScope, FSession, table, key);
+    QSqlQuery query(sql());
+    query.prepare(u"SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
+                  "pid <> pg_backend_pid() AND classid = ? AND objid = ? AND objsubid = 2 AND "
+                  "database = (SELECT oid FROM pg_database WHERE datname = current_database())"_s);
+    query.addBindValue(qint64(quint32(RecordLocks::tableKey(table))));
+    query.addBindValue(qint64(quint32(key)));
+    return query.exec() && query.next();
 }

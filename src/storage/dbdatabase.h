@@ -39,6 +39,12 @@ public:
     // Runs one statement with bound values; false with lastError() on failure.
     bool exec(const QString& sql, const QVariantList& values = {});
 
+    // Record locks of this session: a record being edited here is reported locked to every
+    // other session until unlocked or until this session ends.
+    bool lockRecord(const QString& table, qint64 key);
+    void unlockRecord(const QString& table, qint64 key);
+    bool isLockedByOther(const QString& table, qint64 key);
+
     bool beginTransaction();
     bool commit();
     bool rollback();
@@ -74,6 +80,8 @@ private:
     QString FConnectionName;
     QString FLastError;
     int FTransactionDepth = 0;
+    quint64 FSession;
+    QString FLockScope; // the embedded database file
 };
 
 // Rolls back unless committed.

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -362,5 +364,47 @@ TEST_P(DbTableTest, EnsureIndexAndFilteredUniqueIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbTableTest,
+                         ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
+                         [](const auto& info) { return std::string(EngineName(info.param)); });
+
+class RecordLockTest : public ::testing::TestWithParam<TEngine>
+{
+protected:
+    TestDatabase test{GetParam()};
+};
+
+TEST_P(RecordLockTest, ALockIsSeenByOtherSessionsAndDiesWithItsSession)
+{
+    ASSERT_TRUE(test.db()) << qPrintable(test.error());
+    TDbDatabase& mine = *test.db();
+    auto other = test.openAnother();
+    ASSERT_TRUE(other);
+
+    ASSERT_TRUE(mine.lockRecord(u"cert"_s, 7));
+    EXPECT_TRUE(mine.lockRecord(u"cert"_s, 7)) << "locking again in the same session";
+    EXPECT_FALSE(mine.isLockedByOther(u"cert"_s, 7));
+    EXPECT_TRUE(other->isLockedByOther(u"cert"_s, 7));
+    EXPECT_TRUE(other->isLockedByOther(u"CERT"_s, 7));
+    EXPECT_FALSE(other->lockRecord(u"cert"_s, 7));
+    EXPECT_FALSE(other->isLockedByOther(u"cert"_s, 8));
+    EXPECT_FALSE(other->isLockedByOther(u"cert_client"_s, 7));
+
+    mine.unlockRecord(u"cert"_s, 7);
+    EXPECT_FALSE(other->isLockedByOther(u"cert"_s, 7));
+    ASSERT_TRUE(other->lockRecord(u"cert"_s, 7));
+    EXPECT_TRUE(mine.isLockedByOther(u"cert"_s, 7));
+
+    other.reset(); // the session ends without unlocking
+    auto third = test.openAnother();
+    ASSERT_TRUE(third);
+    // The server ends a closed session on its own time.
+    QDeadlineTimer deadline(10000);
+    while (mine.isLockedByOther(u"cert"_s, 7) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_FALSE(mine.isLockedByOther(u"cert"_s, 7));
+    EXPECT_FALSE(third->isLockedByOther(u"cert"_s, 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordLockTest,
                          ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
                          [](const auto& info) { return std::string(EngineName(info.param)); });
