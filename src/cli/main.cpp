@@ -138,7 +138,7 @@ int patchDbCommand(const QStringList& args)
     return 0;
 }
 
-QString text(const TDbTable& table, QStringView field)
+QString text(TDbTable& table, QStringView field)
 {
     const QVariant value = table.field(field);
     if (value.typeId() == QMetaType::QDate)
@@ -158,8 +158,10 @@ int listCommand(const QStringList& args)
         return 1;
     }
     out() << "cor_id\tnumber\tdate\torigin\tdestination\n";
-    for (int i = certs.recordCount() - 1; i >= 0; --i) {
-        certs.moveTo(i);
+    if (certs.isEmpty())
+        return 0;
+    // Newest first: from the end of the date order backwards.
+    for (certs.last(); !certs.bof(); certs.prior()) {
         out() << text(certs, u"cor_id") << '\t' << text(certs, u"cor_number") << '\t'
               << text(certs, u"cor_fill_date") << '\t' << text(certs, u"cor_orig_code") << '\t'
               << text(certs, u"cor_dest_code") << '\n';

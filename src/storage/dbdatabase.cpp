@@ -33,6 +33,7 @@ TDbDatabase::TDbDatabase(TEngine engine, QString connectionName)
 TDbDatabase::~TDbDatabase()
 {
     RecordLocks::releaseSession(FSession);
+    FQueries.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
         if (db.isOpen()) {
@@ -142,8 +143,32 @@ QStringList TDbDatabase::tableNames()
     return names;
 }
 
+QSqlQuery* TDbDatabase::cachedQuery(const QString& sqlText)
+{
+    if (const auto it = FQueries.constFind(sqlText); it != FQueries.cend())
+        return it->get();
+    if (FQueries.size() >= 256)
+        FQueries.clear();
+    auto query = std::make_shared<QSqlQuery>(sql());
+    query->setForwardOnly(true);
+    if (!query->prepare(sqlText)) {
+        FLastError = query->lastError().text();
+        return nullptr;
+    }
+    FQueries.insert(sqlText, query);
+    return query.get();
+}
+
+void TDbDatabase::forgetDefinitions()
+{
+    FQueries.clear();
+    FDefinitions.clear();
+}
+
 std::optional<TTableDef> TDbDatabase::tableDef(const QString& table)
 {
+    if (const auto it = FDefinitions.constFind(table.toLower()); it != FDefinitions.cend())
+        return *it;
     QSqlQuery query(sql());
     query.prepare(u"SELECT definition FROM %1 WHERE table_name = ?"_s.arg(Dictionary));
     query.addBindValue(table.toLower());
@@ -158,6 +183,8 @@ std::optional<TTableDef> TDbDatabase::tableDef(const QString& table)
     auto def = TTableDef::fromXml(query.value(0).toString());
     if (!def)
         FLastError = u"the dictionary entry of %1 is damaged"_s.arg(table);
+    else
+        FDefinitions.insert(table.toLower(), *def);
     return def;
 }
 
@@ -268,6 +295,7 @@ bool TDbDatabase::createIndex(const TTableDef& def, const TIndexDef& index)
 
 bool TDbDatabase::storeDef(const TTableDef& def)
 {
+    forgetDefinitions();
     if (!exec(u"DELETE FROM %1 WHERE table_name = ?"_s.arg(Dictionary), {def.name.toLower()}))
         return false;
     return exec(u"INSERT INTO %1 (table_name, definition) VALUES (?, ?)"_s.arg(Dictionary),
@@ -280,6 +308,7 @@ bool TDbDatabase::dropTable(const QString& table)
         FLastError = u"table %1 does not exist"_s.arg(table);
         return false;
     }
+    forgetDefinitions();
     TDbTransaction transaction(*this);
     return exec(u"DROP TABLE %1"_s.arg(quoted(table))) &&
            exec(u"DELETE FROM %1 WHERE table_name = ?"_s.arg(Dictionary), {table.toLower()}) &&
@@ -316,6 +345,8 @@ bool TDbDatabase::rollback()
 {
     if (FTransactionDepth == 0)
         return false;
+    // Definitions read inside the transaction may be undone with it.
+    FDefinitions.clear();
     FTransactionDepth = 0;
     return sql().rollback();
 }
@@ -363,6 +394,7 @@ bool TDbDatabase::restructureTable(const TTableDef& newDef)
         FLastError = problem;
         return false;
     }
+    forgetDefinitions();
     const QString table = quoted(newDef.name);
     const QString backup = quoted(u"_bkp_"_s + newDef.name);
     const QString old = quoted(u"_old_"_s + newDef.name);

@@ -3,7 +3,9 @@
 #include "fieldtype.h"
 #include "tabledef.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
@@ -35,6 +37,12 @@ public:
     std::optional<TTableDef> tableDef(const QString& table);
     bool createTable(const TTableDef& def);
     bool dropTable(const QString& table);
+
+    // A statement prepared once for this connection and kept; the caller binds, runs and
+    // finishes it. None when it does not prepare (lastError() tells why).
+    QSqlQuery* cachedQuery(const QString& sql);
+    // Forgets kept statements and table definitions after the structure changed.
+    void forgetDefinitions();
 
     // Runs one statement with bound values; false with lastError() on failure.
     bool exec(const QString& sql, const QVariantList& values = {});
@@ -81,6 +89,8 @@ private:
     QString FLastError;
     int FTransactionDepth = 0;
     quint64 FSession;
+    QHash<QString, std::shared_ptr<QSqlQuery>> FQueries;
+    QHash<QString, TTableDef> FDefinitions; // by lower-case table name
     QString FLockScope; // the embedded database file
 };
 

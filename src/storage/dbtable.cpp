@@ -3,7 +3,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// Rows read at a time around the current one.
+constexpr int WindowRows = 64;
+} // namespace
 
 void TDbTable::setDatabase(TDbDatabase* database)
 {
@@ -41,16 +48,29 @@ void TDbTable::close()
     FState = State::Inactive;
     FDef = {};
     FIndexFields.clear();
+    FIndexColumns.clear();
     FRanged = false;
     FRangeStart.clear();
     FRangeEnd.clear();
-    FKeys.clear();
-    FPositions.clear();
+    resetWindow();
+    FEditRow = {};
+    FModified.clear();
+}
+
+void TDbTable::resetWindow()
+{
+    FPositioned = false;
+    FWindow.clear();
     FPos = -1;
     FEof = FBof = true;
-    FRefNr = 0;
-    FValues.clear();
-    FModified.clear();
+    FRecNo.reset();
+    FCount.reset();
+}
+
+void TDbTable::invalidateCounts()
+{
+    FCount.reset();
+    FRecNo.reset();
 }
 
 bool TDbTable::setIndexFieldNames(const QString& indexFieldNames)
@@ -58,15 +78,26 @@ bool TDbTable::setIndexFieldNames(const QString& indexFieldNames)
     if (!isOpen())
         return fail(u"table is not open"_s);
     QStringList fields;
+    QList<int> columns;
     for (const QString& name : indexFieldNames.split(u';', Qt::SkipEmptyParts)) {
         const int i = FDef.fieldIndex(name.trimmed());
         if (i < 0)
             return fail(u"no field %1 in %2"_s.arg(name.trimmed(), FDef.name));
         fields << FDef.fields[i].name;
+        columns << i;
     }
+    const Row* row = FPositioned ? current() : nullptr;
+    const std::optional<Row> keep = row ? std::optional<Row>(*row) : std::nullopt;
     FIndexFields = fields;
+    FIndexColumns = columns;
     FRanged = false;
-    return loadKeys(FRefNr);
+    resetWindow();
+    if (keep) {
+        setWindow({*keep}, 0);
+        FPositioned = true;
+        FEof = FBof = false;
+    }
+    return true;
 }
 
 bool TDbTable::ensureIndex(const QString& indexName, const QString& indexFieldNames)
@@ -87,11 +118,12 @@ bool TDbTable::ensureIndex(const QString& indexName, const QString& indexFieldNa
     TDbTransaction transaction(*FDatabase);
     const bool done =
         FDatabase->exec(u"CREATE INDEX %1 ON %2 (%3)"_s.arg(
-            TDbDatabase::indexName(FDef, indexName),
-            TDbDatabase::quoted(FDef.name), columns.join(u", "_s))) &&
+            TDbDatabase::indexName(FDef, indexName), TDbDatabase::quoted(FDef.name),
+            columns.join(u", "_s))) &&
         FDatabase->exec(u"UPDATE nx_dictionary SET definition = ? WHERE table_name = ?"_s,
                         {changed.toXml(), FDef.name.toLower()}) &&
         transaction.commit();
+    FDatabase->forgetDefinitions();
     if (!done)
         return fail(FDatabase->lastError());
     FDef = std::move(changed);
@@ -108,13 +140,25 @@ QString TDbTable::fieldExpression(const QString& field) const
     return expression;
 }
 
-QString TDbTable::orderBy() const
+QString TDbTable::selectList() const
 {
-    QStringList terms;
+    QStringList columns = {u"_refnr"_s};
+    for (const TFieldDef& f : FDef.fields)
+        columns << TDbDatabase::quoted(f.name);
+    return columns.join(u", "_s);
+}
+
+QString TDbTable::orderBy(Direction direction) const
+{
+    // Nulls come first in index order on both engines.
     const bool pg = FDatabase->engine() == TEngine::PostgreSQL;
+    const QString suffix = direction == Direction::Forward
+                               ? (pg ? u" ASC NULLS FIRST"_s : u" ASC"_s)
+                               : (pg ? u" DESC NULLS LAST"_s : u" DESC"_s);
+    QStringList terms;
     for (const QString& field : FIndexFields)
-        terms << fieldExpression(field) + (pg ? u" NULLS FIRST"_s : QString());
-    terms << u"_refnr"_s;
+        terms << fieldExpression(field) + suffix;
+    terms << (direction == Direction::Forward ? u"_refnr ASC"_s : u"_refnr DESC"_s);
     return terms.join(u", "_s);
 }
 
@@ -129,7 +173,7 @@ QString TDbTable::rangeCondition(QVariantList& values) const
         for (int i = 0; i < key.size(); ++i) {
             fields << fieldExpression(FIndexFields[i]);
             marks << u"?"_s;
-            values << ToSqlValue(FDatabase->engine(), FDef.field(FIndexFields[i])->type, key[i]);
+            values << ToSqlValue(FDatabase->engine(), FDef.fields[FIndexColumns[i]].type, key[i]);
         }
         if (key.size() == 1)
             conditions << fields[0] + op + marks[0];
@@ -138,64 +182,302 @@ QString TDbTable::rangeCondition(QVariantList& values) const
     };
     bound(FRangeStart, u" >= "_s);
     bound(FRangeEnd, u" <= "_s);
-    return u" WHERE "_s + conditions.join(u" AND "_s);
+    return conditions.join(u" AND "_s);
 }
 
-bool TDbTable::loadKeys(qint64 keepRefNr)
+QVariant TDbTable::keyValue(const Row& row, int indexField) const
+{
+    const int column = FIndexColumns[indexField];
+    return ToSqlValue(FDatabase->engine(), FDef.fields[column].type, row.values.value(column));
+}
+
+// Rows after (or before) a row in index order: a lexicographic comparison over the index
+// fields and the record reference, with nulls ordered first.
+QString TDbTable::keysetCondition(const Row& row, Direction direction, bool inclusive,
+                                  QVariantList& boundValues) const
 {
     QVariantList values;
-    const QString where = rangeCondition(values);
-    QSqlQuery query(FDatabase->sql());
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT _refnr FROM %1%2 ORDER BY %3"_s.arg(
-            TDbDatabase::quoted(FDef.name), where, orderBy())))
-        return fail(query.lastError().text());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        return fail(query.lastError().text());
-    FKeys.clear();
-    FPositions.clear();
-    while (query.next())
-        FKeys << query.value(0).toLongLong();
-    int pos = keepRefNr != 0 ? FKeys.indexOf(keepRefNr) : -1;
-    if (pos < 0)
-        pos = FKeys.isEmpty() ? -1 : qBound(0, FPos, int(FKeys.size()) - 1);
-    FPos = pos;
-    FEof = FBof = FKeys.isEmpty();
-    return loadRecord();
-}
-
-bool TDbTable::loadRecord()
-{
-    FValues.clear();
-    FModified.clear();
-    FRefNr = FPos >= 0 ? FKeys[FPos] : 0;
-    if (FPos < 0) {
-        for (int i = 0; i < FDef.fields.size(); ++i)
-            FValues << QVariant();
-        return true;
+    const bool forward = direction == Direction::Forward;
+    const int n = int(FIndexFields.size());
+    QStringList alternatives;
+    QStringList equalSoFar;
+    QVariantList equalValues;
+    for (int i = 0; i <= n; ++i) {
+        const bool isRef = i == n;
+        const QString f = isRef ? u"_refnr"_s : fieldExpression(FIndexFields[i]);
+        const QVariant v = isRef ? QVariant(row.refNr) : keyValue(row, i);
+        const bool null = v.isNull();
+        QString step;
+        if (forward)
+            step = null ? f + u" IS NOT NULL"_s : f + u" > ?"_s;
+        else
+            step = null ? u"1 = 0"_s : u"(%1 IS NULL OR %1 < ?)"_s.arg(f);
+        QStringList terms = equalSoFar;
+        terms << step;
+        alternatives << u"("_s + terms.join(u" AND "_s) + u")"_s;
+        values << equalValues;
+        if (!null)
+            values << v;
+        equalSoFar << (null ? f + u" IS NULL"_s : f + u" = ?"_s);
+        if (!null)
+            equalValues << v;
     }
-    QStringList columns;
-    for (const TFieldDef& f : FDef.fields)
-        columns << TDbDatabase::quoted(f.name);
-    QSqlQuery query(FDatabase->sql());
-    query.setForwardOnly(true);
-    query.prepare(u"SELECT %1 FROM %2 WHERE _refnr = ?"_s.arg(columns.join(u", "_s),
-                                                               TDbDatabase::quoted(FDef.name)));
-    query.addBindValue(FRefNr);
-    if (!query.exec())
-        return fail(query.lastError().text());
-    const bool found = query.next();
-    for (int i = 0; i < FDef.fields.size(); ++i)
-        FValues << (found ? FromSqlValue(FDef.fields[i].type, query.value(i)) : QVariant());
-    return found || fail(u"the record was deleted by another user"_s);
+    if (inclusive) {
+        alternatives << u"("_s + equalSoFar.join(u" AND "_s) + u")"_s;
+        values << equalValues;
+    }
+    QString condition = u"("_s + alternatives.join(u" OR "_s) + u")"_s;
+    // A plain bound on the first field lets the engine start in the index.
+    if (n > 0) {
+        const QVariant first = keyValue(row, 0);
+        if (!first.isNull()) {
+            const QString f = fieldExpression(FIndexFields[0]);
+            condition.prepend(forward ? f + u" >= ? AND "_s
+                                      : u"(%1 <= ? OR %1 IS NULL) AND "_s.arg(f));
+            values.prepend(first);
+        }
+    }
+    boundValues << values;
+    return condition;
 }
 
-void TDbTable::refresh()
+QList<TDbTable::Row> TDbTable::fetch(Direction direction, const Row* from, bool inclusive,
+                                     int limit, int offset)
 {
-    if (FState == State::Browse)
-        loadKeys(FRefNr);
+    QVariantList values;
+    QStringList conditions;
+    if (const QString range = rangeCondition(values); !range.isEmpty())
+        conditions << range;
+    if (from)
+        conditions << keysetCondition(*from, direction, inclusive, values);
+    QString sqlText = u"SELECT %1 FROM %2"_s.arg(selectList(), TDbDatabase::quoted(FDef.name));
+    if (!conditions.isEmpty())
+        sqlText += u" WHERE "_s + conditions.join(u" AND "_s);
+    sqlText += u" ORDER BY %1 LIMIT %2"_s.arg(orderBy(direction)).arg(limit);
+    if (offset > 0)
+        sqlText += u" OFFSET %1"_s.arg(offset);
+    QList<Row> rows;
+    QSqlQuery* query = FDatabase->cachedQuery(sqlText);
+    if (!query) {
+        fail(FDatabase->lastError());
+        return rows;
+    }
+    for (const QVariant& value : values)
+        query->addBindValue(value);
+    if (!query->exec()) {
+        fail(query->lastError().text());
+        return rows;
+    }
+    while (query->next()) {
+        Row row{query->value(0).toLongLong(), {}};
+        row.values.reserve(FDef.fields.size());
+        for (int i = 0; i < FDef.fields.size(); ++i)
+            row.values << FromSqlValue(FDef.fields[i].type, query->value(i + 1));
+        rows << std::move(row);
+    }
+    query->finish();
+    return rows;
+}
+
+std::optional<TDbTable::Row> TDbTable::fetchRow(qint64 refNr)
+{
+    QSqlQuery* query = FDatabase->cachedQuery(
+        u"SELECT %1 FROM %2 WHERE _refnr = ?"_s.arg(selectList(), TDbDatabase::quoted(FDef.name)));
+    if (!query)
+        return std::nullopt;
+    query->addBindValue(refNr);
+    if (!query->exec() || !query->next()) {
+        if (query->lastError().isValid())
+            fail(query->lastError().text());
+        query->finish();
+        return std::nullopt;
+    }
+    Row row{refNr, {}};
+    for (int i = 0; i < FDef.fields.size(); ++i)
+        row.values << FromSqlValue(FDef.fields[i].type, query->value(i + 1));
+    query->finish();
+    return row;
+}
+
+void TDbTable::setWindow(QList<Row> rows, int pos)
+{
+    FWindow = std::move(rows);
+    FPos = FWindow.isEmpty() ? -1 : qBound(0, pos, int(FWindow.size()) - 1);
+    FPositioned = true;
+}
+
+const TDbTable::Row* TDbTable::current() const
+{
+    return FPos >= 0 && FPos < FWindow.size() ? &FWindow[FPos] : nullptr;
+}
+
+void TDbTable::ensurePositioned()
+{
+    if (FState != State::Inactive && !FPositioned)
+        first();
+}
+
+void TDbTable::first()
+{
+    if (FState != State::Browse)
+        return;
+    setWindow(fetch(Direction::Forward, nullptr, false, WindowRows), 0);
+    FRecNo = FWindow.isEmpty() ? std::nullopt : std::optional<int>(0);
+    FBof = true;
+    FEof = FWindow.isEmpty();
+}
+
+void TDbTable::last()
+{
+    if (FState != State::Browse)
+        return;
+    QList<Row> rows = fetch(Direction::Backward, nullptr, false, WindowRows);
+    std::reverse(rows.begin(), rows.end());
+    setWindow(rows, int(rows.size()) - 1);
+    FRecNo = FCount && *FCount > 0 ? std::optional<int>(*FCount - 1) : std::nullopt;
+    FEof = true;
+    FBof = FWindow.isEmpty();
+}
+
+void TDbTable::next()
+{
+    if (FState != State::Browse)
+        return;
+    ensurePositioned();
+    const Row* row = current();
+    if (!row) {
+        FEof = true;
+        return;
+    }
+    if (FPos + 1 < FWindow.size()) {
+        ++FPos;
+    } else {
+        QList<Row> rows = fetch(Direction::Forward, row, false, WindowRows);
+        if (rows.isEmpty()) {
+            FEof = true;
+            return;
+        }
+        setWindow(rows, 0);
+    }
+    if (FRecNo)
+        ++*FRecNo;
+    FEof = FBof = false;
+}
+
+void TDbTable::prior()
+{
+    if (FState != State::Browse)
+        return;
+    ensurePositioned();
+    const Row* row = current();
+    if (!row) {
+        FBof = true;
+        return;
+    }
+    if (FPos > 0) {
+        --FPos;
+    } else {
+        QList<Row> rows = fetch(Direction::Backward, row, false, WindowRows);
+        if (rows.isEmpty()) {
+            FBof = true;
+            return;
+        }
+        std::reverse(rows.begin(), rows.end());
+        setWindow(rows, int(rows.size()) - 1);
+    }
+    if (FRecNo)
+        --*FRecNo;
+    FEof = FBof = false;
+}
+
+bool TDbTable::eof()
+{
+    ensurePositioned();
+    return FEof;
+}
+
+bool TDbTable::bof()
+{
+    ensurePositioned();
+    return FBof;
+}
+
+bool TDbTable::isEmpty()
+{
+    ensurePositioned();
+    return FWindow.isEmpty();
+}
+
+int TDbTable::recordCount()
+{
+    if (FState == State::Inactive)
+        return 0;
+    if (FCount)
+        return *FCount;
+    QVariantList values;
+    QString sqlText = u"SELECT count(*) FROM %1"_s.arg(TDbDatabase::quoted(FDef.name));
+    if (const QString range = rangeCondition(values); !range.isEmpty())
+        sqlText += u" WHERE "_s + range;
+    QSqlQuery* query = FDatabase->cachedQuery(sqlText);
+    if (!query)
+        return 0;
+    for (const QVariant& value : values)
+        query->addBindValue(value);
+    const bool ok = query->exec() && query->next();
+    const int count = ok ? query->value(0).toInt() : 0;
+    query->finish();
+    if (ok)
+        FCount = count;
+    return count;
+}
+
+int TDbTable::recNo()
+{
+    ensurePositioned();
+    const Row* row = current();
+    if (!row)
+        return -1;
+    if (FRecNo)
+        return *FRecNo;
+    QVariantList values;
+    QStringList conditions;
+    if (const QString range = rangeCondition(values); !range.isEmpty())
+        conditions << range;
+    conditions << keysetCondition(*row, Direction::Backward, false, values);
+    QSqlQuery* query = FDatabase->cachedQuery(u"SELECT count(*) FROM %1 WHERE %2"_s.arg(
+        TDbDatabase::quoted(FDef.name), conditions.join(u" AND "_s)));
+    if (!query)
+        return -1;
+    for (const QVariant& value : values)
+        query->addBindValue(value);
+    if (query->exec() && query->next())
+        FRecNo = query->value(0).toInt();
+    query->finish();
+    return FRecNo.value_or(-1);
+}
+
+bool TDbTable::moveTo(int target)
+{
+    if (FState != State::Browse)
+        return false;
+    ensurePositioned();
+    const int count = recordCount();
+    if (count == 0)
+        return false;
+    target = qBound(0, target, count - 1);
+    const int here = FRecNo.value_or(-1);
+    if (here >= 0 && target - here + FPos >= 0 && target - here + FPos < FWindow.size()) {
+        FPos += target - here;
+    } else if (target <= count / 2) {
+        setWindow(fetch(Direction::Forward, nullptr, false, WindowRows, target), 0);
+    } else {
+        QList<Row> rows = fetch(Direction::Backward, nullptr, false, WindowRows, count - 1 - target);
+        std::reverse(rows.begin(), rows.end());
+        setWindow(rows, int(rows.size()) - 1);
+    }
+    FRecNo = target;
+    FEof = FBof = false;
+    return current() != nullptr;
 }
 
 bool TDbTable::setRange(const QVariantList& start, const QVariantList& end)
@@ -207,8 +489,8 @@ bool TDbTable::setRange(const QVariantList& start, const QVariantList& end)
     FRangeStart = start;
     FRangeEnd = end;
     FRanged = true;
-    FPos = 0;
-    return loadKeys(0);
+    resetWindow();
+    return true;
 }
 
 void TDbTable::cancelRange()
@@ -216,52 +498,7 @@ void TDbTable::cancelRange()
     if (!FRanged || FState != State::Browse)
         return;
     FRanged = false;
-    loadKeys(FRefNr);
-}
-
-bool TDbTable::moveTo(int recNo)
-{
-    if (FState != State::Browse || FKeys.isEmpty())
-        return false;
-    FPos = qBound(0, recNo, int(FKeys.size()) - 1);
-    FEof = FBof = false;
-    return loadRecord();
-}
-
-void TDbTable::first()
-{
-    moveTo(0);
-    FBof = true;
-    FEof = FKeys.isEmpty();
-}
-
-void TDbTable::last()
-{
-    moveTo(int(FKeys.size()) - 1);
-    FEof = true;
-    FBof = FKeys.isEmpty();
-}
-
-void TDbTable::next()
-{
-    if (FState != State::Browse)
-        return;
-    if (FPos + 1 >= FKeys.size()) {
-        FEof = true;
-        return;
-    }
-    moveTo(FPos + 1);
-}
-
-void TDbTable::prior()
-{
-    if (FState != State::Browse)
-        return;
-    if (FPos <= 0) {
-        FBof = true;
-        return;
-    }
-    moveTo(FPos - 1);
+    invalidateCounts();
 }
 
 bool TDbTable::locate(const QVariantList& keyValues)
@@ -271,41 +508,70 @@ bool TDbTable::locate(const QVariantList& keyValues)
     if (keyValues.isEmpty() || keyValues.size() > FIndexFields.size())
         return fail(u"locate needs values for the leading index fields"_s);
     QVariantList values;
-    QString where = rangeCondition(values);
     QStringList conditions;
+    if (const QString range = rangeCondition(values); !range.isEmpty())
+        conditions << range;
     for (int i = 0; i < keyValues.size(); ++i) {
-        const TFieldDef* def = FDef.field(FIndexFields[i]);
         if (keyValues[i].isNull()) {
-            conditions << TDbDatabase::quoted(def->name) + u" IS NULL"_s;
+            conditions << TDbDatabase::quoted(FIndexFields[i]) + u" IS NULL"_s;
             continue;
         }
-        conditions << fieldExpression(def->name) + u" = ?"_s;
-        values << ToSqlValue(FDatabase->engine(), def->type, keyValues[i]);
+        conditions << fieldExpression(FIndexFields[i]) + u" = ?"_s;
+        values << ToSqlValue(FDatabase->engine(), FDef.fields[FIndexColumns[i]].type,
+                             keyValues[i]);
     }
-    where += (where.isEmpty() ? u" WHERE "_s : u" AND "_s) + conditions.join(u" AND "_s);
-    QSqlQuery query(FDatabase->sql());
-    query.setForwardOnly(true);
-    query.prepare(u"SELECT _refnr FROM %1%2 ORDER BY %3 LIMIT 1"_s.arg(
-        TDbDatabase::quoted(FDef.name), where, orderBy()));
+    QSqlQuery* query = FDatabase->cachedQuery(u"SELECT _refnr FROM %1 WHERE %2 ORDER BY %3 LIMIT 1"_s.arg(
+        TDbDatabase::quoted(FDef.name), conditions.join(u" AND "_s), orderBy(Direction::Forward)));
+    if (!query)
+        return fail(FDatabase->lastError());
     for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        return fail(query.lastError().text());
-    if (!query.next())
+        query->addBindValue(value);
+    if (!query->exec())
+        return fail(query->lastError().text());
+    const bool found = query->next();
+    const qint64 refNr = found ? query->value(0).toLongLong() : 0;
+    query->finish();
+    if (!found)
         return false;
-    if (FPositions.isEmpty()) {
-        FPositions.reserve(FKeys.size());
-        for (int i = 0; i < FKeys.size(); ++i)
-            FPositions.insert(FKeys[i], i);
-    }
-    const int pos = FPositions.value(query.value(0).toLongLong(), -1);
-    return pos >= 0 && moveTo(pos);
+    const std::optional<Row> row = fetchRow(refNr);
+    if (!row)
+        return false;
+    setWindow({*row}, 0);
+    FRecNo.reset();
+    FEof = FBof = false;
+    return true;
 }
 
-QVariant TDbTable::field(QStringView name) const
+void TDbTable::refresh()
+{
+    if (FState != State::Browse)
+        return;
+    invalidateCounts();
+    const Row* row = FPositioned ? current() : nullptr;
+    if (!row) {
+        first();
+        return;
+    }
+    const Row keep = *row;
+    QList<Row> rows = fetch(Direction::Forward, &keep, true, WindowRows);
+    if (rows.isEmpty()) {
+        last();
+        return;
+    }
+    setWindow(rows, 0);
+    FEof = FBof = false;
+}
+
+QVariant TDbTable::field(QStringView name)
 {
     const int i = FDef.fieldIndex(name);
-    return i >= 0 && i < FValues.size() ? FValues[i] : QVariant();
+    if (i < 0)
+        return {};
+    if (FState == State::Edit || FState == State::Insert)
+        return FEditRow.values.value(i);
+    ensurePositioned();
+    const Row* row = current();
+    return row ? row->values.value(i) : QVariant();
 }
 
 bool TDbTable::setField(QStringView name, const QVariant& value)
@@ -315,7 +581,7 @@ bool TDbTable::setField(QStringView name, const QVariant& value)
     const int i = FDef.fieldIndex(name);
     if (i < 0)
         return fail(u"no field %1 in %2"_s.arg(name.toString(), FDef.name));
-    FValues[i] = value.isNull() ? QVariant() : FromSqlValue(FDef.fields[i].type, value);
+    FEditRow.values[i] = value.isNull() ? QVariant() : FromSqlValue(FDef.fields[i].type, value);
     FModified[i] = true;
     return true;
 }
@@ -324,10 +590,18 @@ bool TDbTable::edit()
 {
     if (FState == State::Edit)
         return true;
-    if (FState != State::Browse || FReadOnly || FPos < 0)
-        return fail(FReadOnly ? u"table is read-only"_s : u"no record to edit"_s);
-    if (!loadRecord())
-        return false;
+    if (FState != State::Browse || FReadOnly)
+        return fail(FReadOnly ? u"table is read-only"_s : u"table is not browsing"_s);
+    ensurePositioned();
+    const Row* row = current();
+    if (!row)
+        return fail(u"no record to edit"_s);
+    // Edit what is stored now, not what was read a while ago.
+    const std::optional<Row> fresh = fetchRow(row->refNr);
+    if (!fresh)
+        return fail(u"the record was deleted by another user"_s);
+    FWindow[FPos] = *fresh;
+    FEditRow = *fresh;
     FModified = QList<bool>(FDef.fields.size(), false);
     FState = State::Edit;
     return true;
@@ -337,22 +611,21 @@ bool TDbTable::append()
 {
     if (FState != State::Browse || FReadOnly)
         return fail(FReadOnly ? u"table is read-only"_s : u"table is not browsing"_s);
-    FValues.clear();
+    FEditRow = {};
     for (const TFieldDef& f : FDef.fields)
-        FValues << (f.defaultValue.isEmpty() ? QVariant() : FromSqlValue(f.type, f.defaultValue));
+        FEditRow.values << (f.defaultValue.isEmpty() ? QVariant()
+                                                     : FromSqlValue(f.type, f.defaultValue));
     FModified = QList<bool>(FDef.fields.size(), false);
     for (int i = 0; i < FDef.fields.size(); ++i)
-        FModified[i] = !FValues[i].isNull();
+        FModified[i] = !FEditRow.values[i].isNull();
     FState = State::Insert;
     return true;
 }
 
 void TDbTable::cancel()
 {
-    if (FState != State::Edit && FState != State::Insert)
-        return;
-    FState = State::Browse;
-    loadRecord();
+    if (FState == State::Edit || FState == State::Insert)
+        FState = State::Browse;
 }
 
 bool TDbTable::post()
@@ -365,45 +638,83 @@ bool TDbTable::post()
         if (!FModified[i])
             continue;
         columns << TDbDatabase::quoted(FDef.fields[i].name);
-        values << ToSqlValue(FDatabase->engine(), FDef.fields[i].type, FValues[i]);
+        values << ToSqlValue(FDatabase->engine(), FDef.fields[i].type, FEditRow.values[i]);
     }
     const QString table = TDbDatabase::quoted(FDef.name);
-    QSqlQuery query(FDatabase->sql());
+    QString sqlText;
     if (FState == State::Edit) {
         if (columns.isEmpty()) {
             FState = State::Browse;
             return true;
         }
-        query.prepare(u"UPDATE %1 SET %2 = ? WHERE _refnr = ?"_s.arg(
-            table, columns.join(u" = ?, "_s)));
-        values << FRefNr;
+        sqlText = u"UPDATE %1 SET %2 = ? WHERE _refnr = ?"_s.arg(table, columns.join(u" = ?, "_s));
+        values << FEditRow.refNr;
     } else if (columns.isEmpty()) {
-        query.prepare(u"INSERT INTO %1 DEFAULT VALUES RETURNING _refnr"_s.arg(table));
+        sqlText = u"INSERT INTO %1 DEFAULT VALUES RETURNING _refnr"_s.arg(table);
     } else {
-        query.prepare(u"INSERT INTO %1 (%2) VALUES (%3) RETURNING _refnr"_s.arg(
-            table, columns.join(u", "_s), QStringList(columns.size(), u"?"_s).join(u", "_s)));
+        sqlText = u"INSERT INTO %1 (%2) VALUES (%3) RETURNING _refnr"_s.arg(
+            table, columns.join(u", "_s), QStringList(columns.size(), u"?"_s).join(u", "_s));
     }
+    QSqlQuery* query = FDatabase->cachedQuery(sqlText);
+    if (!query)
+        return fail(FDatabase->lastError());
     for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        return fail(query.lastError().text());
-    qint64 refNr = FRefNr;
-    if (FState == State::Insert) {
-        if (!query.next())
-            return fail(u"the new record has no reference"_s);
-        refNr = query.value(0).toLongLong();
+        query->addBindValue(value);
+    if (!query->exec()) {
+        const QString error = query->lastError().text();
+        query->finish();
+        return fail(error);
     }
-    query.finish();
+    qint64 refNr = FEditRow.refNr;
+    if (FState == State::Insert) {
+        if (!query->next()) {
+            query->finish();
+            return fail(u"the new record has no reference"_s);
+        }
+        refNr = query->value(0).toLongLong();
+    }
+    query->finish();
     FState = State::Browse;
-    return loadKeys(refNr);
+    invalidateCounts();
+    // The posted record becomes current, even outside the range (its new key can be read
+    // back) until the cursor moves.
+    const std::optional<Row> row = fetchRow(refNr);
+    if (!row) {
+        first();
+        return true;
+    }
+    setWindow({*row}, 0);
+    FEof = FBof = false;
+    return true;
 }
 
 bool TDbTable::remove()
 {
-    if (FState != State::Browse || FReadOnly || FPos < 0)
-        return fail(FReadOnly ? u"table is read-only"_s : u"no record to delete"_s);
+    if (FState != State::Browse || FReadOnly)
+        return fail(FReadOnly ? u"table is read-only"_s : u"table is not browsing"_s);
+    ensurePositioned();
+    const Row* row = current();
+    if (!row)
+        return fail(u"no record to delete"_s);
+    const Row gone = *row;
     if (!FDatabase->exec(u"DELETE FROM %1 WHERE _refnr = ?"_s.arg(TDbDatabase::quoted(FDef.name)),
-                         {FRefNr}))
+                         {gone.refNr}))
         return fail(FDatabase->lastError());
-    return loadKeys(0);
+    const std::optional<int> recNo = FRecNo;
+    FCount.reset();
+    // The next record takes the deleted one's place; at the end, the one before it.
+    QList<Row> rows = fetch(Direction::Forward, &gone, false, WindowRows);
+    if (!rows.isEmpty()) {
+        setWindow(rows, 0);
+        FRecNo = recNo;
+        FEof = FBof = false;
+        return true;
+    }
+    rows = fetch(Direction::Backward, &gone, false, WindowRows);
+    std::reverse(rows.begin(), rows.end());
+    setWindow(rows, int(rows.size()) - 1);
+    FRecNo = recNo && *recNo > 0 ? std::optional<int>(*recNo - 1) : std::nullopt;
+    FEof = rows.isEmpty();
+    FBof = rows.isEmpty();
+    return true;
 }

@@ -3,13 +3,16 @@
 #include "dbdatabase.h"
 #include "tabledef.h"
 
-#include <QHash>
 #include <QList>
 #include <QVariant>
 
+#include <optional>
+
 // A table opened in the order of an index's fields: a cursor with ranges on the leading
 // index fields, locate, and edit / append / post / cancel / delete of the current record.
-// Fields are reached by name ignoring case. Failures give false and a text in lastError().
+// Fields are reached by name ignoring case. Rows are read a window at a time and on demand,
+// so opening a large table costs no more than the rows looked at. Failures give false and a
+// text in lastError().
 class TDbTable
 {
 public:
@@ -32,21 +35,22 @@ public:
     QString lastError() const { return FLastError; }
 
     QStringList indexFields() const { return FIndexFields; }
+    // Switches the order; the current record stays current.
     bool setIndexFieldNames(const QString& indexFieldNames);
     // Makes sure a named index on these fields exists (duplicates allowed).
     bool ensureIndex(const QString& indexName, const QString& indexFieldNames);
 
     // Limits the records to those whose leading index fields lie between the two key
-    // prefixes, both included.
+    // prefixes, both included, and moves to the first of them.
     bool setRange(const QVariantList& start, const QVariantList& end);
     bool setRange(const QVariantList& key) { return setRange(key, key); }
     void cancelRange();
 
-    int recordCount() const { return int(FKeys.size()); }
-    bool isEmpty() const { return FKeys.isEmpty(); }
-    int recNo() const { return FPos; } // zero-based; -1 when empty
-    bool eof() const { return FEof; }
-    bool bof() const { return FBof; }
+    int recordCount();
+    bool isEmpty();
+    int recNo(); // zero-based position of the current record; -1 when there is none
+    bool eof();
+    bool bof();
     void first();
     void last();
     void next();
@@ -54,11 +58,12 @@ public:
     bool moveTo(int recNo);
     // Moves to the first record whose leading index fields equal the values.
     bool locate(const QVariantList& keyValues);
+    // Reads the current record and its neighbours again.
     void refresh();
 
     bool hasField(QStringView name) const { return FDef.fieldIndex(name) >= 0; }
-    QVariant field(QStringView name) const;
-    bool isNull(QStringView name) const { return field(name).isNull(); }
+    QVariant field(QStringView name);
+    bool isNull(QStringView name) { return field(name).isNull(); }
     bool setField(QStringView name, const QVariant& value);
 
     bool edit();
@@ -68,16 +73,35 @@ public:
     bool remove();
 
 private:
-    bool loadKeys(qint64 keepRefNr);
-    bool loadRecord();
+    struct Row
+    {
+        qint64 refNr = 0;
+        QVariantList values;
+    };
+    enum class Direction { Forward, Backward };
+
     bool fail(const QString& error);
-    QString orderBy() const;
+    void ensurePositioned();
+    void resetWindow();
+    // Rows of the range in order (or reverse order), after (or from) a row when given.
+    QList<Row> fetch(Direction direction, const Row* from, bool inclusive, int limit,
+                     int offset = 0);
+    std::optional<Row> fetchRow(qint64 refNr);
+    void setWindow(QList<Row> rows, int pos);
+    const Row* current() const;
+    QString selectList() const;
+    QString orderBy(Direction direction) const;
     QString rangeCondition(QVariantList& values) const;
+    QString keysetCondition(const Row& row, Direction direction, bool inclusive,
+                            QVariantList& values) const;
     QString fieldExpression(const QString& field) const;
+    QVariant keyValue(const Row& row, int indexField) const;
+    void invalidateCounts();
 
     TDbDatabase* FDatabase;
     TTableDef FDef;
     QStringList FIndexFields;
+    QList<int> FIndexColumns; // field positions of the index fields
     bool FReadOnly = false;
     State FState = State::Inactive;
     QString FLastError;
@@ -86,12 +110,13 @@ private:
     QVariantList FRangeEnd;
     bool FRanged = false;
 
-    QList<qint64> FKeys; // record references in index order
-    mutable QHash<qint64, int> FPositions;
-    int FPos = -1;
+    bool FPositioned = false; // false until the first access after open or a range
+    QList<Row> FWindow;       // consecutive rows in index order around the current one
+    int FPos = -1;            // current row in the window
     bool FEof = true;
     bool FBof = true;
-    qint64 FRefNr = 0;
-    QVariantList FValues;  // current record, by field position
+    std::optional<int> FRecNo;
+    std::optional<int> FCount;
+    Row FEditRow;          // the record being edited or inserted
     QList<bool> FModified; // by field position, while editing
 };

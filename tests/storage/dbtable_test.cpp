@@ -408,3 +408,67 @@ TEST_P(RecordLockTest, ALockIsSeenByOtherSessionsAndDiesWithItsSession)
 INSTANTIATE_TEST_SUITE_P(Engines, RecordLockTest,
                          ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
                          [](const auto& info) { return std::string(EngineName(info.param)); });
+
+TEST_P(DbTableTest, RecordPostedOutsideTheRangeStaysReadable)
+{
+    ASSERT_TRUE(db->createTable(mixedDef()));
+    TDbTable t(db);
+    ASSERT_TRUE(t.open(u"mixed"_s, u"id"_s));
+    ASSERT_TRUE(t.setRange({-1}));
+    ASSERT_TRUE(t.append());
+    t.setField(u"NAME_EN", u"new"_s);
+    ASSERT_TRUE(t.post()) << qPrintable(t.lastError());
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_GT(t.field(u"id").toInt(), 0) << "the new key can be read back";
+    EXPECT_EQ(t.field(u"NAME_EN"), QVariant(u"new"_s));
+}
+
+TEST_P(DbTableTest, WindowsAcrossManyRowsWithNullsAndDuplicates)
+{
+    ASSERT_TRUE(db->createTable(goodsDef()));
+    const QStringList names = {u"b"_s, QString(), u"a"_s, u"c"_s, u"b"_s};
+    {
+        TDbTransaction transaction(*db);
+        TDbTable w(db);
+        ASSERT_TRUE(w.open(u"cert_goods"_s));
+        for (int i = 0; i < 150; ++i) {
+            ASSERT_TRUE(w.append());
+            w.setField(u"cor_id", i);
+            w.setField(u"cor_g_num", 1);
+            if (!names[i % 5].isNull())
+                w.setField(u"cor_g_name", names[i % 5]);
+            ASSERT_TRUE(w.post());
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
+    TDbTable t(db);
+    ASSERT_TRUE(t.open(u"cert_goods"_s, u"cor_g_name"_s, true));
+    QList<int> forward;
+    for (t.first(); !t.eof(); t.next())
+        forward << t.field(u"cor_id").toInt();
+    ASSERT_EQ(forward.size(), 150);
+    // Nulls first, then by name; equal names in insertion order.
+    QList<int> expected;
+    for (const QString& name : {QString(), u"a"_s, u"b"_s, u"c"_s})
+        for (int i = 0; i < 150; ++i)
+            if (names[i % 5] == name && names[i % 5].isNull() == name.isNull())
+                expected << i;
+    EXPECT_EQ(forward, expected);
+
+    QList<int> backward;
+    for (t.last(); !t.bof(); t.prior())
+        backward << t.field(u"cor_id").toInt();
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, expected);
+
+    EXPECT_EQ(t.recordCount(), 150);
+    for (const int at : {0, 1, 63, 64, 65, 74, 75, 100, 148, 149}) {
+        ASSERT_TRUE(t.moveTo(at));
+        EXPECT_EQ(t.field(u"cor_id").toInt(), expected[at]) << "moveTo " << at;
+        EXPECT_EQ(t.recNo(), at);
+    }
+    ASSERT_TRUE(t.locate({u"c"_s}));
+    EXPECT_EQ(t.recNo(), int(expected.indexOf(3)));
+    t.next();
+    EXPECT_EQ(t.field(u"cor_id").toInt(), expected[expected.indexOf(3) + 1]);
+}

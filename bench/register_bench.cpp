@@ -1,0 +1,217 @@
+// The certificate register on a database of 100 000 certificates with 5 goods lines each:
+// opening the register order (newest first) and reading its first 50 rows, locating one
+// certificate by key, and saving one certificate with its goods in one transaction. Each
+// is timed against raw SQLite C code doing the same work on the same file.
+
+#include "storage/datamodel.h"
+#include "storage/dbdatabase.h"
+#include "storage/dbtable.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int Certificates = 100000;
+constexpr int GoodsPerCertificate = 5;
+
+// Median time of a run, in microseconds.
+double medianMicros(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+void fill(const QString& file)
+{
+    QString error;
+    auto db = TDbDatabase::OpenSqlite(file, &error);
+    if (!db || !CreateCertDataTables(*db)) {
+        std::fprintf(stderr, "cannot create: %s\n", qPrintable(db ? db->lastError() : error));
+        std::exit(1);
+    }
+    db.reset();
+    sqlite3* raw = nullptr;
+    check(sqlite3_open(file.toUtf8().constData(), &raw), raw);
+    check(sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr), raw);
+    sqlite3_stmt* cert = nullptr;
+    sqlite3_stmt* goods = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO cert (cor_number, cor_type, cor_status, cor_fill_date, "
+                       "cor_orig_code, cor_dest_code, cor_fill_place) VALUES (?, 1, 'W', ?, "
+                       "'UA', 'PL', 'KYIV')",
+                       -1, &cert, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO cert_goods (cor_id, cor_g_num, cor_g_name, cor_g_quant, "
+                       "cor_g_unit_code) VALUES (?, ?, ?, ?, '166')",
+                       -1, &goods, nullptr);
+    QRandomGenerator random(42);
+    const QDate start(2021, 1, 1);
+    for (int i = 1; i <= Certificates; ++i) {
+        const QByteArray number = QByteArray::number(100000 + i);
+        const QByteArray date =
+            start.addDays(random.bounded(5 * 365)).toString(Qt::ISODate).toLatin1();
+        sqlite3_bind_text(cert, 1, number.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(cert, 2, date.constData(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(cert), raw);
+        sqlite3_reset(cert);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(raw);
+        for (int g = 1; g <= GoodsPerCertificate; ++g) {
+            sqlite3_bind_int64(goods, 1, id);
+            sqlite3_bind_int(goods, 2, g);
+            sqlite3_bind_text(goods, 3, "Sunflower oil, refined, in bottles", -1, SQLITE_STATIC);
+            sqlite3_bind_double(goods, 4, 1000.5 * g);
+            check(sqlite3_step(goods), raw);
+            sqlite3_reset(goods);
+        }
+    }
+    sqlite3_finalize(cert);
+    sqlite3_finalize(goods);
+    check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
+    sqlite3_close(raw);
+}
+
+void report(const char* what, double ours, double raw, double target)
+{
+    std::printf("%-34s plemo %9.1f us   raw %9.1f us   ratio %6.2f  (target %.0fx)\n", what,
+                ours, raw, ours / raw, target);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"certdata.db"_s);
+    std::printf("Making %d certificates with %d goods lines each...\n", Certificates,
+                GoodsPerCertificate);
+    fill(file);
+
+    QString error;
+    auto db = TDbDatabase::OpenSqlite(file, &error);
+    sqlite3* raw = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &raw);
+    sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                 nullptr);
+
+    // Opening the register order and reading the newest 50 rows.
+    const double oursPage = medianMicros(15, [&] {
+        TDbTable list(db.get());
+        list.open(u"cert"_s, u"cor_fill_date"_s, true);
+        for (int i = 0; i < 50 && list.recordCount() - 1 - i >= 0; ++i) {
+            list.moveTo(list.recordCount() - 1 - i);
+            (void)list.field(u"cor_number");
+            (void)list.field(u"cor_fill_date");
+            (void)list.field(u"cor_orig_code");
+            (void)list.field(u"cor_dest_code");
+        }
+    });
+    const double rawPage = medianMicros(15, [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT * FROM cert ORDER BY cor_fill_date DESC, _refnr DESC "
+                                "LIMIT 50", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            (void)sqlite3_column_text(st, 2);
+            (void)sqlite3_column_text(st, 25);
+        }
+        sqlite3_finalize(st);
+    });
+    report("open register, first 50 rows", oursPage, rawPage, 2);
+
+    // Locating one certificate by key in an open table.
+    TDbTable byKey(db.get());
+    byKey.open(u"cert"_s, u"cor_id"_s, true);
+    QRandomGenerator random(7);
+    const double oursLocate = medianMicros(201, [&] {
+        byKey.locate({int(random.bounded(Certificates)) + 1});
+        (void)byKey.field(u"cor_number");
+    });
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT * FROM cert WHERE cor_id = ?", -1, &find, nullptr);
+    const double rawLocate = medianMicros(201, [&] {
+        sqlite3_bind_int(find, 1, int(random.bounded(Certificates)) + 1);
+        sqlite3_step(find);
+        (void)sqlite3_column_text(find, 2);
+        sqlite3_reset(find);
+    });
+    sqlite3_finalize(find);
+    report("locate one certificate", oursLocate, rawLocate, 0);
+
+    // Saving one certificate with its goods lines in one transaction.
+    const double oursSave = medianMicros(51, [&] {
+        TDbTransaction transaction(*db);
+        TDbTable cert(db.get());
+        cert.open(u"cert"_s, u"cor_id"_s);
+        cert.setRange({-1});
+        cert.append();
+        cert.setField(u"cor_number", u"NEW"_s);
+        cert.setField(u"cor_fill_date", QDate::currentDate());
+        cert.post();
+        const QVariant id = cert.field(u"cor_id");
+        TDbTable goods(db.get());
+        goods.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s);
+        goods.setRange({id});
+        for (int g = 1; g <= GoodsPerCertificate; ++g) {
+            goods.append();
+            goods.setField(u"cor_id", id);
+            goods.setField(u"cor_g_num", g);
+            goods.setField(u"cor_g_name", u"Sunflower oil"_s);
+            goods.post();
+        }
+        transaction.commit();
+    });
+    sqlite3_stmt* cert = nullptr;
+    sqlite3_stmt* goods = nullptr;
+    sqlite3_prepare_v2(raw, "INSERT INTO cert (cor_number, cor_fill_date) VALUES ('NEW', ?)", -1,
+                       &cert, nullptr);
+    sqlite3_prepare_v2(raw, "INSERT INTO cert_goods (cor_id, cor_g_num, cor_g_name) "
+                            "VALUES (?, ?, 'Sunflower oil')", -1, &goods, nullptr);
+    const double rawSave = medianMicros(51, [&] {
+        sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(cert, 1, "2026-12-15", -1, SQLITE_STATIC);
+        sqlite3_step(cert);
+        sqlite3_reset(cert);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(raw);
+        for (int g = 1; g <= GoodsPerCertificate; ++g) {
+            sqlite3_bind_int64(goods, 1, id);
+            sqlite3_bind_int(goods, 2, g);
+            sqlite3_step(goods);
+            sqlite3_reset(goods);
+        }
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    sqlite3_finalize(cert);
+    sqlite3_finalize(goods);
+    report("save certificate with 5 goods", oursSave, rawSave, 3);
+
+    sqlite3_close(raw);
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "remotefs/rfschannel.h"
+
+#include <QIODevice>
+
+#include <memory>
+
+// A client's connection to the embedded server over the Unix-domain socket (0) or the
+// loopback port (1). Blocking: each request waits for its reply.
+class TRfsSocketChannel : public TRfsChannel
+{
+public:
+    static std::unique_ptr<TRfsSocketChannel> connectLocal(const QString& folder, QString& error);
+    static std::unique_ptr<TRfsSocketChannel> connectTcp(const QString& folder, QString& error);
+    ~TRfsSocketChannel() override;
+
+    QByteArray request(const QByteArray& frame) override;
+    bool isOpen() const override;
+    quint32 sessionId() const override { return FSessionId; }
+    int transport() const override { return FTransport; }
+
+private:
+    TRfsSocketChannel(std::unique_ptr<QIODevice> socket, int transport);
+    bool awaitHello(QString& error);
+    void fail();
+
+    std::unique_ptr<QIODevice> FSocket;
+    int FTransport;
+    quint32 FSessionId = 0;
+    QByteArray FBuffer;
+};

@@ -1,0 +1,197 @@
+#include "connectdatabase.h"
+
+#include "app/langtext.h"
+#include "app/programfolder.h"
+#include "app/xmlinifile.h"
+#include "dmremote.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString DataBaseSettings = u"DataBaseSettings"_s;
+const QString ViewSettings = u"ViewSettings"_s;
+
+std::unique_ptr<TdmServer>& embedded()
+{
+    static std::unique_ptr<TdmServer> server;
+    return server;
+}
+
+std::function<QList<TServerEntry>()>& discovery()
+{
+    static std::function<QList<TServerEntry>()> discover;
+    return discover;
+}
+
+std::function<void(const QString&, const QString&)>& messageHandler()
+{
+    static std::function<void(const QString&, const QString&)> handler;
+    return handler;
+}
+
+void showMessage(const QString& caption, const QString& text)
+{
+    if (messageHandler())
+        messageHandler()(caption, text);
+    else
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+}
+
+} // namespace
+
+TdmServer* EmbeddedServer()
+{
+    return embedded().get();
+}
+
+void FreeEmbeddedServer()
+{
+    embedded().reset();
+}
+
+TdmServer* GetServer(const TAliasList& aliases, int transport)
+{
+    if (embedded())
+        return embedded().get();
+    std::unique_ptr<TdmServer> server = TdmServer::Make();
+    if (!aliases.isEmpty())
+        server->SetAliasAndPath(aliases);
+    if (transport != -2)
+        server->SetTransportMode(transport);
+    embedded() = std::move(server);
+    return embedded().get();
+}
+
+int SupportedTransports()
+{
+    return 1 | 2 | 4;
+}
+
+void SetServerDiscovery(std::function<QList<TServerEntry>()> discover)
+{
+    discovery() = std::move(discover);
+}
+
+QList<TServerEntry> EnumServers(bool includeOwn)
+{
+    QList<TServerEntry> servers;
+    if (includeOwn && SupportedTransports() != 0)
+        servers.append({AppServerName, SupportedTransports() + 8});
+    if (discovery()) {
+        for (const TServerEntry& found : discovery()()) {
+            if (!found.first.contains(AppServerName))
+                servers.append(found);
+        }
+    }
+    return servers;
+}
+
+void SetDatabaseMessageHandler(std::function<void(const QString&, const QString&)> handler)
+{
+    messageHandler() = std::move(handler);
+}
+
+int TestAliases(TdmRemote& remote, const TAliasList& aliases)
+{
+    if (!remote.GetActive() || aliases.isEmpty())
+        return 1;
+    int found = 0;
+    for (const QStringList& pair : aliases) {
+        const QString alias = pair.value(0);
+        if (std::any_of(remote.FAliasNames.begin(), remote.FAliasNames.end(),
+                        [&](const QString& n) { return n.compare(alias, Qt::CaseInsensitive) == 0; }))
+            ++found;
+    }
+    if (found != aliases.size()) {
+        remote.SetActive(false);
+        return 4;
+    }
+    const QString first = aliases.first().value(0);
+    if (!remote.GetDatabase(first)) {
+        remote.SetActive(false);
+        return 2;
+    }
+    remote.FDefaultAliasName = first;
+    return 0;
+}
+
+int ConnectDatabase(const TAliasList& aliases, const QString& /*path*/, bool showMessageOn)
+{
+    TXmlIniFile ini;
+    QString serverName = ini.ReadString(DataBaseSettings, u"ServerName"_s);
+    int transport = ini.ReadInteger(DataBaseSettings, u"Transport"_s, -1);
+    int locale = ini.ReadInteger(ViewSettings, u"Locale"_s, 0);
+    bool mark = false;
+    if (transport == -1 || locale == 0) {
+        transport = 0;
+        locale = LangUkrainian;
+        mark = true;
+    }
+    bool remote = !serverName.isEmpty();
+    if (remote && transport == 2) {
+        transport = 1;
+        mark = true;
+    }
+    TdmRemote& client = dmRemote();
+    const auto connectLocal = [&] {
+        TdmServer* server = GetServer(aliases, transport);
+        if (!server->GetActive()) {
+            server->SetTransportMode(-1);
+            mark = true;
+        }
+        client.SetConnectionParams(0, server->FSelectedTransport, AppServerName);
+        return server->GetActive();
+    };
+
+    int result = ConnectedAsConfigured;
+    client.FStartImmediate = true;
+    if (remote)
+        client.SetConnectionParams(1, transport, serverName);
+    else
+        connectLocal();
+
+    if (TestAliases(client, aliases) != 0) {
+        mark = true;
+        if (remote) {
+            transport = -1;
+            if (connectLocal() && TestAliases(client, aliases) == 0) {
+                remote = false;
+                result = ConnectedToEmbeddedInstead;
+            }
+        } else {
+            FreeEmbeddedServer();
+            remote = true;
+            for (const TServerEntry& server : EnumServers(false)) {
+                client.SetConnectionParams(1, server.second - 1, server.first);
+                if (TestAliases(client, aliases) == 0) {
+                    serverName = server.first;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (!client.GetActive()) {
+        FreeEmbeddedServer();
+        if (showMessageOn) {
+            showMessage(QFileInfo(ProgramFilePath()).completeBaseName(),
+                        locale == LangUkrainian ? u"Відсутнє з'єднання з базою даних"_s
+                                                : u"Не установлена связь с базой данных"_s);
+        }
+        return ConnectFailed;
+    }
+    if (mark) {
+        if (remote && serverName != AppServerName)
+            ini.WriteString(DataBaseSettings, u"ServerName"_s, serverName);
+        else
+            ini.DeleteKey(DataBaseSettings, u"ServerName"_s);
+        ini.WriteInteger(DataBaseSettings, u"Transport"_s, client.FTransportType);
+        ini.WriteInteger(ViewSettings, u"Locale"_s, locale);
+    }
+    return result;
+}

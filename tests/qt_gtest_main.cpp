@@ -1,0 +1,13 @@
+// GoogleTest main for tests of code that needs Qt's application object (sockets, threads
+// with event loops, timers).
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

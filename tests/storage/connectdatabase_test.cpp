@@ -1,0 +1,214 @@
+#include "app/xmlinifile.h"
+#include "storage/certdata.h"
+#include "storage/connectdatabase.h"
+#include "storage/dbaccess.h"
+#include "storage/dbquery.h"
+#include "storage/dbtable.h"
+#include "storage/defaultdatabase.h"
+#include "storage/dmremote.h"
+#include "testdatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const TAliasList CertDataAliases = {{u"CertData"_s, u"database"_s}};
+
+// An embedded server whose transports fail on demand.
+class RefusingServer : public TdmServer
+{
+public:
+    static inline QList<int> refused;
+
+protected:
+    bool listen(int transport) override
+    {
+        return !refused.contains(transport) && TdmServer::listen(transport);
+    }
+};
+
+QString setting(const QString& section, const QString& key)
+{
+    return TXmlIniFile().ReadString(section, key, u"<none>"_s);
+}
+
+} // namespace
+
+class ConnectDatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { useHome(home.path()); }
+
+    void useHome(const QString& path)
+    {
+        qputenv("PLEMO_HOME", QFile::encodeName(path));
+        QDir().mkpath(path + u"/database"_s);
+    }
+
+    void TearDown() override
+    {
+        dmRemote().SetActive(false);
+        dmRemote().FStartImmediate = false;
+        FreeEmbeddedServer();
+        TdmServer::RegisterClassRef({});
+        RefusingServer::refused.clear();
+        SetDatabaseMessageHandler({});
+        qunsetenv("PLEMO_HOME");
+    }
+
+    void writeSettings(const QString& server, int transport)
+    {
+        TXmlIniFile ini;
+        ini.WriteString(u"DataBaseSettings"_s, u"ServerName"_s, server);
+        ini.WriteInteger(u"DataBaseSettings"_s, u"Transport"_s, transport);
+        ini.WriteInteger(u"ViewSettings"_s, u"Locale"_s, 1058);
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(ConnectDatabaseTest, FirstRunStartsTheEmbeddedServerOnTheLocalSocket)
+{
+    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedAsConfigured);
+    ASSERT_TRUE(EmbeddedServer() && EmbeddedServer()->GetActive());
+    EXPECT_EQ(EmbeddedServer()->FSelectedTransport, 0);
+    EXPECT_EQ(dmRemote().FTransportType, 0);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"0"_s);
+    EXPECT_EQ(setting(u"ViewSettings"_s, u"Locale"_s), u"1058"_s);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"ServerName"_s), u"<none>"_s);
+
+    // A new embedded database holds the tables and the reference data.
+    EXPECT_TRUE(IsExistsTable(u"cert"_s));
+    TDbTable earth;
+    ASSERT_TRUE(OpenDbTable(earth, u"earth"_s, u"CertData"_s, true, u"a2code"_s));
+    EXPECT_TRUE(earth.locate({u"UA"_s}));
+    EXPECT_TRUE(RunSQL(u"CREATE TABLE scratch (x integer)"_s));
+    EXPECT_FALSE(RunSQL(u"SELECT * FROM nowhere"_s));
+    EXPECT_EQ(dmRemote().GetDatabaseAbsPath(u"certdata"_s), home.filePath(u"database"_s));
+}
+
+TEST_F(ConnectDatabaseTest, MissingAliasFailsTheTest)
+{
+    ASSERT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedAsConfigured);
+    EXPECT_EQ(TestAliases(dmRemote(), {{u"Other"_s, u"other"_s}}), 4);
+    EXPECT_FALSE(dmRemote().GetActive());
+    EXPECT_EQ(TestAliases(dmRemote(), CertDataAliases), 1) << "inactive session";
+
+    TDbTable table;
+    EXPECT_FALSE(OpenDbTable(table, u"cert"_s, u"Nowhere"_s, true, {}));
+    EXPECT_EQ(dmRemote().lastError(), u"Alias : Nowhere does not exists"_s);
+    EXPECT_FALSE(NewDbQuery(u"Nowhere"_s));
+    EXPECT_TRUE(OpenDbTable(table, u"cert"_s, u"CertData"_s, true, {})) << "reconnects";
+}
+
+TEST_F(ConnectDatabaseTest, UnusableSocketFallsBackToTcpThenDirectCalls)
+{
+    // A socket path longer than the system allows cannot be made.
+    const QString deep = home.filePath(QString(60, u'x') + u"/"_s + QString(60, u'y'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QTemporaryDir longHome(deep + u"/home"_s);
+    ASSERT_TRUE(longHome.isValid());
+    useHome(longHome.path());
+    ASSERT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedAsConfigured);
+    EXPECT_EQ(EmbeddedServer()->FSelectedTransport, 1);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"1"_s);
+    EXPECT_TRUE(IsExistsTable(u"cert"_s));
+    TearDown();
+
+    useHome(home.path());
+    TdmServer::RegisterClassRef([] { return std::make_unique<RefusingServer>(); });
+    RefusingServer::refused = {0, 1};
+    ASSERT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedAsConfigured);
+    EXPECT_EQ(EmbeddedServer()->FSelectedTransport, 2);
+    EXPECT_EQ(dmRemote().FTransportType, 2);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"2"_s);
+}
+
+TEST_F(ConnectDatabaseTest, RemoteServerDownFallsBackToEmbedded)
+{
+    writeSettings(u"host=127.0.0.1 port=1 user=nobody dbname=none connect_timeout=5"_s, 1);
+    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedToEmbeddedInstead);
+    EXPECT_EQ(dmRemote().FServerType, 0);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"ServerName"_s), u"<none>"_s);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"0"_s);
+    EXPECT_TRUE(IsExistsTable(u"cert"_s));
+}
+
+TEST_F(ConnectDatabaseTest, SharedServerWithAndWithoutTheCertificateDatabase)
+{
+    TestDatabase shared(TEngine::PostgreSQL);
+    ASSERT_TRUE(shared.db()) << qPrintable(shared.error());
+    QString name;
+    {
+        TDbQuery query(*shared.db());
+        ASSERT_TRUE(query.exec(u"SELECT current_database() AS name"_s, {}) && query.next());
+        name = query.value(u"name"_s).toString();
+    }
+    const QString connection = qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s + name;
+
+    // Without the certificate tables the server offers no CertData: the embedded one is used.
+    writeSettings(connection, 2);
+    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedToEmbeddedInstead);
+    TearDown();
+    SetUp();
+
+    QString error;
+    ASSERT_TRUE(FillDefaultDatabase(*shared.db(), &error)) << qPrintable(error);
+    writeSettings(connection, 2);
+    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedAsConfigured);
+    EXPECT_EQ(dmRemote().FServerType, 1);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"1"_s) << "TCP/IP, corrected";
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"ServerName"_s), connection);
+    EXPECT_FALSE(EmbeddedServer());
+    TDbTable earth;
+    ASSERT_TRUE(OpenDbTable(earth, u"earth"_s, u"CertData"_s, true, u"a2code"_s));
+    EXPECT_TRUE(earth.locate({u"UA"_s}));
+}
+
+TEST_F(ConnectDatabaseTest, NoDatabaseAnywhereIsReported)
+{
+    writeSettings(u"host=127.0.0.1 port=1 user=nobody dbname=none connect_timeout=5"_s, 1);
+    TdmServer::RegisterClassRef([] { return std::make_unique<RefusingServer>(); });
+    RefusingServer::refused = {0, 1, 2};
+    QString caption;
+    QString text;
+    SetDatabaseMessageHandler([&](const QString& c, const QString& t) {
+        caption = c;
+        text = t;
+    });
+    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, true), ConnectFailed);
+    EXPECT_EQ(caption, u"plemo"_s);
+    EXPECT_EQ(text, u"Відсутнє з'єднання з базою даних"_s);
+    EXPECT_FALSE(EmbeddedServer());
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"1"_s) << "settings untouched";
+}
+
+TEST_F(ConnectDatabaseTest, StructureFileReadAndRemovedThroughTheChannel)
+{
+    ASSERT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedAsConfigured);
+    EXPECT_EQ(PatchDatabase(u"CertData"_s, u"version.xml"_s), 0) << "no file";
+    QFile file(home.filePath(u"database/version.xml"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<CertData><cert><fields name='cor_extra' type='nxtInt32'/>"
+               "<i indexname='cor_id' indexfieldnames='cor_id' iddups='idNone'/>"
+               "<i indexname='cor_fill_date' indexfieldnames='cor_fill_date' iddups='idAll'/>"
+               "</cert></CertData>");
+    file.close();
+    auto stream = OpenDbFileRead(u"CertData"_s, u"version.xml"_s);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->size(), file.size());
+    stream.reset();
+    EXPECT_FALSE(OpenDbFileRead(u"CertData"_s, u"missing.xml"_s));
+
+    QString error;
+    ASSERT_EQ(PatchDatabase(u"CertData"_s, u"version.xml"_s, &error), 0) << qPrintable(error);
+    EXPECT_FALSE(file.exists());
+    EXPECT_TRUE(dmRemote().GetDatabase(u"CertData"_s)->tableDef(u"cert"_s)->field(u"cor_extra"));
+}
