@@ -98,10 +98,13 @@ void fill(const QString& file)
     sqlite3_close(raw);
 }
 
+// A target of 0 means none is set.
 void report(const char* what, double ours, double raw, double target)
 {
-    std::printf("%-34s plemo %9.1f us   raw %9.1f us   ratio %6.2f  (target %.0fx)\n", what,
-                ours, raw, ours / raw, target);
+    std::printf("%-34s plemo %9.1f us   raw %9.1f us   ratio %6.2f", what, ours, raw, ours / raw);
+    if (target > 0)
+        std::printf("  (target %.0fx)", target);
+    std::printf("\n");
 }
 
 } // namespace
@@ -126,8 +129,8 @@ int main(int argc, char** argv)
     const double oursPage = medianMicros(15, [&] {
         TDbTable list(db.get());
         list.open(u"cert"_s, u"cor_fill_date"_s, true);
-        for (int i = 0; i < 50 && list.recordCount() - 1 - i >= 0; ++i) {
-            list.moveTo(list.recordCount() - 1 - i);
+        list.last();
+        for (int i = 0; i < 50 && !list.bof(); ++i, list.prior()) {
             (void)list.field(u"cor_number");
             (void)list.field(u"cor_fill_date");
             (void)list.field(u"cor_orig_code");
@@ -138,9 +141,10 @@ int main(int argc, char** argv)
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw, "SELECT * FROM cert ORDER BY cor_fill_date DESC, _refnr DESC "
                                 "LIMIT 50", -1, &st, nullptr);
+        // Whole rows, as a register row is read.
         while (sqlite3_step(st) == SQLITE_ROW) {
-            (void)sqlite3_column_text(st, 2);
-            (void)sqlite3_column_text(st, 25);
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                (void)sqlite3_column_text(st, c);
         }
         sqlite3_finalize(st);
     });

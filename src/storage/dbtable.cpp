@@ -188,7 +188,8 @@ QString TDbTable::rangeCondition(QVariantList& values) const
 QVariant TDbTable::keyValue(const Row& row, int indexField) const
 {
     const int column = FIndexColumns[indexField];
-    return ToSqlValue(FDatabase->engine(), FDef.fields[column].type, row.values.value(column));
+    const TFieldType type = FDef.fields[column].type;
+    return ToSqlValue(FDatabase->engine(), type, FromSqlValue(type, row.values.value(column)));
 }
 
 // Rows after (or before) a row in index order: a lexicographic comparison over the index
@@ -268,11 +269,12 @@ QList<TDbTable::Row> TDbTable::fetch(Direction direction, const Row* from, bool 
         fail(query->lastError().text());
         return rows;
     }
+    // Values are kept as the engine gives them and converted when a field is read.
     while (query->next()) {
         Row row{query->value(0).toLongLong(), {}};
         row.values.reserve(FDef.fields.size());
         for (int i = 0; i < FDef.fields.size(); ++i)
-            row.values << FromSqlValue(FDef.fields[i].type, query->value(i + 1));
+            row.values << query->value(i + 1);
         rows << std::move(row);
     }
     query->finish();
@@ -294,7 +296,7 @@ std::optional<TDbTable::Row> TDbTable::fetchRow(qint64 refNr)
     }
     Row row{refNr, {}};
     for (int i = 0; i < FDef.fields.size(); ++i)
-        row.values << FromSqlValue(FDef.fields[i].type, query->value(i + 1));
+        row.values << query->value(i + 1);
     query->finish();
     return row;
 }
@@ -571,7 +573,7 @@ QVariant TDbTable::field(QStringView name)
         return FEditRow.values.value(i);
     ensurePositioned();
     const Row* row = current();
-    return row ? row->values.value(i) : QVariant();
+    return row ? FromSqlValue(FDef.fields[i].type, row->values.value(i)) : QVariant();
 }
 
 bool TDbTable::setField(QStringView name, const QVariant& value)
@@ -602,6 +604,8 @@ bool TDbTable::edit()
         return fail(u"the record was deleted by another user"_s);
     FWindow[FPos] = *fresh;
     FEditRow = *fresh;
+    for (int i = 0; i < FDef.fields.size(); ++i)
+        FEditRow.values[i] = FromSqlValue(FDef.fields[i].type, FEditRow.values[i]);
     FModified = QList<bool>(FDef.fields.size(), false);
     FState = State::Edit;
     return true;
