@@ -130,7 +130,9 @@ int main(int argc, char** argv)
         TDbTable list(db.get());
         list.open(u"cert"_s, u"cor_fill_date"_s, true);
         list.last();
-        for (int i = 0; i < 50 && !list.bof(); ++i, list.prior()) {
+        for (int i = 0; i < 50; ++i) {
+            if (i > 0)
+                list.prior();
             (void)list.field(u"cor_number");
             (void)list.field(u"cor_fill_date");
             (void)list.field(u"cor_orig_code");

@@ -41,6 +41,10 @@ public:
     // A statement prepared once for this connection and kept; the caller binds, runs and
     // finishes it. None when it does not prepare (lastError() tells why).
     QSqlQuery* cachedQuery(const QString& sql);
+    // Runs a query and collects its rows, each value as the engine holds it (text of the
+    // embedded engine as UTF-8 bytes). The embedded engine is read through its own handle:
+    // rows are read all day long and this is the program's hottest path.
+    bool selectRows(const QString& sql, const QVariantList& values, QList<QVariantList>& rows);
     // Forgets kept statements and table definitions after the structure changed.
     void forgetDefinitions();
 
@@ -91,6 +95,9 @@ private:
     quint64 FSession;
     QHash<QString, std::shared_ptr<QSqlQuery>> FQueries;
     QHash<QString, TTableDef> FDefinitions; // by lower-case table name
+    QHash<QString, struct sqlite3_stmt*> FStatements;
+    struct sqlite3* FHandle = nullptr;
+    void finalizeStatements();
     QString FLockScope; // the embedded database file
 };
 

@@ -8,8 +8,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-// Rows read at a time around the current one.
-constexpr int WindowRows = 64;
+// Rows read at a time around the current one: a screenful of the register and some.
+constexpr int WindowRows = 50;
 } // namespace
 
 void TDbTable::setDatabase(TDbDatabase* database)
@@ -47,6 +47,7 @@ void TDbTable::close()
 {
     FState = State::Inactive;
     FDef = {};
+    FSelectList.clear();
     FIndexFields.clear();
     FIndexColumns.clear();
     FRanged = false;
@@ -127,6 +128,7 @@ bool TDbTable::ensureIndex(const QString& indexName, const QString& indexFieldNa
     if (!done)
         return fail(FDatabase->lastError());
     FDef = std::move(changed);
+    FSelectList.clear();
     return true;
 }
 
@@ -142,10 +144,13 @@ QString TDbTable::fieldExpression(const QString& field) const
 
 QString TDbTable::selectList() const
 {
-    QStringList columns = {u"_refnr"_s};
-    for (const TFieldDef& f : FDef.fields)
-        columns << TDbDatabase::quoted(f.name);
-    return columns.join(u", "_s);
+    if (FSelectList.isEmpty()) {
+        QStringList columns = {u"_refnr"_s};
+        for (const TFieldDef& f : FDef.fields)
+            columns << TDbDatabase::quoted(f.name);
+        FSelectList = columns.join(u", "_s);
+    }
+    return FSelectList;
 }
 
 QString TDbTable::orderBy(Direction direction) const
@@ -258,47 +263,34 @@ QList<TDbTable::Row> TDbTable::fetch(Direction direction, const Row* from, bool 
     if (offset > 0)
         sqlText += u" OFFSET %1"_s.arg(offset);
     QList<Row> rows;
-    QSqlQuery* query = FDatabase->cachedQuery(sqlText);
-    if (!query) {
+    QList<QVariantList> read;
+    if (!FDatabase->selectRows(sqlText, values, read)) {
         fail(FDatabase->lastError());
         return rows;
     }
-    for (const QVariant& value : values)
-        query->addBindValue(value);
-    if (!query->exec()) {
-        fail(query->lastError().text());
-        return rows;
-    }
     // Values are kept as the engine gives them and converted when a field is read.
-    while (query->next()) {
-        Row row{query->value(0).toLongLong(), {}};
-        row.values.reserve(FDef.fields.size());
-        for (int i = 0; i < FDef.fields.size(); ++i)
-            row.values << query->value(i + 1);
-        rows << std::move(row);
+    rows.reserve(read.size());
+    for (QVariantList& values : read) {
+        const qint64 refNr = values.takeFirst().toLongLong();
+        rows << Row{refNr, std::move(values)};
     }
-    query->finish();
     return rows;
 }
 
 std::optional<TDbTable::Row> TDbTable::fetchRow(qint64 refNr)
 {
-    QSqlQuery* query = FDatabase->cachedQuery(
-        u"SELECT %1 FROM %2 WHERE _refnr = ?"_s.arg(selectList(), TDbDatabase::quoted(FDef.name)));
-    if (!query)
-        return std::nullopt;
-    query->addBindValue(refNr);
-    if (!query->exec() || !query->next()) {
-        if (query->lastError().isValid())
-            fail(query->lastError().text());
-        query->finish();
+    QList<QVariantList> read;
+    if (!FDatabase->selectRows(u"SELECT %1 FROM %2 WHERE _refnr = ?"_s.arg(
+                                   selectList(), TDbDatabase::quoted(FDef.name)),
+                               {refNr}, read)) {
+        fail(FDatabase->lastError());
         return std::nullopt;
     }
-    Row row{refNr, {}};
-    for (int i = 0; i < FDef.fields.size(); ++i)
-        row.values << query->value(i + 1);
-    query->finish();
-    return row;
+    if (read.isEmpty())
+        return std::nullopt;
+    QVariantList values = read.takeFirst();
+    values.removeFirst();
+    return Row{refNr, std::move(values)};
 }
 
 void TDbTable::setWindow(QList<Row> rows, int pos)

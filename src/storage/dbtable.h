@@ -100,6 +100,7 @@ private:
 
     TDbDatabase* FDatabase;
     TTableDef FDef;
+    mutable QString FSelectList;
     QStringList FIndexFields;
     QList<int> FIndexColumns; // field positions of the index fields
     bool FReadOnly = false;
