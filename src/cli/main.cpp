@@ -99,10 +99,7 @@ int initDbCommand(const QStringList& args)
         return 1;
     }
     QString error;
-    auto db = TDbDatabase::OpenSqlite(file, &error);
-    if (!db || !FillDefaultDatabase(*db, &error)) {
-        db.reset();
-        QFile::remove(file);
+    if (!OpenEmbeddedDatabase(folder, &error)) {
         err() << "plemoctl: " << error << '\n';
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "dbquery.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,6 +79,18 @@ bool loadTable(TDbDatabase& db, const QString& table, QString* error)
 QString EmbeddedDatabaseFile(const QString& databaseFolder)
 {
     return databaseFolder + u"/certdata.db"_s;
+}
+
+std::unique_ptr<TDbDatabase> OpenEmbeddedDatabase(const QString& databaseFolder, QString* error)
+{
+    const QString file = EmbeddedDatabaseFile(databaseFolder);
+    const bool isNew = !QFileInfo::exists(file);
+    auto db = TDbDatabase::OpenSqlite(file, error);
+    if (db && isNew && !FillDefaultDatabase(*db, error)) {
+        db.reset();
+        QFile::remove(file);
+    }
+    return db;
 }
 
 bool FillDefaultDatabase(TDbDatabase& db, QString* error)

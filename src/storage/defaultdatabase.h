@@ -2,10 +2,16 @@
 
 #include <QString>
 
+#include <memory>
+
 class TDbDatabase;
 
 // The embedded engine's database file in a database folder.
 QString EmbeddedDatabaseFile(const QString& databaseFolder);
+
+// Opens the embedded database of a folder; a new one starts with its tables and reference
+// data.
+std::unique_ptr<TDbDatabase> OpenEmbeddedDatabase(const QString& databaseFolder, QString* error);
 
 // Creates the tables that are missing and fills the reference tables that are empty with
 // the data the program ships (countries, units of measure, customs offices, document

@@ -10,8 +10,6 @@
 #include "remotefs/rfsclientplugin.h"
 #include "remotefs/rfsremotefilestream.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -136,11 +134,8 @@ TDbDatabase* TdmRemote::GetDatabase(const QString& alias)
         return it->second.get();
     if (!hasAlias(alias) || FServerType != 0)
         return nullptr;
-    const QString file = EmbeddedDatabaseFile(GetDatabaseAbsPath(alias));
-    const bool isNew = !QFileInfo::exists(file);
-    auto db = TDbDatabase::OpenSqlite(file, &FLastError);
-    // A new embedded database starts with the tables and the reference data.
-    if (!db || (isNew && !FillDefaultDatabase(*db, &FLastError)))
+    auto db = OpenEmbeddedDatabase(GetDatabaseAbsPath(alias), &FLastError);
+    if (!db)
         return nullptr;
     TDbDatabase* result = db.get();
     FDataBaseList[alias.toLower()] = std::move(db);
