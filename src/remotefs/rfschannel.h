@@ -35,3 +35,8 @@ public:
 std::unique_ptr<TRfsChannel> ConnectRfsChannel(int transportCode, const QString& folder,
                                                TRfsServer* inProcessServerForDirect,
                                                QString* error = nullptr);
+
+// A channel to a shared server on another machine, proven with the token its database
+// hands out to sessions.
+std::unique_ptr<TRfsChannel> ConnectRfsShared(const QString& host, quint16 port,
+                                              const QByteArray& token, QString* error = nullptr);

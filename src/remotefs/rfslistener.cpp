@@ -68,6 +68,29 @@ bool TRfsListener::listenTcp(QString& error)
     return true;
 }
 
+bool TRfsListener::listenShared(const QHostAddress& address, quint16 port,
+                                const QByteArray& token, QString& error)
+{
+    if (token.size() != RfsWire::TokenSize) {
+        error = u"TCP: the token must be %1 bytes"_s.arg(RfsWire::TokenSize);
+        return false;
+    }
+    auto server = std::make_unique<QTcpServer>();
+    if (!server->listen(address, port)) {
+        error = u"TCP %1:%2: %3"_s.arg(address.toString()).arg(port).arg(server->errorString());
+        return false;
+    }
+    connect(server.get(), &QTcpServer::newConnection, this, &TRfsListener::acceptTcp);
+    FToken = token;
+    FTcp = std::move(server);
+    return true;
+}
+
+quint16 TRfsListener::tcpPort() const
+{
+    return FTcp ? FTcp->serverPort() : 0;
+}
+
 void TRfsListener::acceptLocal()
 {
     while (QLocalSocket* socket = FLocal->nextPendingConnection()) {

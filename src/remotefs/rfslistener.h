@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+class QHostAddress;
 class QIODevice;
 class QLocalServer;
 class QTcpServer;
@@ -23,6 +24,11 @@ public:
 
     bool listenLocal(QString& error);
     bool listenTcp(QString& error);
+    // A shared server: TCP on the given address and port; clients prove themselves with a
+    // token they read through their own database session.
+    bool listenShared(const QHostAddress& address, quint16 port, const QByteArray& token,
+                      QString& error);
+    quint16 tcpPort() const;
     // Ends every session and stops listening.
     void shutdown();
 

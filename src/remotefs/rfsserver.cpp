@@ -6,6 +6,7 @@
 #include "remotefs/rfsmessage.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QMetaObject>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +45,43 @@ bool TRfsServer::start(int transportCode)
     stopListener();
     FPlugin.setActive(false);
     return false;
+}
+
+bool TRfsServer::startShared(const QHostAddress& address, quint16 port, const QByteArray& token)
+{
+    if (isActive())
+        return true;
+    FError.clear();
+    if (!QCoreApplication::instance()) {
+        FError = u"The shared server needs a QCoreApplication"_s;
+        return false;
+    }
+    FPlugin.setActive(true);
+    if (!FListener) {
+        FThread.start();
+        FListener = new TRfsListener(*this, FFolder);
+        FListener->moveToThread(&FThread);
+    }
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        FListener, [&] { listening = FListener->listenShared(address, port, token, FError); },
+        Qt::BlockingQueuedConnection);
+    if (!listening) {
+        stopListener();
+        FPlugin.setActive(false);
+        return false;
+    }
+    FSelected = RfsTransport::Tcp;
+    return true;
+}
+
+quint16 TRfsServer::tcpPort() const
+{
+    quint16 port = 0;
+    if (FListener)
+        QMetaObject::invokeMethod(
+            FListener, [&] { port = FListener->tcpPort(); }, Qt::BlockingQueuedConnection);
+    return port;
 }
 
 bool TRfsServer::listenOn(int transportCode, QString& error)

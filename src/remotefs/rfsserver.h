@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+class QHostAddress;
 class TRfsListener;
 
 // The embedded server of the remote files for one database folder. Its sockets live on a
@@ -21,6 +22,11 @@ public:
 
     // Transport 0, 1 or 2, or -1 for the first of them that listens. False when none does.
     bool start(int transportCode = -1);
+    // The shared server beside a PostgreSQL server: TCP/IP on an address and port (0 picks
+    // one) open to clients that send the token. False when it cannot listen.
+    bool startShared(const QHostAddress& address, quint16 port, const QByteArray& token);
+    // The TCP port listening, 0 when none.
+    quint16 tcpPort() const;
     void stop();
     bool isActive() const { return FSelected.load() >= 0; }
     // The transport listening, -1 when none.

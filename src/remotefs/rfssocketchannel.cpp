@@ -49,17 +49,25 @@ std::unique_ptr<TRfsSocketChannel> TRfsSocketChannel::connectTcp(const QString& 
     QByteArray token;
     if (!RfsWire::readTokenFile(folder, port, token, error))
         return {};
+    return connectTcpTo(QHostAddress(QHostAddress::LocalHost).toString(), port, token, error);
+}
+
+std::unique_ptr<TRfsSocketChannel> TRfsSocketChannel::connectTcpTo(const QString& host,
+                                                                   quint16 port,
+                                                                   const QByteArray& token,
+                                                                   QString& error)
+{
     auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    socket->connectToHost(host, port);
     if (!socket->waitForConnected(RfsWire::WaitMs)) {
-        error = u"TCP port %1: %2"_s.arg(port).arg(socket->errorString());
+        error = u"TCP %1:%2: %3"_s.arg(host).arg(port).arg(socket->errorString());
         return {};
     }
     QIODevice& device = *socket;
     std::unique_ptr<TRfsSocketChannel> channel(
         new TRfsSocketChannel(std::move(socket), RfsTransport::Tcp));
     if (!RfsWire::writeFrame(device, token)) {
-        error = u"TCP port %1: the token could not be sent"_s.arg(port);
+        error = u"TCP %1:%2: the token could not be sent"_s.arg(host).arg(port);
         return {};
     }
     if (!channel->awaitHello(error))
@@ -138,4 +146,14 @@ std::unique_ptr<TRfsChannel> ConnectRfsChannel(int transportCode, const QString&
     if (error)
         *error = reasons.trimmed();
     return {};
+}
+
+std::unique_ptr<TRfsChannel> ConnectRfsShared(const QString& host, quint16 port,
+                                              const QByteArray& token, QString* error)
+{
+    QString reason;
+    auto channel = TRfsSocketChannel::connectTcpTo(host, port, token, reason);
+    if (!channel && error)
+        *error = reason;
+    return channel;
 }

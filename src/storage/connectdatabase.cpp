@@ -4,6 +4,8 @@
 #include "app/programfolder.h"
 #include "app/xmlinifile.h"
 #include "dmremote.h"
+#include "serverdiscovery.h"
+#include "sharedserver.h"
 
 #include <QFileInfo>
 
@@ -22,9 +24,25 @@ std::unique_ptr<TdmServer>& embedded()
     return server;
 }
 
+// Shared servers answer a broadcast; the address and port are settings so an office can
+// aim at one subnet (and tests at loopback).
+QList<TServerEntry> discoverOnNetwork()
+{
+    const TXmlIniFile ini;
+    const QHostAddress target(ini.ReadString(DataBaseSettings, u"DiscoveryAddress"_s,
+                                             u"255.255.255.255"_s));
+    const int port = ini.ReadInteger(DataBaseSettings, u"DiscoveryPort"_s, DefaultDiscoveryPort);
+    QList<TServerEntry> servers;
+    if (target.isNull() || port <= 0 || port > 65535)
+        return servers;
+    for (const QString& connection : DiscoverServers(target, quint16(port), 2000))
+        servers.append({connection, 2});
+    return servers;
+}
+
 std::function<QList<TServerEntry>()>& discovery()
 {
-    static std::function<QList<TServerEntry>()> discover;
+    static std::function<QList<TServerEntry>()> discover = discoverOnNetwork;
     return discover;
 }
 
@@ -74,7 +92,7 @@ int SupportedTransports()
 
 void SetServerDiscovery(std::function<QList<TServerEntry>()> discover)
 {
-    discovery() = std::move(discover);
+    discovery() = discover ? std::move(discover) : discoverOnNetwork;
 }
 
 QList<TServerEntry> EnumServers(bool includeOwn)

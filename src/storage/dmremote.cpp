@@ -9,6 +9,7 @@
 #include "remotefs/rfschannel.h"
 #include "remotefs/rfsclientplugin.h"
 #include "remotefs/rfsremotefilestream.h"
+#include "sharedserver.h"
 
 
 #include <algorithm>
@@ -102,6 +103,15 @@ bool TdmRemote::connectRemote()
         FLastError = u"the server offers no database"_s;
         return false;
     }
+    // The files of the shared database folder come through the server beside PostgreSQL,
+    // opened with the token this session may read.
+    if (const auto shared = FindSharedServer(*db)) {
+        FChannel = ConnectRfsShared(shared->host, shared->port, shared->token, &FLastError);
+        if (FChannel) {
+            FPlugin = std::make_unique<TpsnxRFSPlugin>(FChannel.get());
+            FRemoteFolder = shared->folder;
+        }
+    }
     FDataBaseList[CertDataAlias.toLower()] = std::move(db);
     if (FDefaultAliasName.isEmpty())
         FDefaultAliasName = FAliasNames.first();
@@ -115,6 +125,7 @@ void TdmRemote::disconnect()
     FDefaultAliasName.clear();
     FPlugin.reset();
     FChannel.reset();
+    FRemoteFolder.clear();
     FConnected = false;
 }
 
@@ -144,8 +155,10 @@ TDbDatabase* TdmRemote::GetDatabase(const QString& alias)
 
 QString TdmRemote::GetDatabaseAbsPath(const QString& alias) const
 {
-    if (!FConnected || FServerType != 0)
+    if (!FConnected)
         return {};
+    if (FServerType != 0)
+        return hasAlias(alias) ? FRemoteFolder : QString();
     TdmServer* server = EmbeddedServer();
     return server ? server->AliasFolder(alias) : QString();
 }

@@ -66,6 +66,7 @@ private:
     std::map<QString, std::unique_ptr<TDbDatabase>> FDataBaseList; // by lower-case alias
     std::unique_ptr<TRfsChannel> FChannel;
     std::unique_ptr<TpsnxRFSPlugin> FPlugin;
+    QString FRemoteFolder; // the shared server's folder, as it names it
     QString FLastError;
 };
 

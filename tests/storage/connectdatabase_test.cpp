@@ -44,7 +44,12 @@ QString setting(const QString& section, const QString& key)
 class ConnectDatabaseTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { useHome(home.path()); }
+    void SetUp() override
+    {
+        useHome(home.path());
+        // No datagram leaves this machine from these tests.
+        SetServerDiscovery([] { return QList<TServerEntry>(); });
+    }
 
     void useHome(const QString& path)
     {

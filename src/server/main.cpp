@@ -1,0 +1,120 @@
+// plemo-server: runs beside the office's shared PostgreSQL server. Serves the shared
+// database folder through the remote-file channel to clients holding a session on the
+// database, and answers clients looking for servers on the network.
+
+#include "remotefs/rfsserver.h"
+#include "remotefs/rfswire.h"
+#include "serverconfig.h"
+#include "storage/dbdatabase.h"
+#include "storage/sharedserver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void logLine(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+QString configFile(const QStringList& args)
+{
+    const qsizetype at = args.indexOf(u"-c"_s);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : u"/etc/plemo/plemo-server.conf"_s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"plemo-server"_s);
+
+    TServerConfig config;
+    if (const QString problem = TServerConfig::read(configFile(app.arguments()), config);
+        !problem.isEmpty()) {
+        logLine(u"plemo-server: "_s + problem);
+        return 2;
+    }
+    if (!QDir().mkpath(config.folder)) {
+        logLine(u"plemo-server: cannot make %1"_s.arg(config.folder));
+        return 1;
+    }
+    QString error;
+    auto db = TDbDatabase::OpenPostgres(config.database, &error);
+    if (!db) {
+        logLine(u"plemo-server: database: "_s + error);
+        return 1;
+    }
+
+    // A new token at every start: clients read it through their database session.
+    QByteArray token(RfsWire::TokenSize, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()),
+                                          token.size() / qsizetype(sizeof(quint32)));
+    TRfsServer files(config.folder);
+    files.plugin().setLogSink(logLine);
+    files.plugin().setEventLogEnabled(true);
+    if (!files.startShared(config.listenAddress, config.port, token)) {
+        logLine(u"plemo-server: "_s + files.errorString());
+        return 1;
+    }
+    const TSharedServerEntry entry{config.name, config.advertiseHost, files.tcpPort(), token,
+                                   QDir(config.folder).absolutePath()};
+    if (!RegisterSharedServer(*db, entry, &error)) {
+        logLine(u"plemo-server: database: "_s + error);
+        return 1;
+    }
+
+    QUdpSocket discovery;
+    if (!discovery.bind(QHostAddress(QHostAddress::AnyIPv4), config.discoveryPort,
+                        QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        logLine(u"plemo-server: discovery port %1: %2"_s.arg(config.discoveryPort)
+                .arg(discovery.errorString()));
+        return 1;
+    }
+    const QByteArray reply = DiscoveryReply(config.name, config.clientConnection);
+    QObject::connect(&discovery, &QUdpSocket::readyRead, &discovery, [&discovery, &reply] {
+        while (discovery.hasPendingDatagrams()) {
+            const QNetworkDatagram request = discovery.receiveDatagram(256);
+            if (request.data() == DiscoveryRequest())
+                discovery.writeDatagram(request.makeReply(reply));
+        }
+    });
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+    }
+    QSocketNotifier stopper(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopper, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    logLine(u"plemo-server %1: serving %2 on %3:%4, discovery on port %5"_s.arg(
+        config.name, entry.folder, config.listenAddress.toString())
+            .arg(entry.port)
+            .arg(config.discoveryPort));
+    const int status = QCoreApplication::exec();
+    files.stop();
+    logLine(u"plemo-server %1: stopped"_s.arg(config.name));
+    return status;
+}
