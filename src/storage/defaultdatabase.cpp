@@ -101,7 +101,8 @@ bool FillDefaultDatabase(TDbDatabase& db, QString* error)
     if (!done)
         problem = db.lastError();
     for (const QString& table :
-         {u"earth"_s, u"measure"_s, u"duane"_s, u"doc_codes"_s, u"language"_s}) {
+         {u"earth"_s, u"measure"_s, u"duane"_s, u"doc_codes"_s, u"language"_s, u"dirlist"_s,
+          u"dirfield"_s}) {
         if (done && isEmptyTable(db, table))
             done = loadTable(db, table, &problem);
     }

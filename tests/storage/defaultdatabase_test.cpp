@@ -81,3 +81,43 @@ TEST(ParseCsv, QuotesAndLineEnds)
     EXPECT_EQ(rows->at(2), QStringList({u"multi\nline"_s, u""_s, u"z"_s}));
     EXPECT_FALSE(ParseCsv(u"a,\"open"_s));
 }
+
+// Every directory names a table of the database, and every column a field of that table.
+TEST(DefaultDatabase, DirectoryDefinitionsMatchTheTables)
+{
+    TestDatabase test(TEngine::SQLite);
+    ASSERT_TRUE(test.db()) << qPrintable(test.error());
+    TDbDatabase& db = *test.db();
+    QString error;
+    ASSERT_TRUE(FillDefaultDatabase(db, &error)) << qPrintable(error);
+
+    TDbTable dirs(&db);
+    ASSERT_TRUE(dirs.open(u"dirlist"_s, u"id"_s, true));
+    QList<int> numbers;
+    for (dirs.first(); !dirs.eof(); dirs.next()) {
+        const int id = dirs.field(u"id").toInt();
+        numbers << id;
+        const auto shown = db.tableDef(dirs.field(u"FILENAME").toString());
+        ASSERT_TRUE(shown) << "directory " << id;
+        const QString shortField = dirs.field(u"SHORTFIELD").toString();
+        EXPECT_TRUE(shortField.isEmpty() || shown->field(shortField)) << "directory " << id;
+        EXPECT_TRUE(dirs.field(u"NAME").toString().contains(u'|'));
+
+        TDbTable columns(&db);
+        ASSERT_TRUE(columns.open(u"dirfield"_s, u"ID;COLINDEX"_s, true));
+        ASSERT_TRUE(columns.setRange({id}));
+        int count = 0;
+        for (columns.first(); !columns.eof(); columns.next(), ++count) {
+            const QString field = columns.field(u"FIELDNAME").toString();
+            EXPECT_TRUE(shown->field(field)) << "directory " << id << " field " << qPrintable(field);
+            EXPECT_TRUE(columns.field(u"CAPTION").toString().contains(u'|'));
+        }
+        EXPECT_GE(count, 2) << "directory " << id;
+    }
+    EXPECT_EQ(numbers, QList<int>({100, 200, 300, 400, 700, 800, 900}));
+
+    TDbTable clients(&db);
+    ASSERT_TRUE(clients.open(u"dirlist"_s, u"id"_s, true));
+    ASSERT_TRUE(clients.locate({200}));
+    EXPECT_EQ(clients.field(u"ISACTIVE"), QVariant(false)) << "clients are deleted with a check";
+}
