@@ -53,6 +53,8 @@ void TDbTable::close()
     FRanged = false;
     FRangeStart.clear();
     FRangeEnd.clear();
+    FFilter.clear();
+    FFilterValues.clear();
     resetWindow();
     FEditRow = {};
     FModified.clear();
@@ -169,9 +171,13 @@ QString TDbTable::orderBy(Direction direction) const
 
 QString TDbTable::rangeCondition(QVariantList& values) const
 {
-    if (!FRanged)
-        return {};
     QStringList conditions;
+    if (!FFilter.isEmpty()) {
+        conditions << u"("_s + FFilter + u")"_s;
+        values << FFilterValues;
+    }
+    if (!FRanged)
+        return conditions.join(u" AND "_s);
     const auto bound = [&](const QVariantList& key, const QString& op) {
         QStringList fields;
         QStringList marks;
@@ -493,6 +499,31 @@ void TDbTable::cancelRange()
         return;
     FRanged = false;
     invalidateCounts();
+}
+
+bool TDbTable::setFilter(const QString& condition, const QVariantList& values)
+{
+    if (FState != State::Browse)
+        return fail(u"table is not browsing"_s);
+    if (!IsSafeFilter(condition, FDef) || condition.count(u'?') != values.size())
+        return fail(u"unusable filter for %1"_s.arg(FDef.name));
+    FFilter = condition;
+    FFilterValues.clear();
+    for (const QVariant& value : values)
+        FFilterValues << (value.typeId() == QMetaType::QDate
+                              ? QVariant(value.toDate().toString(Qt::ISODate))
+                              : value);
+    resetWindow();
+    return true;
+}
+
+void TDbTable::clearFilter()
+{
+    if (FFilter.isEmpty())
+        return;
+    FFilter.clear();
+    FFilterValues.clear();
+    resetWindow();
 }
 
 bool TDbTable::locate(const QVariantList& keyValues)

@@ -46,6 +46,11 @@ public:
     bool setRange(const QVariantList& key) { return setRange(key, key); }
     void cancelRange();
 
+    // Shows only the records that meet a condition of the program's own (field names,
+    // comparisons, "?" marks for the bound values); never text a user typed.
+    bool setFilter(const QString& condition, const QVariantList& values);
+    void clearFilter();
+
     int recordCount();
     bool isEmpty();
     int recNo(); // zero-based position of the current record; -1 when there is none
@@ -107,6 +112,8 @@ private:
     State FState = State::Inactive;
     QString FLastError;
 
+    QString FFilter;
+    QVariantList FFilterValues;
     QVariantList FRangeStart;
     QVariantList FRangeEnd;
     bool FRanged = false;

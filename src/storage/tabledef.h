@@ -62,6 +62,7 @@ struct TTableDef
 // Names that may become SQL identifiers: a letter or "_", then letters, digits or "_".
 bool IsSqlName(QStringView name);
 
-// True when a filter condition uses only field names of the table, literals, comparisons,
-// AND / OR / NOT, IS [NOT] NULL and parentheses, so it can only ever filter.
+// True when a filter condition uses only field names of the table, literals, "?" marks for
+// bound values, comparisons, AND / OR / NOT, IS [NOT] NULL and parentheses, so it can only
+// ever filter.
 bool IsSafeFilter(const QString& condition, const TTableDef& table);

@@ -472,3 +472,52 @@ TEST_P(DbTableTest, WindowsAcrossManyRowsWithNullsAndDuplicates)
     t.next();
     EXPECT_EQ(t.field(u"cor_id").toInt(), expected[expected.indexOf(3) + 1]);
 }
+
+TEST_P(DbTableTest, FiltersOfTheProgramWithBoundValues)
+{
+    TTableDef def;
+    def.name = u"duane"_s;
+    def.fields = {{u"code"_s, TFieldType::WideString, 10},
+                  {u"rootkey"_s, TFieldType::Int32},
+                  {u"date_s"_s, TFieldType::Date},
+                  {u"date_f"_s, TFieldType::Date}};
+    def.indexes = {{u"code"_s, {u"code"_s}, TIndexDups::idAll, {}}};
+    ASSERT_TRUE(db->createTable(def));
+    TDbTable t(db);
+    ASSERT_TRUE(t.open(u"duane"_s, u"code"_s));
+    struct Row
+    {
+        const char* code;
+        int rootkey;
+        QDate from;
+        QDate to;
+    };
+    const Row rows[] = {{"UA100000", 100, {2020, 1, 1}, {}},
+                        {"UA100020", 100, {2020, 1, 1}, {2024, 12, 31}},
+                        {"UA125000", 125, {2025, 6, 1}, {}},
+                        {"UA125010", 125, {2020, 1, 1}, {2026, 12, 15}}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(t.append());
+        t.setField(u"code", QString::fromLatin1(r.code));
+        t.setField(u"rootkey", r.rootkey);
+        t.setField(u"date_s", r.from);
+        if (r.to.isValid())
+            t.setField(u"date_f", r.to);
+        ASSERT_TRUE(t.post());
+    }
+    const QString valid = u"(date_s <= ?) AND ((date_f IS NULL) OR (date_f >= ?))"_s;
+    const QDate day(2026, 12, 15);
+    ASSERT_TRUE(t.setFilter(valid, {day, day})) << qPrintable(t.lastError());
+    EXPECT_EQ(column(t, u"code"),
+              QStringList({u"UA100000"_s, u"UA125000"_s, u"UA125010"_s}));
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_FALSE(t.locate({u"UA100020"_s})) << "expired";
+
+    ASSERT_TRUE(t.setFilter(u"rootkey = ?"_s, {125}));
+    EXPECT_EQ(column(t, u"code"), QStringList({u"UA125000"_s, u"UA125010"_s}));
+    EXPECT_FALSE(t.setFilter(u"rootkey = 1; DELETE FROM duane"_s, {}));
+    EXPECT_FALSE(t.setFilter(u"nofield = ?"_s, {1}));
+    EXPECT_FALSE(t.setFilter(u"rootkey = ?"_s, {})) << "one value per mark";
+    t.clearFilter();
+    EXPECT_EQ(t.recordCount(), 4);
+}
