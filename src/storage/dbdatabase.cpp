@@ -37,10 +37,10 @@ TDbDatabase::TDbDatabase(TEngine engine, QString connectionName)
 TDbDatabase::~TDbDatabase()
 {
     RecordLocks::releaseSession(FSession);
+    // Statements first: the connection cannot close under them.
     FQueries.clear();
     finalizeStatements();
     {
-        finalizeStatements();
         QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
         if (db.isOpen()) {
             while (FTransactionDepth > 0)

@@ -693,6 +693,10 @@ bool TDbTable::post()
         return fail(error);
     }
     qint64 refNr = FEditRow.refNr;
+    if (FState == State::Edit && query->numRowsAffected() == 0) {
+        query->finish();
+        return fail(u"the record was deleted by another user"_s);
+    }
     if (FState == State::Insert) {
         if (!query->next()) {
             query->finish();

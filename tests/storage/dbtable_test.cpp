@@ -521,3 +521,18 @@ TEST_P(DbTableTest, FiltersOfTheProgramWithBoundValues)
     t.clearFilter();
     EXPECT_EQ(t.recordCount(), 4);
 }
+
+TEST_P(DbTableTest, EditOfARecordDeletedElsewhereFails)
+{
+    ASSERT_TRUE(db->createTable(goodsDef()));
+    TDbTable t(db);
+    ASSERT_TRUE(t.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s));
+    ASSERT_TRUE(addGoods(t, 1, 1, u"x"_s));
+    ASSERT_TRUE(t.edit());
+    auto other = test.openAnother();
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->exec(u"DELETE FROM cert_goods"_s));
+    t.setField(u"cor_g_name", u"y"_s);
+    EXPECT_FALSE(t.post());
+    EXPECT_EQ(t.lastError(), u"the record was deleted by another user"_s);
+}
