@@ -8,6 +8,7 @@ plemo_server_start() {
     SERVER_DIR="$(mktemp -d /tmp/plemo-server.XXXXXX)"
     port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
     discovery="$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+    psql "$PLEMO_TEST_PG" -qc "DROP DATABASE IF EXISTS plemo_shared" >/dev/null
     psql "$PLEMO_TEST_PG" -qc "CREATE DATABASE plemo_shared" >/dev/null
     export PLEMO_TEST_SHARED="$PLEMO_TEST_PG dbname=plemo_shared"
     export PLEMO_TEST_DISCOVERY_PORT="$discovery"

@@ -56,7 +56,8 @@ QByteArray withLength(QByteArray frame, qsizetype at, quint32 length)
 
 TEST(RfsMessage, ValuesComeBackAsWritten)
 {
-    TRfsReader in(sampleFrame());
+    const QByteArray frame = sampleFrame(); // the reader only views it
+    TRfsReader in(frame);
     quint32 number = 0, mode = 0;
     qint32 small = 0;
     qint64 big = 0;

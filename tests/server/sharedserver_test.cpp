@@ -179,6 +179,15 @@ TEST_F(SharedServerTest, TenSessionsSavingAtOnceLoseNothing)
     constexpr int Sessions = 10;
     constexpr int PerSession = 1000;
     constexpr int Goods = 5;
+    {
+        QString error;
+        auto db = TDbDatabase::OpenPostgres(shared(), &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        ASSERT_TRUE(db->exec(u"DELETE FROM cert_goods WHERE cor_id IN "
+                             "(SELECT cor_id FROM cert WHERE cor_number LIKE 'SOAK-%')"_s) &&
+                    db->exec(u"DELETE FROM cert WHERE cor_number LIKE 'SOAK-%'"_s))
+            << qPrintable(db->lastError());
+    }
     std::vector<std::thread> users;
     std::vector<QString> failures(Sessions);
     for (int s = 0; s < Sessions; ++s) {
