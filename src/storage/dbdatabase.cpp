@@ -225,6 +225,15 @@ QVariant columnValue(sqlite3_stmt* statement, int column)
 
 } // namespace
 
+std::optional<QVariant> TDbDatabase::selectValue(const QString& sqlText,
+                                                const QVariantList& values)
+{
+    QList<QVariantList> rows;
+    if (!selectRows(sqlText, values, rows) || rows.isEmpty() || rows.first().isEmpty())
+        return std::nullopt;
+    return rows.first().first();
+}
+
 bool TDbDatabase::selectRows(const QString& sqlText, const QVariantList& values,
                              QList<QVariantList>& rows)
 {

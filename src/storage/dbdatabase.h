@@ -45,6 +45,8 @@ public:
     // embedded engine as UTF-8 bytes). The embedded engine is read through its own handle:
     // rows are read all day long and this is the program's hottest path.
     bool selectRows(const QString& sql, const QVariantList& values, QList<QVariantList>& rows);
+    // The first value of the first row; none when the query fails or finds nothing.
+    std::optional<QVariant> selectValue(const QString& sql, const QVariantList& values);
     // Forgets kept statements and table definitions after the structure changed.
     void forgetDefinitions();
 

@@ -418,17 +418,11 @@ int TDbTable::recordCount()
     QString sqlText = u"SELECT count(*) FROM %1"_s.arg(TDbDatabase::quoted(FDef.name));
     if (const QString range = rangeCondition(values); !range.isEmpty())
         sqlText += u" WHERE "_s + range;
-    QSqlQuery* query = FDatabase->cachedQuery(sqlText);
-    if (!query)
+    const std::optional<QVariant> count = FDatabase->selectValue(sqlText, values);
+    if (!count)
         return 0;
-    for (const QVariant& value : values)
-        query->addBindValue(value);
-    const bool ok = query->exec() && query->next();
-    const int count = ok ? query->value(0).toInt() : 0;
-    query->finish();
-    if (ok)
-        FCount = count;
-    return count;
+    FCount = count->toInt();
+    return *FCount;
 }
 
 int TDbTable::recNo()
@@ -444,15 +438,12 @@ int TDbTable::recNo()
     if (const QString range = rangeCondition(values); !range.isEmpty())
         conditions << range;
     conditions << keysetCondition(*row, Direction::Backward, false, values);
-    QSqlQuery* query = FDatabase->cachedQuery(u"SELECT count(*) FROM %1 WHERE %2"_s.arg(
-        TDbDatabase::quoted(FDef.name), conditions.join(u" AND "_s)));
-    if (!query)
-        return -1;
-    for (const QVariant& value : values)
-        query->addBindValue(value);
-    if (query->exec() && query->next())
-        FRecNo = query->value(0).toInt();
-    query->finish();
+    const std::optional<QVariant> before = FDatabase->selectValue(
+        u"SELECT count(*) FROM %1 WHERE %2"_s.arg(TDbDatabase::quoted(FDef.name),
+                                                  conditions.join(u" AND "_s)),
+        values);
+    if (before)
+        FRecNo = before->toInt();
     return FRecNo.value_or(-1);
 }
 
@@ -545,20 +536,15 @@ bool TDbTable::locate(const QVariantList& keyValues)
         values << ToSqlValue(FDatabase->engine(), FDef.fields[FIndexColumns[i]].type,
                              keyValues[i]);
     }
-    QSqlQuery* query = FDatabase->cachedQuery(u"SELECT _refnr FROM %1 WHERE %2 ORDER BY %3 LIMIT 1"_s.arg(
-        TDbDatabase::quoted(FDef.name), conditions.join(u" AND "_s), orderBy(Direction::Forward)));
-    if (!query)
+    QList<QVariantList> found;
+    if (!FDatabase->selectRows(u"SELECT _refnr FROM %1 WHERE %2 ORDER BY %3 LIMIT 1"_s.arg(
+                                   TDbDatabase::quoted(FDef.name), conditions.join(u" AND "_s),
+                                   orderBy(Direction::Forward)),
+                               values, found))
         return fail(FDatabase->lastError());
-    for (const QVariant& value : values)
-        query->addBindValue(value);
-    if (!query->exec())
-        return fail(query->lastError().text());
-    const bool found = query->next();
-    const qint64 refNr = found ? query->value(0).toLongLong() : 0;
-    query->finish();
-    if (!found)
+    if (found.isEmpty())
         return false;
-    const std::optional<Row> row = fetchRow(refNr);
+    const std::optional<Row> row = fetchRow(found.first().value(0).toLongLong());
     if (!row)
         return false;
     setWindow({*row}, 0);
