@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// Mail, web service and signature settings read by the exchange code. One record for the
+// process; changed only by the parameters page and at start-up.
+struct TMailParams
+{
+    bool ReadFromPOP3 = true;
+    bool ForceReadMail = false;
+    bool UseMail = false;
+    QString DuaneCode;
+    QString AddDuaneCode;
+    QString MailTo;
+    QString POP3Port;
+    QString POP3Server;
+    QString POP3User;
+    QString POP3Pswd;
+    bool Pop3SSL = false;
+    bool UseImap = true;
+    QString SmtpPort;
+    QString SmtpServer;
+    QString SmtpMailAddr;
+    QString SmtpUser;
+    QString SmtpPassword;
+    bool SmtpAuthenticate = false;
+    bool SmtpSSL = false;
+    bool NotifyOnSuccess = false;
+    bool RemoveOnSuccess = false;
+    QString EDSPath;
+    bool UseSoap = false;
+};
+
+TMailParams& MailParams();
