@@ -5,7 +5,9 @@
 #include "freedirmodel.h"
 
 #include <QDateEdit>
-#include <QDoubleSpinBox>
+#include <QDoubleValidator>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -61,11 +63,14 @@ QWidget* TFreeDirDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         return nullptr;
     switch (column->kind) {
     case TDirColumn::Number: {
-        auto* spin = new QDoubleSpinBox(parent);
-        spin->setDecimals(4);
-        spin->setRange(-1e12, 1e12);
-        spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        return spin;
+        // A line edit, so an empty cell stays null instead of becoming 0.
+        auto* number = new QLineEdit(parent);
+        auto* validator = new QDoubleValidator(-1e12, 1e12, 4, number);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale::c());
+        number->setValidator(validator);
+        number->setProperty("number", true);
+        return number;
     }
     case TDirColumn::Date: {
         auto* date = new QDateEdit(parent);
@@ -106,8 +111,8 @@ QWidget* TFreeDirDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 void TFreeDirDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const QVariant value = index.data(Qt::EditRole);
-    if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
-        spin->setValue(value.toDouble());
+    if (editor->property("number").toBool())
+        static_cast<QLineEdit*>(editor)->setText(value.isNull() ? QString() : QString::number(value.toDouble(), 'f', 4).remove(QRegularExpression(u"\\.?0+$"_s)));
     else if (auto* date = qobject_cast<QDateEdit*>(editor))
         date->setDate(value.isNull() ? NoDate : value.toDate());
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
@@ -122,9 +127,10 @@ void TFreeDirDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const
 {
     QVariant value;
-    if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
-        value = spin->value();
-    else if (auto* date = qobject_cast<QDateEdit*>(editor))
+    if (editor->property("number").toBool()) {
+        const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
+        value = text.isEmpty() ? QVariant() : QVariant(text.toDouble());
+    } else if (auto* date = qobject_cast<QDateEdit*>(editor))
         value = date->date() == NoDate ? QVariant() : QVariant(date->date());
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
         value = memo->toPlainText();

@@ -335,30 +335,27 @@ void TfrmFreeInfo::updateCommands()
         return;
     const bool editing = FModel->editing();
     const bool hasShort = !ShortFieldName.isEmpty();
-    for (QAction* action : {actNew, actEdit, actDelete, actFind, actFindNext, actSelect,
-                            actShortView, actMove, actClose})
-        action->setEnabled(!editing);
-    actSave->setEnabled(editing);
-    actCancel->setEnabled(editing);
-    cbFind->setEnabled(!editing);
-    if (!editing) {
-        const bool searchable = !cbFind->currentText().trimmed().isEmpty();
-        actFind->setEnabled(searchable);
-        actFindNext->setEnabled(searchable && !FSearchState.isEmpty() && FSearchRecord >= 0);
-        actNew->setEnabled(!FShortViewMode);
-        actShortView->setEnabled(hasShort && !FSettings.shortList.isEmpty());
-        actSelect->setEnabled(FNeedResult && selectedRecords().size() == 1);
-        actEdit->setEnabled(currentRecord() >= 0);
-        actDelete->setEnabled(!selectedRecords().isEmpty());
-        actMove->setEnabled(hasShort && !selectedRecords().isEmpty());
-    }
-    actShortView->setVisible(hasShort);
-    actMove->setVisible(hasShort);
+    const bool searchable = !cbFind->currentText().trimmed().isEmpty();
+    const int selected = int(selectedRecords().size());
+    // A hidden action is also disabled, so visibility is set before the enabled state.
+    auto set = [](QAction* action, bool enabled, bool visible) {
+        action->setVisible(visible);
+        action->setEnabled(enabled);
+    };
     // Browsing hides what cannot be used; editing shows Save, Cancel and Close.
-    for (QAction* action : {actNew, actEdit, actDelete, actSelect, actSave, actCancel})
-        action->setVisible(action->isEnabled());
-    actClose->setVisible(true);
-    actClose->setEnabled(true);
+    auto browse = [&](QAction* action, bool enabled) { set(action, !editing && enabled, !editing && enabled); };
+    browse(actNew, !FShortViewMode);
+    browse(actEdit, currentRecord() >= 0);
+    browse(actDelete, selected > 0);
+    browse(actSelect, FNeedResult && selected == 1);
+    set(actFind, !editing && searchable, true);
+    set(actFindNext, !editing && searchable && !FSearchState.isEmpty() && FSearchRecord >= 0, true);
+    set(actShortView, !editing && hasShort && !FSettings.shortList.isEmpty(), hasShort);
+    set(actMove, !editing && hasShort && selected > 0, hasShort);
+    set(actSave, editing, editing);
+    set(actCancel, editing, editing);
+    set(actClose, true, true);
+    cbFind->setEnabled(!editing);
 
     grid->setEditTriggers(editing ? QAbstractItemView::AllEditTriggers
                                   : QAbstractItemView::NoEditTriggers);

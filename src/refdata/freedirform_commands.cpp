@@ -243,9 +243,8 @@ void TfrmFreeInfo::actNewExecute()
         return;
     grid->clearSelection();
     const QModelIndex index = FModel->editRowIndex(FCaptionColumn);
-    grid->setCurrentIndex(index);
+    grid->setCurrentIndex(index); // a new current cell opens its editor while editing
     grid->scrollTo(index);
-    grid->edit(index);
 }
 
 void TfrmFreeInfo::actEditExecute()
@@ -261,8 +260,10 @@ void TfrmFreeInfo::actEditExecute()
     if (!FModel->beginEdit(record))
         return;
     const QModelIndex index = FModel->editRowIndex(qMax(grid->currentIndex().column(), FCaptionColumn));
-    grid->setCurrentIndex(index);
-    grid->edit(index);
+    if (grid->currentIndex() == index)
+        grid->edit(index);
+    else
+        grid->setCurrentIndex(index); // a new current cell opens its editor while editing
 }
 
 void TfrmFreeInfo::actSaveExecute()
