@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -93,17 +94,20 @@ void TfrmFreeInfo::buildWindow()
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     FToolBar->addActions({actSelect, actNew, actEdit, actDelete, actSave, actCancel});
     FToolBar->addSeparator();
+    FToolBar->addActions({actShortView, actMove});
+    auto* findBar = new QToolBar(this);
+    findBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     cbFind = new QComboBox(this);
     cbFind->setObjectName(u"FindCombo"_s);
     cbFind->setEditable(true);
     cbFind->setInsertPolicy(QComboBox::NoInsert);
-    cbFind->setMinimumWidth(160);
+    cbFind->setMinimumWidth(220);
     cbFind->lineEdit()->installEventFilter(this);
     connect(cbFind, &QComboBox::editTextChanged, this, [this] { updateCommands(); });
-    FToolBar->addWidget(cbFind);
-    FToolBar->addActions({actFind, actFindNext});
-    FToolBar->addSeparator();
-    FToolBar->addActions({actShortView, actMove, actClose});
+    findBar->addWidget(cbFind);
+    findBar->addActions({actFind, actFindNext});
+    findBar->addSeparator();
+    findBar->addAction(actClose);
 
     grid = new QTreeView(this);
     grid->setObjectName(u"grid"_s);
@@ -135,6 +139,7 @@ void TfrmFreeInfo::buildWindow()
     layout->setSpacing(0);
     layout->setMenuBar(FMenuBar);
     layout->addWidget(FToolBar);
+    layout->addWidget(findBar);
     layout->addWidget(grid, 1);
     layout->addWidget(status);
 }
@@ -304,6 +309,12 @@ void TfrmFreeInfo::updateCaption()
                        : u"Внести в краткий список|Внести до скороченого переліку"_s));
     actShortView->setToolTip(actShortView->text());
     actMove->setToolTip(actMove->text());
+    // The tool bar keeps the old button widths unless told the texts changed.
+    for (QAction* action : {actShortView, actMove}) {
+        if (QWidget* button = FToolBar->widgetForAction(action))
+            button->updateGeometry();
+    }
+    FToolBar->layout()->invalidate();
     const QString suffix =
         FShortViewMode ? u" (%1)"_s.arg(PickLangText(u"краткий|скорочений"_s)) : QString();
     setWindowTitle(u"%1 %2"_s.arg(FDefaultCaption, suffix));

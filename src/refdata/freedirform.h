@@ -114,6 +114,7 @@ private:
     // Short list
     void setShortView(bool on);
     void applyShortFilter();
+    void spanGroupRows();
 
     bool deleteAllowed(const QList<int>& records);
     void OpenNestedPicker(const QModelIndex& index);

@@ -36,6 +36,18 @@ void TfrmFreeInfo::focusRecord(int record, int column)
     grid->scrollTo(index);
 }
 
+// Groups are always open and their title row runs across the grid.
+void TfrmFreeInfo::spanGroupRows()
+{
+    if (!FModel->grouped())
+        return;
+    for (int row = 0; row < FModel->rowCount(); ++row) {
+        if (FModel->recordOf(FModel->index(row, 0)) < 0 && FModel->rowCount(FModel->index(row, 0)) > 0)
+            grid->setFirstColumnSpanned(row, {}, true);
+    }
+    grid->expandAll();
+}
+
 // ----- Search
 
 void TfrmFreeInfo::actFindExecute()
@@ -163,8 +175,7 @@ void TfrmFreeInfo::setShortView(bool on)
     FModel->setGrouped(!on && FormID == 700 && !FDef.columns.empty()
                        && FDef.columns.front().fieldName.compare(u"rootkey"_s, Qt::CaseInsensitive) == 0);
     FModel->reload();
-    if (FModel->grouped())
-        grid->expandAll();
+    spanGroupRows();
     grid->setRootIsDecorated(false);
     if (FModel->firstDataColumn() > 0)
         grid->setColumnHidden(0, on);
@@ -334,8 +345,7 @@ void TfrmFreeInfo::actDeleteExecute()
         setShortView(false);
     } else {
         FModel->reload();
-        if (FModel->grouped())
-            grid->expandAll();
+        spanGroupRows();
         focusRecord(qMax(0, focus));
     }
     updateCommands();

@@ -228,7 +228,7 @@ QVariant TFreeDirModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     if (index.internalId() == GroupLevel) {
-        if (role == Qt::DisplayRole && index.column() == firstDataColumn()) {
+        if (role == Qt::DisplayRole && index.column() == 0) { // the view spans the row
             const Group& group = FGroups[size_t(index.row())];
             return u"%1  %2"_s.arg(FRows[size_t(group.first)].value(0).toString(), group.title);
         }
