@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -341,6 +342,38 @@ private Q_SLOTS:
         QCOMPARE(db().selectValue(u"SELECT rootkey FROM duane WHERE code = 'UA901020'"_s, {})->toInt(), 901);
         QCOMPARE(picker->model()->recordCount(), 2);
         QVERIFY(db().exec(u"DELETE FROM duane WHERE code LIKE 'UA90%'"_s));
+    }
+
+    void countryButtonOfAClientOpensANestedPicker()
+    {
+        QPointer<TfrmFreeInfo> clients = open(200);
+        QVERIFY(clients);
+        clients->actNew->trigger();
+        const int country = clients->model()->firstDataColumn() + 3; // cor_cli_cnt
+        clients->grid->setCurrentIndex(clients->model()->editRowIndex(country));
+        QApplication::processEvents();
+        auto* button = clients->grid->findChild<QToolButton*>(u"btnLookup"_s);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<TfrmFreeInfo> countries;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* picker = qobject_cast<TfrmFreeInfo*>(window);
+            if (picker && picker != clients && picker->FormID == 100)
+                countries = picker;
+        }
+        QVERIFY(countries);
+        countries->activateWindow();
+        QApplication::processEvents();
+        QVERIFY(clients); // a picker with a child open stays
+        const int ua = recordWith(countries, u"a2code"_s, u"UA"_s);
+        selectRecords(countries, {ua});
+        countries->actSelect->trigger();
+        QTRY_VERIFY(countries.isNull());
+        QVERIFY(clients);
+        QCOMPARE(clients->model()->editRowIndex(country).data().toString(), u"UA"_s);
+        QCOMPARE(clients->model()->editRowIndex(country + 1).data().toString(), u"UKRAINE"_s);
+        QCOMPARE(opener->results, 0); // the nested result went to the client picker only
+        clients->actCancel->trigger();
     }
 
     void unknownDirectoryShowsWhyAndOpensNothing()
