@@ -18,6 +18,7 @@
 #include "storage/dbtable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>

@@ -117,6 +117,7 @@ private:
     bool focusNeighbour(QWidget* from, bool forward);
     bool CheckBeforeSave();
 
+    QString certLanguage() const;
     bool EditValidate(QWidget* codeEditor);
     void col1_edrpouPropertiesValidate();
     void setInvalid(QWidget* editor, bool invalid);

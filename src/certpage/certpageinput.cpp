@@ -135,6 +135,13 @@ bool TCertEditPage::MemoKeyDown(QWidget* editor, QKeyEvent* key)
 
 // Validation of codes.
 
+QString TCertEditPage::certLanguage() const
+{
+    // The key of the language box, not its shown name.
+    auto* combo = qobject_cast<QComboBox*>(FEditors.value(u"ed_cor_lang"_s));
+    return combo && combo->currentIndex() >= 0 ? combo->currentData().toString() : QString();
+}
+
 void TCertEditPage::setInvalid(QWidget* editor, bool invalid)
 {
     if (!editor || editor->property("invalid").toBool() == invalid)
@@ -154,11 +161,7 @@ bool TCertEditPage::EditValidate(QWidget* codeEditor)
         setInvalid(line, false);
         return true;
     }
-    const QString language = FEditors.value(u"ed_cor_lang"_s)->property("currentData").toString();
-    auto* combo = qobject_cast<QComboBox*>(FEditors.value(u"ed_cor_lang"_s));
-    const std::optional<QString> name =
-        CountryName(code, combo && combo->currentIndex() >= 0 ? combo->currentData().toString()
-                                                             : language);
+    const std::optional<QString> name = CountryName(code, certLanguage());
     setInvalid(line, !name);
     if (name)
         if (QWidget* nameEditor = FEditors.value(CountryNameEditor(line->property("tag").toInt())))
@@ -187,7 +190,7 @@ void TCertEditPage::applyPickedCountry(const QHash<QString, QString>& record)
     auto* code = qobject_cast<QLineEdit*>(ObjectButton.data());
     if (!code)
         return;
-    const QString language = CurrentCertLanguage();
+    const QString language = certLanguage();
     const QString name = record.value(language == u"UK"  ? u"NAME_UK"_s
                                       : language == u"RU" ? u"NAME_RU"_s
                                                           : u"NAME_EN"_s);
@@ -429,8 +432,7 @@ bool TCertEditPage::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (editor == GoodsGrid)
-            return GoodsGrid->state() != QAbstractItemView::EditingState
-                   && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter
+            return !GoodsGrid->isEditing()
                    && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)
                    && focusNeighbour(editor, key->key() == Qt::Key_PageDown);
         if (qobject_cast<QPlainTextEdit*>(editor))

@@ -22,6 +22,7 @@ public:
 
     // A line was added and nothing typed into it yet.
     bool hasUntouchedNewLine() const { return FNewRow >= 0; }
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     void addLine();
     void duplicateLine();

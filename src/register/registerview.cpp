@@ -9,6 +9,7 @@
 #include "app/windowmessages.h"
 #include "storage/dbdatabase.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>

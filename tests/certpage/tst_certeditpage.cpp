@@ -1,0 +1,235 @@
+// The editor page driven like a user: typing, keys, the ribbon commands, picker results.
+
+#include "app/docszoom.h"
+#include "app/messageboxdlg.h"
+#include "app/showerrors.h"
+#include "app/windowmessages.h"
+#include "certpage/certeditpage.h"
+#include "certpage/certificatestore.h"
+#include "certpage/goodsgrid.h"
+#include "storage/datamodel.h"
+#include "storage/dbtable.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestCertEditPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void typeSaveAndReload();
+    void cancelRevertsOnlyTheLastEditor();
+    void enterInAMemo();
+    void zoomEnds();
+    void pickedClientFillsTheConsigneeBox();
+    void shrinkingTheGoodsGridOnSave();
+
+private:
+    void showPage();
+    QLineEdit* line(const char16_t* name) { return page->findChild<QLineEdit*>(QString::fromUtf16(name)); }
+    QPlainTextEdit* memo(const char16_t* name)
+    {
+        return page->findChild<QPlainTextEdit*>(QString::fromUtf16(name));
+    }
+    void trigger(const QString& action)
+    {
+        QAction* found = page->findChild<QAction*>(action);
+        QVERIFY2(found, qPrintable(action));
+        found->trigger();
+    }
+    void typeInto(QWidget* editor, const QString& text)
+    {
+        editor->setFocus();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClicks(editor, text);
+    }
+    int count(const QString& sql)
+    {
+        return test->db()->selectValue(sql, {}).value_or(-1).toInt();
+    }
+
+    std::unique_ptr<TestDatabase> test;
+    std::unique_ptr<TCertEditPage> page;
+};
+
+void TestCertEditPage::init()
+{
+    test = std::make_unique<TestDatabase>(TEngine::SQLite);
+    QVERIFY2(test->db(), qPrintable(test->error()));
+    QVERIFY(CreateCertDataTables(*test->db()));
+    QVERIFY(test->db()->exec(u"INSERT INTO language (lng, lngname_orig) VALUES (?, ?), (?, ?)"_s,
+                             {u"EN"_s, u"English"_s, u"UK"_s, u"Українська"_s}));
+    page = std::make_unique<TCertEditPage>(*test->db());
+    page->resize(900, 700);
+}
+
+void TestCertEditPage::cleanup()
+{
+    page.reset();
+    test.reset();
+}
+
+void TestCertEditPage::showPage()
+{
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+}
+
+void TestCertEditPage::typeSaveAndReload()
+{
+    showPage();
+    QVERIFY(!page->dataChanged());
+    typeInto(memo(u"col1_cor_cli_name"), u"Steel Works"_s);
+    typeInto(line(u"ed_cor_number"), u"AB 1"_s);
+    typeInto(line(u"ed_cor_dest_code"), u"de"_s);
+    QCOMPARE(line(u"ed_cor_dest_code")->text(), u"DE"_s);
+    QVERIFY(page->dataChanged());
+    QVERIFY(page->btnSave->isEnabled());
+
+    trigger(u"btnGoodAdd"_s);
+    QTest::keyClicks(QApplication::focusWidget(), u"pipes"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(page->GoodsGrid->rowCount(), 1);
+
+    TfrmShowErrors::SetNextAnswer(true); // many required fields are still empty
+    trigger(u"btnSave"_s);
+    QVERIFY(!page->dataChanged());
+    QVERIFY(page->corId() > 0);
+    QCOMPARE(page->editState(), TCertEditPage::TEditState::Edit);
+    QCOMPARE(count(u"SELECT count(*) FROM cert WHERE cor_number = 'AB 1' AND cor_dest_code = 'DE'"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM cert_goods WHERE cor_g_name = 'pipes'"_s), 1);
+
+    TCertEditPage reloaded(*test->db());
+    QVERIFY(reloaded.LoadCertificate(page->corId()));
+    QCOMPARE(reloaded.findChild<QPlainTextEdit*>(u"col1_cor_cli_name"_s)->toPlainText(),
+             u"Steel Works"_s);
+    QCOMPARE(reloaded.findChild<QLineEdit*>(u"ed_cor_orig_code"_s)->text(), u"UA"_s);
+    QCOMPARE(reloaded.GoodsGrid->cellValue(0, 0).toString(), u"pipes"_s);
+    QVERIFY(!reloaded.dataChanged());
+
+    TfrmShowErrors::SetNextAnswer(false);
+    typeInto(line(u"ed_cor_number"), u"2"_s);
+    trigger(u"btnSave"_s);
+    QVERIFY2(page->dataChanged(), "No in the missing-fields dialog keeps the changes");
+    QCOMPARE(count(u"SELECT count(*) FROM cert WHERE cor_number = 'AB 1'"_s), 1);
+}
+
+void TestCertEditPage::cancelRevertsOnlyTheLastEditor()
+{
+    showPage();
+    typeInto(line(u"ed_cor_number"), u"12"_s);
+    QTest::keyClicks(line(u"ed_cor_number"), u"34"_s);
+    QCOMPARE(page->editChangeCount(), 1);
+    typeInto(line(u"ed_cor_fill_place"), u"Kyiv"_s);
+    QCOMPARE(page->editChangeCount(), 2);
+    QVERIFY(page->btnCancel->isEnabled());
+
+    trigger(u"btnCancel"_s);
+    QCOMPARE(line(u"ed_cor_fill_place")->text(), QString());
+    QCOMPARE(line(u"ed_cor_number")->text(), u"1234"_s);
+    QCOMPARE(page->editChangeCount(), 1);
+    QVERIFY(page->dataChanged());
+    QVERIFY(!page->btnCancel->isEnabled());
+}
+
+void TestCertEditPage::enterInAMemo()
+{
+    showPage();
+    QPlainTextEdit* name = memo(u"col1_cor_cli_name");
+    typeInto(name, u"Steel"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY2(name->hasFocus(), "Enter on a non-empty line inserts a line break");
+    QTest::keyClicks(name, u"Works"_s);
+    QCOMPARE(name->toPlainText(), u"Steel\nWorks"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_VERIFY2(memo(u"col1_cor_cli_adr")->hasFocus(), "Enter on an empty line moves on");
+    QCOMPARE(name->toPlainText(), u"Steel\nWorks\n"_s);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTRY_VERIFY(name->hasFocus());
+    typeInto(line(u"ed_cor_number"), u"7"_s);
+    QTest::keyClick(line(u"ed_cor_number"), Qt::Key_Return);
+    QTRY_VERIFY(line(u"ed_cor_btw2_code")->hasFocus());
+}
+
+void TestCertEditPage::zoomEnds()
+{
+    showPage();
+    QSlider* zoom = page->ZoomTrackBar;
+    QCOMPARE(page->Page->width(), 822);
+    zoom->setValue(zoom->maximum());
+    QCOMPARE(DocsZoom(), 200);
+    QCOMPARE(page->Page->width(), 1644);
+    QCOMPARE(page->Page->height(), 2668);
+    QCOMPARE(page->ZoomLabel->text(), u"200%"_s);
+    QCOMPARE(page->panel(u"Col10"_s)->geometry(), QRect(80, 2160, 1482, 424));
+    zoom->setValue(zoom->minimum());
+    QCOMPARE(DocsZoom(), 100);
+    QCOMPARE(page->Page->geometry().size(), QSize(822, 1334));
+    QCOMPARE(page->panel(u"Col10"_s)->geometry(), QRect(40, 1080, 741, 212));
+}
+
+void TestCertEditPage::pickedClientFillsTheConsigneeBox()
+{
+    showPage();
+    int askedDir = 0;
+    page->setDirOpener([&](int, int dirId, QWidget*, const QString&, bool) {
+        askedDir = dirId;
+        return nullptr;
+    });
+    QTest::mouseClick(page->findChild<QWidget*>(u"col3_client"_s), Qt::LeftButton);
+    QCOMPARE(askedDir, 200);
+    SendWindowMessage(page.get(), WM_DIRRESULT, nullptr, 200, 0,
+                      u"<dir count=\"1\"><record><COR_CLI_NAME>Stahl GmbH</COR_CLI_NAME>"
+                      u"<COR_CLI_ADR>Berlin</COR_CLI_ADR><COR_CLI_CNT>DE</COR_CLI_CNT>"
+                      u"<COR_CLI_CNT_NAME>GERMANY</COR_CLI_CNT_NAME></record></dir>"_s);
+    QCOMPARE(memo(u"col3_cor_cli_name")->toPlainText(), u"Stahl GmbH"_s);
+    QCOMPARE(memo(u"col3_cor_cli_adr")->toPlainText(), u"Berlin"_s);
+    QCOMPARE(line(u"col3_cor_cli_cnt")->text(), u"DE"_s);
+    QCOMPARE(line(u"col3_cor_cli_cnt_name")->text(), u"GERMANY"_s);
+    QVERIFY(memo(u"col1_cor_cli_name")->toPlainText().isEmpty());
+    QVERIFY(page->dataChanged());
+}
+
+void TestCertEditPage::shrinkingTheGoodsGridOnSave()
+{
+    TCertificate stored;
+    for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e"})
+        stored.goods << QVariantList{QString::fromUtf16(name)};
+    const TSaveResult saved = SaveCertificate(*test->db(), stored);
+    QVERIFY(saved.ok);
+    showPage();
+    QVERIFY(page->OpenCertificate(saved.corId, false));
+    QCOMPARE(page->GoodsGrid->rowCount(), 5);
+
+    page->GoodsGrid->setFocus();
+    for (int row : {1, 2}) {
+        page->GoodsGrid->setCurrentCell(row, 0);
+        TMessageBoxDlg::SetNextAnswer(IDYES); // the line has a description
+        trigger(u"btnGoodDel"_s);
+    }
+    QCOMPARE(page->GoodsGrid->rowCount(), 3);
+    QVERIFY(page->dataChanged());
+    TfrmShowErrors::SetNextAnswer(true);
+    QVERIFY(page->SaveCertificate(false));
+    QCOMPARE(count(u"SELECT count(*) FROM cert_goods"_s), 3);
+    QCOMPARE(count(u"SELECT count(*) FROM cert_goods WHERE cor_g_num = 2 AND cor_g_name = 'c'"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM cert"_s), 1);
+}
+
+QTEST_MAIN(TestCertEditPage)
+#include "tst_certeditpage.moc"
