@@ -63,6 +63,7 @@ TCertEditPage::TCertEditPage(TDbDatabase& db, QWidget* parent) : QWidget(parent)
     setObjectName(u"EditPage"_s);
     buildPage();
     buildActions();
+    buildEditActions();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageScroll);

@@ -96,6 +96,7 @@ private:
     void buildEditors();
     void buildGoodsBox();
     void buildActions();
+    void buildEditActions();
     QWidget* createEditor(const TCertEditorDef& def, QWidget* panel);
     void fillLanguages();
     void place(QWidget* widget, int left, int top, int width, int height);

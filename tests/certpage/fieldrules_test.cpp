@@ -1,5 +1,6 @@
 #include "certpage/fieldrules.h"
 #include "certpage/importedgoods.h"
+#include "certpage/textcase.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +81,27 @@ TEST(FirstPickedRecord, ReadsTheFirstRecordOnly)
     EXPECT_EQ(record.value(u"NAME_EN"_s), u"POLAND"_s);
     EXPECT_TRUE(FirstPickedRecord(u"<dir/>"_s).isEmpty());
     EXPECT_TRUE(FirstPickedRecord(u"not xml"_s).isEmpty());
+}
+
+TEST(CaseCommands, SelectionOrWholeText)
+{
+    struct Case
+    {
+        QString (*command)(const QString&, qsizetype, qsizetype);
+        qsizetype start;
+        qsizetype length;
+        const char16_t* expected;
+    };
+    const QString text = u"стальные ТРУБЫ из Kyiv"_s;
+    const Case cases[] = {
+        {&ToUpperCase, 0, 0, u"СТАЛЬНЫЕ ТРУБЫ ИЗ KYIV"},
+        {&ToLowerCase, 0, 0, u"стальные трубы из kyiv"},
+        {&ToUpperCase, 0, 8, u"СТАЛЬНЫЕ ТРУБЫ из Kyiv"},
+        {&ToLowerCase, 9, 5, u"стальные трубы из Kyiv"},
+        {&FirstCapital, 9, 5, u"стальные Трубы из Kyiv"},
+        {&FirstCapital, 0, 0, u"стальные ТРУБЫ из Kyiv"}, // needs a selection
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.command(text, c.start, c.length), QString::fromUtf16(c.expected))
+            << c.start << "+" << c.length;
 }

@@ -35,6 +35,11 @@ private Q_SLOTS:
     void zoomEnds();
     void pickedClientFillsTheConsigneeBox();
     void shrinkingTheGoodsGridOnSave();
+    void goodsLineCommands();
+    void goodsFromPickerAndImport();
+    void goodsToTheDirectoryOnce();
+    void caseCommandsOnTheFocusedEditor();
+    void focusedBoxIsDarkened();
 
 private:
     void showPage();
@@ -229,6 +234,98 @@ void TestCertEditPage::shrinkingTheGoodsGridOnSave()
     QCOMPARE(count(u"SELECT count(*) FROM cert_goods"_s), 3);
     QCOMPARE(count(u"SELECT count(*) FROM cert_goods WHERE cor_g_num = 2 AND cor_g_name = 'c'"_s), 1);
     QCOMPARE(count(u"SELECT count(*) FROM cert"_s), 1);
+}
+
+void TestCertEditPage::goodsLineCommands()
+{
+    showPage();
+    trigger(u"btnGoodAdd"_s);
+    trigger(u"btnGoodAdd"_s);
+    QCOMPARE(page->GoodsGrid->rowCount(), 1); // an untouched new line is not added twice
+    page->GoodsGrid->setCellValue(0, 0, u"pipes"_s);
+    page->GoodsGrid->setCellValue(0, 5, QDate(2024, 2, 3));
+    page->GoodsGrid->setCurrentCell(0, 0);
+    trigger(u"btnGoodDbl"_s);
+    QCOMPARE(page->GoodsGrid->rowCount(), 2);
+    QCOMPARE(page->GoodsGrid->cellValue(1, 0).toString(), u"pipes"_s);
+    QVERIFY2(page->GoodsGrid->cellValue(1, 5).isNull(), "the copy has no invoice date");
+
+    page->GoodsGrid->setCellValue(1, 0, QString());
+    page->GoodsGrid->setCurrentCell(1, 0);
+    TMessageBoxDlg::SetNextAnswer(IDNO); // would refuse if asked
+    trigger(u"btnGoodDel"_s);
+    QCOMPARE(page->GoodsGrid->rowCount(), 1); // no question for an empty description
+    TMessageBoxDlg::SetNextAnswer(std::nullopt);
+
+    page->GoodsGrid->setCurrentCell(0, 0);
+    TMessageBoxDlg::SetNextAnswer(IDNO);
+    trigger(u"btnGoodDel"_s);
+    QCOMPARE(page->GoodsGrid->rowCount(), 1);
+}
+
+void TestCertEditPage::goodsFromPickerAndImport()
+{
+    showPage();
+    int askedDir = 0;
+    page->setDirOpener([&](int, int dirId, QWidget*, const QString&, bool) {
+        askedDir = dirId;
+        return nullptr;
+    });
+    trigger(u"btnGoodFrom"_s);
+    QCOMPARE(askedDir, 400);
+    SendWindowMessage(page.get(), WM_DIRRESULT, nullptr, 400, 0,
+                      u"<dir><record><G_NAME>Steel pipes</G_NAME><G_UNIT_CODE>166</G_UNIT_CODE>"
+                      u"<G_UNIT_NAME>kg</G_UNIT_NAME></record></dir>"_s);
+    QCOMPARE(page->GoodsGrid->lines(),
+             (QList<QVariantList>{{u"Steel pipes"_s, QVariant(), u"166"_s, u"kg"_s, QVariant(), QVariant()}}));
+    QVERIFY(page->dataChanged());
+
+    SendWindowMessage(page.get(), WM_DIRRESULT, nullptr, 500, 0,
+                      u"<dir><clear>1</clear>"
+                      u"<record><column><index>0</index><value>one</value></column></record>"
+                      u"<record><column><index>0</index><value>two</value></column></record></dir>"_s);
+    QCOMPARE(page->GoodsGrid->rowCount(), 2);
+    QCOMPARE(page->GoodsGrid->cellValue(1, 0).toString(), u"two"_s);
+}
+
+void TestCertEditPage::goodsToTheDirectoryOnce()
+{
+    showPage();
+    page->GoodsGrid->setLines({{u"Steel pipes"_s, 1.0, u"166"_s, u"kg"_s},
+                               {u"STEEL  pipes "_s, 2.0, u"166"_s, u"KG"_s}});
+    for (int row : {0, 1}) {
+        page->GoodsGrid->setCurrentCell(row, 0);
+        trigger(u"btnGoodTo"_s);
+    }
+    QCOMPARE(count(u"SELECT count(*) FROM goods"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM goods WHERE g_name = 'Steel pipes' AND g_unit_name = 'kg'"_s), 1);
+}
+
+void TestCertEditPage::caseCommandsOnTheFocusedEditor()
+{
+    showPage();
+    QLineEdit* place = line(u"ed_cor_fill_place");
+    typeInto(place, u"kyiv city"_s);
+    place->setSelection(0, 4);
+    trigger(u"btnFirstUpper"_s);
+    QCOMPARE(place->text(), u"Kyiv city"_s);
+    place->deselect();
+    trigger(u"btnEditToUpper"_s);
+    QCOMPARE(place->text(), u"KYIV CITY"_s);
+    trigger(u"btnEditSelectAll"_s);
+    QCOMPARE(place->selectedText(), u"KYIV CITY"_s);
+}
+
+void TestCertEditPage::focusedBoxIsDarkened()
+{
+    showPage();
+    QFrame* box = page->panel(u"col9"_s);
+    const QColor normal = box->palette().color(QPalette::Window);
+    QCOMPARE(normal, QColor(255, 255, 204));
+    line(u"ed_cor_fill_name")->setFocus();
+    QTRY_COMPARE(box->palette().color(QPalette::Window), QColor(242, 242, 193));
+    line(u"ed_cor_number")->setFocus();
+    QTRY_COMPARE(box->palette().color(QPalette::Window), normal);
 }
 
 QTEST_MAIN(TestCertEditPage)
