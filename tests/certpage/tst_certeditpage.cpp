@@ -7,12 +7,18 @@
 #include "certpage/certeditpage.h"
 #include "certpage/certificatestore.h"
 #include "certpage/goodsgrid.h"
+#include "refdata/datacache.h"
+#include "storage/certdata.h"
+#include "storage/connectdatabase.h"
 #include "storage/datamodel.h"
+#include "storage/dmremote.h"
 #include "storage/dbtable.h"
 #include "testdatabase.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -40,6 +46,7 @@ private Q_SLOTS:
     void goodsToTheDirectoryOnce();
     void caseCommandsOnTheFocusedEditor();
     void focusedBoxIsDarkened();
+    void countryNamedByTheLanguageKey();
 
 private:
     void showPage();
@@ -326,6 +333,60 @@ void TestCertEditPage::focusedBoxIsDarkened()
     QTRY_COMPARE(box->palette().color(QPalette::Window), QColor(242, 242, 193));
     line(u"ed_cor_number")->setFocus();
     QTRY_COMPARE(box->palette().color(QPalette::Window), normal);
+}
+
+void TestCertEditPage::countryNamedByTheLanguageKey()
+{
+    // The default database's reference data through the program's session and cache.
+    QTemporaryDir home;
+    qputenv("PLEMO_HOME", QFile::encodeName(home.path()));
+    QDir().mkpath(home.filePath(u"database"_s));
+    QCOMPARE(ConnectDatabase({{u"CertData"_s, u"database"_s}}, u"database"_s, false),
+             ConnectedAsConfigured);
+    CreateDataCache(CertDataAlias);
+    {
+        TCertEditPage countries(*dmRemote().GetDatabase(CertDataAlias));
+        countries.show();
+        QApplication::setActiveWindow(&countries);
+        QVERIFY(QTest::qWaitForWindowActive(&countries));
+        auto* language = countries.findChild<QComboBox*>(u"ed_cor_lang"_s);
+        language->setCurrentIndex(language->findText(u"УКРАЇНСЬКА"_s));
+        auto* code = countries.findChild<QLineEdit*>(u"ed_cor_dest_code"_s);
+        code->setFocus();
+        QTest::keyClicks(code, u"pl"_s);
+        QTest::keyClick(code, Qt::Key_Return);
+        QCOMPARE(countries.findChild<QLineEdit*>(u"ed_cor_dest_name"_s)->text(), u"ПОЛЬЩА"_s);
+        QVERIFY(!code->property("invalid").toBool());
+
+        int asked = 0;
+        bool shortList = false;
+        countries.setDirOpener([&](int, int dirId, QWidget*, const QString&, bool shortView) -> QWidget* {
+            asked = dirId;
+            shortList = shortView;
+            return nullptr;
+        });
+        countries.findChild<QLineEdit*>(u"ed_cor_btw2_code"_s)
+            ->findChild<QAction*>(u"ed_cor_btw2_code_button"_s)
+            ->trigger();
+        QCOMPARE(asked, 100);
+        QVERIFY2(shortList, "box 2 asks for the short list");
+        SendWindowMessage(&countries, WM_DIRRESULT, nullptr, 100, 0,
+                          u"<dir><record><A2CODE>UA</A2CODE><NAME_EN>UKRAINE</NAME_EN>"
+                          u"<NAME_UK>УКРАЇНА</NAME_UK></record></dir>"_s);
+        QCOMPARE(countries.findChild<QLineEdit*>(u"ed_cor_btw2_code"_s)->text(), u"UA"_s);
+        QCOMPARE(countries.findChild<QLineEdit*>(u"ed_cor_btw2_name"_s)->text(), u"УКРАЇНА"_s);
+
+        code->setFocus();
+        code->selectAll();
+        QTest::keyClicks(code, u"QQ"_s);
+        QTest::keyClick(code, Qt::Key_Return);
+        QVERIFY2(code->property("invalid").toBool(), "an unknown code is marked, not refused");
+        QCOMPARE(code->text(), u"QQ"_s);
+    }
+    FreeDataCache();
+    dmRemote().SetActive(false);
+    FreeEmbeddedServer();
+    qunsetenv("PLEMO_HOME");
 }
 
 QTEST_MAIN(TestCertEditPage)
