@@ -330,14 +330,14 @@ void TCertEditPage::EditChange(QWidget* editor)
 {
     if (!Initialized)
         return;
+    if (editor->objectName() == u"ed_cor_lang")
+        SetCurrentCertLanguage(editorValue(editor).toString());
     if (editor == FEditChange)
         return;
     FEditChange = editor;
     ++FEditChangeCount;
     SetDataChanged(true);
     btnCancel->setEnabled(true);
-    if (editor->objectName() == u"ed_cor_lang")
-        SetCurrentCertLanguage(editorValue(editor).toString());
 }
 
 void TCertEditPage::GridChange()

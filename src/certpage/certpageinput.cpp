@@ -380,14 +380,35 @@ bool TCertEditPage::pageMouseEvent(QEvent* event)
 
 bool TCertEditPage::event(QEvent* event)
 {
-    if (event->type() == QEvent::Type(WM_DIRRESULT)) {
-        auto* message = static_cast<TWindowMessage*>(event);
+    auto* message = static_cast<TWindowMessage*>(event);
+    switch (int(event->type())) {
+    case WM_DIRRESULT:
         if (message->wParam != 0 && !message->text.isEmpty())
             applyDirResult(int(message->wParam), message->text);
         ObjectButton = nullptr;
         return true;
+    case WM_SETDOCSTEXT:
+        if (auto* docs = qobject_cast<QPlainTextEdit*>(FEditors.value(u"ed_order_docs"_s))) {
+            docs->setPlainText(message->text);
+            docs->moveCursor(QTextCursor::Start);
+            docs->ensureCursorVisible();
+        }
+        return true;
+    case WM_DOCSCHANGED:
+        FDocImgChanged = message->wParam == 1;
+        SetDataChanged(FDataChanged || message->wParam == 1);
+        return true;
+    case WM_FOCUSFIELD:
+    case WM_FOCUSCONTROL:
+        if (auto* control = qobject_cast<QWidget*>(message->control.data());
+            control && isAncestorOf(control) && control->isEnabled()) {
+            control->setFocus();
+            PageScroll->ensureWidgetVisible(control);
+        }
+        return true;
+    default:
+        return QWidget::event(event);
     }
-    return QWidget::event(event);
 }
 
 bool TCertEditPage::eventFilter(QObject* watched, QEvent* event)

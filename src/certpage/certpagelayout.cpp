@@ -257,6 +257,11 @@ QWidget* TCertEditPage::createEditor(const TCertEditorDef& def, QWidget* panel)
                 openPicker(line, def.name == u"col1_cor_cli_code" ? 200 : 100, line->text(), box2);
             });
         }
+        if (def.kind == TEditorKind::Date || def.kind == TEditorKind::Time)
+            connect(line, &QLineEdit::editingFinished, this, [this, line] {
+                // A text that is no date would be stored as an empty field.
+                setInvalid(line, !line->text().trimmed().isEmpty() && editorValue(line).isNull());
+            });
         if (def.tag > 0)
             connect(line, &QLineEdit::editingFinished, this, [this, line] { EditValidate(line); });
         if (def.name == u"col1_cor_cli_code")

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void caseCommandsOnTheFocusedEditor();
     void focusedBoxIsDarkened();
     void countryNamedByTheLanguageKey();
+    void cancelInTheGridReloadsTheLines();
+    void documentMessagesAndBadDates();
 
 private:
     void showPage();
@@ -387,6 +389,48 @@ void TestCertEditPage::countryNamedByTheLanguageKey()
     dmRemote().SetActive(false);
     FreeEmbeddedServer();
     qunsetenv("PLEMO_HOME");
+}
+
+void TestCertEditPage::cancelInTheGridReloadsTheLines()
+{
+    TCertificate stored;
+    stored.goods = {{u"a"_s}, {u"b"_s}};
+    const TSaveResult saved = SaveCertificate(*test->db(), stored);
+    QVERIFY(saved.ok);
+    showPage();
+    QVERIFY(page->OpenCertificate(saved.corId, false));
+    page->GoodsGrid->setFocus();
+    QTRY_VERIFY(page->GoodsGrid->hasFocus());
+    page->GoodsGrid->setCellValue(0, 0, u"changed"_s);
+    trigger(u"btnGoodAdd"_s);
+    QVERIFY(page->dataChanged());
+    page->GoodsGrid->setFocus();
+    trigger(u"btnCancel"_s);
+    QCOMPARE(page->GoodsGrid->rowCount(), 2);
+    QCOMPARE(page->GoodsGrid->cellValue(0, 0).toString(), u"a"_s);
+    QVERIFY(!page->dataChanged());
+}
+
+void TestCertEditPage::documentMessagesAndBadDates()
+{
+    showPage();
+    SendWindowMessage(page.get(), WM_SETDOCSTEXT, nullptr, 0, 0, u"invoice 17\ncontract 4"_s);
+    QCOMPARE(memo(u"ed_order_docs")->toPlainText(), u"invoice 17\ncontract 4"_s);
+    SendWindowMessage(page.get(), WM_DOCSCHANGED, nullptr, 1);
+    QVERIFY(page->dataChanged());
+    page->ResetChangeFlags();
+    QVERIFY(!page->dataChanged());
+
+    QLineEdit* date = line(u"ed_cor_iss_date");
+    typeInto(date, u"31.02.2024"_s);
+    QTest::keyClick(date, Qt::Key_Return);
+    QVERIFY(date->property("invalid").toBool());
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, u"28.02.2024"_s);
+    QTest::keyClick(date, Qt::Key_Return);
+    QVERIFY(!date->property("invalid").toBool());
+    QCOMPARE(page->values().cert.value(u"cor_iss_date"_s).toDate(), QDate(2024, 2, 28));
 }
 
 QTEST_MAIN(TestCertEditPage)
