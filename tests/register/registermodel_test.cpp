@@ -71,7 +71,7 @@ TEST_P(RegisterModelTest, NewestFirstAndTheSwitch)
     save(u"new"_s, QDate(2024, 3, 1), 2);
     save(u"mid"_s, QDate(2024, 2, 1), 1);
     TRegisterModel model(*test.db());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(model.open()) << qPrintable(model.lastError());
     EXPECT_EQ(numbers(model), (QStringList{u"№ new"_s, u"№ mid"_s, u"№ old"_s}));
 
