@@ -24,6 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSlider>
 #include <QtTest>
 
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void countryNamedByTheLanguageKey();
     void cancelInTheGridReloadsTheLines();
     void documentMessagesAndBadDates();
+    void fieldNavigation();
+    void wheelScrollsThePage();
 
 private:
     void showPage();
@@ -431,6 +436,51 @@ void TestCertEditPage::documentMessagesAndBadDates()
     QTest::keyClick(date, Qt::Key_Return);
     QVERIFY(!date->property("invalid").toBool());
     QCOMPARE(page->values().cert.value(u"cor_iss_date"_s).toDate(), QDate(2024, 2, 28));
+}
+
+void TestCertEditPage::fieldNavigation()
+{
+    showPage();
+    trigger(u"btnFirstField"_s);
+    QLineEdit* first = line(u"col1_cor_cli_code");
+    QTRY_VERIFY(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Up);
+    QVERIFY2(first->hasFocus(), "Up on the first field stays");
+    QTest::keyClick(first, Qt::Key_Down);
+    QTRY_VERIFY(memo(u"col1_cor_cli_name")->hasFocus());
+    trigger(u"btnPriorField"_s);
+    QTRY_VERIFY(first->hasFocus());
+
+    // Box 7 is followed by the goods grid, then box 11.
+    memo(u"ed_cor_remarks")->setFocus();
+    trigger(u"btnNextField"_s);
+    QTRY_VERIFY(page->GoodsGrid->hasFocus());
+    trigger(u"btnNextField"_s);
+    QTRY_VERIFY(memo(u"ed_cor_iss_cust_name")->hasFocus());
+
+    QLineEdit* last = line(u"ed_order_issued");
+    last->setFocus();
+    QTRY_VERIFY(last->hasFocus());
+    QTest::keyClick(last, Qt::Key_Down);
+    QTest::keyClick(last, Qt::Key_Return);
+    QVERIFY2(last->hasFocus(), "the last field keeps the focus");
+}
+
+void TestCertEditPage::wheelScrollsThePage()
+{
+    showPage();
+    QScrollBar* bar = page->PageScroll->verticalScrollBar();
+    QVERIFY(bar->maximum() > 200);
+    QWidget* viewport = page->PageScroll->viewport();
+    const QPoint at(viewport->width() - 5, 5);
+    QWheelEvent down(at, viewport->mapToGlobal(at), {}, {0, -240}, Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &down);
+    QCOMPARE(bar->value(), 180); // 90 pixels per notch
+    QWheelEvent up(at, viewport->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &up);
+    QCOMPARE(bar->value(), 90);
 }
 
 QTEST_MAIN(TestCertEditPage)
