@@ -427,7 +427,7 @@ bool TCertEditPage::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == Page || FPanels.key(qobject_cast<QFrame*>(watched)).size() > 0)
+    if (widget == Page || (widget && FPanels.value(widget->objectName()) == widget))
         return pageMouseEvent(event);
     if (auto* memo = qobject_cast<QPlainTextEdit*>(watched ? watched->parent() : nullptr);
         memo && watched == memo->viewport() && event->type() == QEvent::Wheel)

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void documentMessagesAndBadDates();
     void fieldNavigation();
     void wheelScrollsThePage();
+    void draggingThePage();
 
 private:
     void showPage();
@@ -481,6 +482,26 @@ void TestCertEditPage::wheelScrollsThePage()
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &up);
     QCOMPARE(bar->value(), 90);
+}
+
+void TestCertEditPage::draggingThePage()
+{
+    showPage();
+    QScrollBar* bar = page->PageScroll->verticalScrollBar();
+    QFrame* box = page->panel(u"Col5"_s);
+    const QPoint local(box->width() - 3, box->height() - 3); // no editor there
+    const QPoint global = box->mapToGlobal(local);
+    auto send = [&](QEvent::Type type, QPoint offset, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, local + offset, global + offset, Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(box, &event);
+    };
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+    send(QEvent::MouseMove, {0, -150}, Qt::LeftButton);
+    QCOMPARE(bar->value(), 150);
+    send(QEvent::MouseButtonRelease, {0, -150}, Qt::NoButton);
+    send(QEvent::MouseMove, {0, -300}, Qt::NoButton);
+    QCOMPARE(bar->value(), 150); // moving without the button scrolls nothing
 }
 
 QTEST_MAIN(TestCertEditPage)
