@@ -305,6 +305,19 @@ bool TCertEditPage::AskSaveChanges(bool closing)
     return SaveCertificate(closing);
 }
 
+bool TCertEditPage::SaveBeforeExport()
+{
+    if (FDataChanged)
+        return SaveCertificate(false);
+    const QList<TRuleFailure> failures = CheckStoredCertificate(FDb, cor_id);
+    if (failures.isEmpty())
+        return true;
+    TErrorList warn;
+    for (const TRuleFailure& failure : failures)
+        warn.append({failure.text, nullptr});
+    return ShowErrorList(window(), PickLangText(ExportQuestion), warn);
+}
+
 // Change tracking.
 
 void TCertEditPage::SetDataChanged(bool changed)

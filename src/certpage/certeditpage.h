@@ -46,6 +46,9 @@ public:
     bool SaveCertificate(bool closing);
     // Asks about unsaved changes and saves on Yes; false when a wanted save failed.
     bool AskSaveChanges(bool closing);
+    // Before an electronic copy: saves unsaved changes, otherwise checks the stored
+    // certificate; false when the user stops.
+    bool SaveBeforeExport();
 
     bool dataChanged() const { return FDataChanged; }
     void ResetChangeFlags();

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void fieldNavigation();
     void wheelScrollsThePage();
     void draggingThePage();
+    void askSaveChangesAndExportCheck();
 
 private:
     void showPage();
@@ -502,6 +503,25 @@ void TestCertEditPage::draggingThePage()
     send(QEvent::MouseButtonRelease, {0, -150}, Qt::NoButton);
     send(QEvent::MouseMove, {0, -300}, Qt::NoButton);
     QCOMPARE(bar->value(), 150); // moving without the button scrolls nothing
+}
+
+void TestCertEditPage::askSaveChangesAndExportCheck()
+{
+    showPage();
+    typeInto(line(u"ed_cor_number"), u"N1"_s);
+    TMessageBoxDlg::SetNextAnswer(IDNO);
+    QVERIFY(page->AskSaveChanges(false));
+    QCOMPARE(count(u"SELECT count(*) FROM cert"_s), 0);
+    TMessageBoxDlg::SetNextAnswer(IDYES);
+    TfrmShowErrors::SetNextAnswer(true);
+    QVERIFY(page->AskSaveChanges(true));
+    QCOMPARE(count(u"SELECT count(*) FROM cert WHERE cor_number = 'N1'"_s), 1);
+    QVERIFY(!page->dataChanged());
+
+    TfrmShowErrors::SetNextAnswer(false); // the stored certificate misses many fields
+    QVERIFY(!page->SaveBeforeExport());
+    TfrmShowErrors::SetNextAnswer(true);
+    QVERIFY(page->SaveBeforeExport());
 }
 
 QTEST_MAIN(TestCertEditPage)
