@@ -74,6 +74,11 @@ TCertEditPage::TCertEditPage(TDbDatabase& db, QWidget* parent) : QWidget(parent)
 
 TCertEditPage::~TCertEditPage()
 {
+    // Editors losing the focus while they are destroyed must not reach this page any more.
+    for (QWidget* editor : std::as_const(FTabOrder)) {
+        editor->removeEventFilter(this);
+        editor->disconnect(this);
+    }
     releaseLock();
 }
 

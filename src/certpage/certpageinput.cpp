@@ -343,6 +343,9 @@ void TCertEditPage::centrePage()
 
 bool TCertEditPage::pageMouseEvent(QEvent* event)
 {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove
+        && event->type() != QEvent::MouseButtonRelease)
+        return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -380,8 +383,12 @@ bool TCertEditPage::pageMouseEvent(QEvent* event)
 
 bool TCertEditPage::event(QEvent* event)
 {
+    const int type = int(event->type());
+    if (type != WM_DIRRESULT && type != WM_SETDOCSTEXT && type != WM_DOCSCHANGED
+        && type != WM_FOCUSFIELD && type != WM_FOCUSCONTROL)
+        return QWidget::event(event);
     auto* message = static_cast<TWindowMessage*>(event);
-    switch (int(event->type())) {
+    switch (type) {
     case WM_DIRRESULT:
         if (message->wParam != 0 && !message->text.isEmpty())
             applyDirResult(int(message->wParam), message->text);
