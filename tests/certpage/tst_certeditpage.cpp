@@ -302,6 +302,16 @@ void TestCertEditPage::goodsFromPickerAndImport()
                       u"<record><column><index>0</index><value>two</value></column></record></dir>"_s);
     QCOMPARE(page->GoodsGrid->rowCount(), 2);
     QCOMPARE(page->GoodsGrid->cellValue(1, 0).toString(), u"two"_s);
+
+    // The unit cell's button asks for the units directory; its answer fills that line.
+    page->GoodsGrid->setCurrentCell(1, 2);
+    Q_EMIT page->GoodsGrid->unitButtonClicked(1);
+    QCOMPARE(askedDir, 300);
+    SendWindowMessage(page.get(), WM_DIRRESULT, nullptr, 300, 0,
+                      u"<dir><record><CODE>166</CODE><LATCODE>KGM</LATCODE></record></dir>"_s);
+    QCOMPARE(page->GoodsGrid->cellValue(1, 2).toString(), u"166"_s);
+    QCOMPARE(page->GoodsGrid->cellValue(1, 3).toString(), u"KGM"_s);
+    QVERIFY(page->GoodsGrid->cellValue(0, 2).isNull());
 }
 
 void TestCertEditPage::goodsToTheDirectoryOnce()
