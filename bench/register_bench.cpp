@@ -3,6 +3,8 @@
 // certificate by key, and saving one certificate with its goods in one transaction. Each
 // is timed against raw SQLite C code doing the same work on the same file.
 
+#include "certpage/certificatestore.h"
+#include "register/registermodel.h"
 #include "storage/datamodel.h"
 #include "storage/dbdatabase.h"
 #include "storage/dbtable.h"
@@ -152,6 +154,27 @@ int main(int argc, char** argv)
     });
     report("open register, first 50 rows", oursPage, rawPage, 2);
 
+    // The register grid's model: its first window of rows with client names and goods counts.
+    const double oursModel = medianMicros(15, [&] {
+        TRegisterModel model(*db);
+        model.open();
+        for (int r = 0; r < model.rowCount(); ++r)
+            (void)model.data(model.index(r, TRegisterModel::cor_number));
+    });
+    const double rawModel = medianMicros(15, [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT c.*, a.cor_cli_name, (SELECT count(*) FROM cert_goods g "
+                                "WHERE g.cor_id = c.cor_id) FROM cert c LEFT JOIN cert_client a "
+                                "ON a.cor_cli_id = c.cor_cli1_id ORDER BY cor_fill_date DESC, "
+                                "c._refnr DESC LIMIT 100", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                (void)sqlite3_column_text(st, c);
+        }
+        sqlite3_finalize(st);
+    });
+    report("register model, first 100 rows", oursModel, rawModel, 0);
+
     // Locating one certificate by key in an open table.
     TDbTable byKey(db.get());
     byKey.open(u"cert"_s, u"cor_id"_s, true);
@@ -217,6 +240,18 @@ int main(int argc, char** argv)
     sqlite3_finalize(cert);
     sqlite3_finalize(goods);
     report("save certificate with 5 goods", oursSave, rawSave, 3);
+
+    // The editor's save: two clients looked up by identity, the certificate, its goods.
+    TCertificate certificate;
+    certificate.cert.insert(u"cor_number"_s, u"NEW"_s);
+    certificate.cert.insert(u"cor_fill_date"_s, QDate::currentDate());
+    certificate.exporter = {{u"cor_cli_code"_s, u"14360570"_s}, {u"cor_cli_name"_s, u"Oil plant"_s}};
+    certificate.consignee = {{u"cor_cli_name"_s, u"Importer"_s}, {u"cor_cli_cnt"_s, u"PL"_s}};
+    for (int g = 1; g <= GoodsPerCertificate; ++g)
+        certificate.goods << QVariantList{u"Sunflower oil"_s, 1000.5 * g, u"166"_s};
+    const double oursEditorSave =
+        medianMicros(51, [&] { (void)SaveCertificate(*db, certificate); });
+    report("editor save, 2 clients + 5 goods", oursEditorSave, rawSave, 0);
 
     sqlite3_close(raw);
     return 0;

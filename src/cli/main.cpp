@@ -5,6 +5,7 @@
 #include "app/langtext.h"
 #include "app/programfolder.h"
 #include "app/xmlinifile.h"
+#include "cli/showcommand.h"
 #include "storage/certdata.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
@@ -48,7 +49,8 @@ int usage()
              "                                 data (default: the program's database folder)\n"
              "  patch-db [FILE]                apply a structure file (default: version.xml in\n"
              "                                 the database folder, removed once applied)\n"
-             "  list                           print the certificate register, newest first\n";
+             "  list                           print the certificate register, newest first\n"
+             "  show COR_ID                    print one certificate with its clients and goods\n";
     err().flush();
     return 2;
 }
@@ -166,6 +168,21 @@ int listCommand(const QStringList& args)
     return 0;
 }
 
+int showCommand(const QStringList& args)
+{
+    bool ok = false;
+    const qint64 corId = args.size() == 1 ? args[0].toLongLong(&ok) : 0;
+    if (!ok)
+        return usage();
+    QString error;
+    auto db = OpenCertData(&error);
+    if (!db) {
+        err() << "plemoctl: " << error << '\n';
+        return 1;
+    }
+    return PrintCertificate(*db, corId, out(), err()) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,6 +207,8 @@ int main(int argc, char** argv)
         status = patchDbCommand(args);
     } else if (command == u"list"_s) {
         status = listCommand(args);
+    } else if (command == u"show"_s) {
+        status = showCommand(args);
     } else {
         status = usage();
     }

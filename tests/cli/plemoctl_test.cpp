@@ -1,3 +1,4 @@
+#include "certpage/certificatestore.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
 
@@ -123,4 +124,37 @@ TEST(Plemoctl, ListAndPatchTheProgramsDatabase)
     const CtlResult bad = plemoctl(home.path(), {u"patch-db"_s, structure});
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.contains(u"неверный корневой узел certdata"_s));
+}
+
+TEST(Plemoctl, ShowPrintsOneCertificate)
+{
+    QTemporaryDir home;
+    ASSERT_EQ(plemoctl(home.path(), {u"list"_s}).status, 0); // makes the database
+    qint64 corId = 0;
+    {
+        QString error;
+        auto db = TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(home.filePath(u"database"_s)), &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        TCertificate c;
+        c.cert.insert(u"cor_number"_s, u"AB 7"_s);
+        c.cert.insert(u"cor_remarks"_s, u"one\ntwo"_s);
+        c.exporter = {{u"cor_cli_name"_s, u"Сталь"_s}, {u"cor_cli_cnt"_s, u"UA"_s}};
+        c.goods = {{u"pipes"_s, 12.5, u"166"_s, u"kg"_s, u"17"_s, QDate(2024, 2, 3)}};
+        const TSaveResult saved = SaveCertificate(*db, c);
+        ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+        corId = saved.corId;
+    }
+    const CtlResult show = plemoctl(home.path(), {u"show"_s, QString::number(corId)});
+    ASSERT_EQ(show.status, 0) << qPrintable(show.err);
+    const QStringList expected = {
+        u"certificate %1"_s.arg(corId), u"  cor_number: AB 7"_s, u"  cor_remarks: one\\ntwo"_s,
+        u"exporter"_s, u"  cor_cli_name: Сталь"_s, u"consignee"_s, u"goods 1"_s,
+        u"  cor_g_quant: 12.5"_s, u"  cor_g_inv_date: 03.02.2024"_s};
+    for (const QString& line : expected)
+        EXPECT_TRUE(show.out.split(u'\n').contains(line)) << qPrintable(line) << "\n" << qPrintable(show.out);
+
+    const CtlResult missing = plemoctl(home.path(), {u"show"_s, u"999"_s});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_FALSE(missing.err.isEmpty());
+    EXPECT_EQ(plemoctl(home.path(), {u"show"_s, u"x"_s}).status, 2);
 }

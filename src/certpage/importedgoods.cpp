@@ -1,0 +1,63 @@
+#include "importedgoods.h"
+
+#include "refdata/dirresult.h"
+
+#include "certificate.h"
+
+#include <QHash>
+
+#include <pugixml.hpp>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool parse(const QString& document, pugi::xml_document& xml)
+{
+    const QByteArray utf8 = document.toUtf8();
+    // No DTD processing: entity declarations are not expanded.
+    return bool(xml.load_buffer(utf8.constData(), size_t(utf8.size()),
+                                pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8));
+}
+
+QString textOf(const pugi::xml_node& node)
+{
+    return QString::fromUtf8(node.text().get());
+}
+
+} // namespace
+
+bool AppendImportedGoods(const QString& document, QList<QVariantList>& lines)
+{
+    pugi::xml_document xml;
+    if (!parse(document, xml))
+        return false;
+    const pugi::xml_node root = xml.document_element();
+    if (textOf(root.child("clear")).trimmed() == u"1")
+        lines.clear();
+    for (pugi::xml_node record = root.child("record"); record; record = record.next_sibling()) {
+        pugi::xml_node column = record.child("column");
+        if (!column)
+            continue;
+        QVariantList line(GoodsLineColumns);
+        for (; column; column = column.next_sibling()) {
+            bool ok = false;
+            const int index = textOf(column.child("index")).trimmed().toInt(&ok);
+            if (ok && index >= 0 && index < GoodsLineColumns)
+                line[index] = textOf(column.child("value"));
+        }
+        lines.append(line);
+    }
+    return true;
+}
+
+QHash<QString, QString> FirstPickedRecord(const QString& document)
+{
+    QHash<QString, QString> values;
+    const std::vector<TDirResultRecord> records = ReadDirResult(document);
+    if (records.empty())
+        return values;
+    for (const auto& [name, text] : records.front().values())
+        values.insert(name.toUpper(), text);
+    return values;
+}

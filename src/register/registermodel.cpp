@@ -1,0 +1,300 @@
+#include "registermodel.h"
+
+#include "registertexts.h"
+
+#include "app/langtext.h"
+#include "storage/dbquery.h"
+
+#include <QLocale>
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int FetchRows = 100;
+constexpr quintptr CertLevel = 0; // internal id of certificate rows; goods rows carry row + 1
+
+const QStringList ListFields = {u"cor_number"_s,    u"cor_fill_date"_s, u"cor_fill_place"_s,
+                                u"cor_fill_name"_s, u"cor_cli1_id"_s,   u"cor_cli2_id"_s,
+                                u"cor_orig_name"_s, u"cor_dest_name"_s, u"order_issued"_s,
+                                u"order_place"_s,   u"order_date"_s};
+
+QString placeholders(qsizetype count)
+{
+    return QStringList(count, u"?"_s).join(u", "_s);
+}
+
+} // namespace
+
+TRegisterModel::TRegisterModel(TDbDatabase& db, QObject* parent)
+    : QAbstractItemModel(parent), FDb(db), FList(&db)
+{}
+
+bool TRegisterModel::open()
+{
+    beginResetModel();
+    FRows.clear();
+    FClientNames.clear();
+    FList.close();
+    bool ok = FList.open(u"cert"_s, u"cor_id"_s, true);
+    if (ok && FList.def().indexIndex(u"cor_fill_date") >= 0)
+        ok = FList.setIndexFieldNames(u"cor_fill_date"_s);
+    FLastError = ok ? QString() : FList.lastError();
+    FTotal = ok ? FList.recordCount() : 0;
+    if (ok)
+        readRows(FetchRows);
+    endResetModel();
+    return ok;
+}
+
+void TRegisterModel::refresh()
+{
+    if (FList.isOpen())
+        open();
+}
+
+void TRegisterModel::setNewestFirst(bool newestFirst)
+{
+    if (FNewestFirst == newestFirst)
+        return;
+    FNewestFirst = newestFirst;
+    refresh();
+}
+
+QModelIndex TRegisterModel::locate(qint64 corId)
+{
+    if (!FList.isOpen())
+        return {};
+    for (int i = 0; i < FRows.size(); ++i)
+        if (FRows[i].corId == corId)
+            return index(i, 0);
+    // Find the position in the list order: the current record survives the index switch.
+    const QStringList order = FList.indexFields();
+    FList.setIndexFieldNames(u"cor_id"_s);
+    const bool found = FList.locate({corId});
+    FList.setIndexFieldNames(order.join(u';'));
+    if (!found)
+        return {};
+    const int position = FList.recNo();
+    const int row = FNewestFirst ? FTotal - 1 - position : position;
+    if (row < 0 || row >= FTotal)
+        return {};
+    if (row >= FRows.size()) {
+        const int first = int(FRows.size());
+        beginInsertRows({}, first, row);
+        readRows(row + 1 - first);
+        endInsertRows();
+    }
+    return FRows.value(row).corId == corId ? index(row, 0) : QModelIndex();
+}
+
+qint64 TRegisterModel::corId(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return 0;
+    const int row = index.internalId() == CertLevel ? index.row() : int(index.internalId()) - 1;
+    return FRows.value(row).corId;
+}
+
+void TRegisterModel::readRows(int count)
+{
+    const int from = int(FRows.size());
+    const int to = std::min(FTotal, from + count);
+    for (int i = from; i < to; ++i) {
+        CertRow row;
+        // A row removed by another user meanwhile shows empty until the next refresh.
+        if (!FList.moveTo(FNewestFirst ? FTotal - 1 - i : i)) {
+            for (int c = 0; c < ColumnCount; ++c)
+                row.values << QVariant();
+            FRows << row;
+            continue;
+        }
+        row.corId = FList.field(u"cor_id").toLongLong();
+        for (const QString& field : ListFields)
+            row.values << FList.field(field);
+        row.client1 = row.values[cor_cli1_id].toLongLong();
+        row.client2 = row.values[cor_cli2_id].toLongLong();
+        FRows << row;
+    }
+    readClientNames(from);
+    readGoodsCounts(from);
+}
+
+void TRegisterModel::readClientNames(int from)
+{
+    QVariantList keys;
+    QSet<qint64> seen;
+    for (int i = from; i < FRows.size(); ++i)
+        for (qint64 key : {FRows[i].client1, FRows[i].client2})
+            if (key > 0 && !FClientNames.contains(key) && !seen.contains(key)) {
+                seen.insert(key);
+                keys << key;
+            }
+    if (keys.isEmpty())
+        return;
+    TDbQuery query(FDb);
+    if (!query.exec(u"SELECT cor_cli_id, cor_cli_name FROM cert_client WHERE cor_cli_id IN (%1)"_s
+                        .arg(placeholders(keys.size())),
+                    keys))
+        return;
+    while (query.next())
+        FClientNames.insert(query.value(u"cor_cli_id"_s).toLongLong(),
+                            query.value(u"cor_cli_name"_s).toString());
+}
+
+void TRegisterModel::readGoodsCounts(int from)
+{
+    QVariantList keys;
+    for (int i = from; i < FRows.size(); ++i)
+        keys << FRows[i].corId;
+    if (keys.isEmpty())
+        return;
+    TDbQuery query(FDb);
+    if (!query.exec(u"SELECT cor_id, count(*) AS lines FROM cert_goods WHERE cor_id IN (%1) "
+                    u"GROUP BY cor_id"_s.arg(placeholders(keys.size())),
+                    keys))
+        return;
+    QHash<qint64, int> counts;
+    while (query.next())
+        counts.insert(query.value(u"cor_id"_s).toLongLong(), query.value(u"lines"_s).toInt());
+    for (int i = from; i < FRows.size(); ++i)
+        FRows[i].goodsCount = counts.value(FRows[i].corId);
+}
+
+void TRegisterModel::loadGoods(CertRow& row) const
+{
+    row.goodsLoaded = true;
+    row.goods.clear();
+    TDbTable goods(&FDb);
+    if (!goods.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s, true))
+        return;
+    goods.setRange({row.corId});
+    for (goods.first(); !goods.eof(); goods.next())
+        row.goods << QVariantList{goods.field(u"cor_g_name"),      goods.field(u"cor_g_quant"),
+                                  goods.field(u"cor_g_unit_code"), goods.field(u"cor_g_unit_name"),
+                                  goods.field(u"cor_g_inv_num"),   goods.field(u"cor_g_inv_date")};
+    row.goodsCount = int(row.goods.size());
+}
+
+QModelIndex TRegisterModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column >= ColumnCount || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row < FRows.size() ? createIndex(row, column, CertLevel) : QModelIndex();
+    if (parent.internalId() != CertLevel || parent.row() >= FRows.size())
+        return {};
+    return row < rowCount(parent) ? createIndex(row, column, quintptr(parent.row()) + 1)
+                                  : QModelIndex();
+}
+
+QModelIndex TRegisterModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == CertLevel)
+        return {};
+    return createIndex(int(child.internalId()) - 1, 0, CertLevel);
+}
+
+int TRegisterModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(FRows.size());
+    if (parent.internalId() != CertLevel || parent.column() != 0 || parent.row() >= FRows.size())
+        return 0;
+    // Goods are read when a certificate is expanded.
+    CertRow& row = const_cast<CertRow&>(FRows[parent.row()]);
+    if (row.goodsCount > 0 && !row.goodsLoaded)
+        loadGoods(row);
+    return int(row.goods.size());
+}
+
+int TRegisterModel::columnCount(const QModelIndex&) const
+{
+    return ColumnCount;
+}
+
+bool TRegisterModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return !FRows.isEmpty();
+    return parent.internalId() == CertLevel && parent.column() == 0
+           && FRows.value(parent.row()).goodsCount > 0;
+}
+
+QString TRegisterModel::certText(const CertRow& row, int column) const
+{
+    const QVariantList& v = row.values;
+    switch (column) {
+    case cor_number: return CertNumberText(v[cor_number].toString(), v[cor_fill_date].toDate());
+    case cor_fill_place:
+        return FillPlaceText(v[cor_fill_place].toString(), v[cor_fill_name].toString());
+    case cor_cli1_id: return FClientNames.value(row.client1);
+    case cor_cli2_id: return FClientNames.value(row.client2);
+    default: return v.value(column).toString();
+    }
+}
+
+QString TRegisterModel::goodsText(const QVariantList& line, int column) const
+{
+    switch (column) {
+    case g_cor_g_name: return line[0].toString();
+    case g_cor_g_quant: return line[1].isNull() ? QString() : QLocale::system().toString(line[1].toDouble());
+    case g_cor_g_unit_name: return UnitText(line[2], line[3].toString());
+    case g_cor_g_inv_num: return InvoiceText(line[4].toString(), line[5]);
+    default: return {};
+    }
+}
+
+QVariant TRegisterModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == CorIdRole)
+        return corId(index);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    if (index.internalId() == CertLevel)
+        return certText(FRows.value(index.row()), index.column());
+    const CertRow& row = FRows[int(index.internalId()) - 1];
+    return index.row() < row.goods.size() ? goodsText(row.goods[index.row()], index.column())
+                                          : QVariant();
+}
+
+QVariant TRegisterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case cor_number: return PickLangText(u"Номер, дата|Номер, дата");
+    case cor_fill_place: return PickLangText(u"Место, подписант|Місце, підписант");
+    case cor_cli1_id: return PickLangText(u"Экспортер|Експортер");
+    case cor_cli2_id: return PickLangText(u"Получатель|Одержувач");
+    case cor_orig_name: return PickLangText(u"Страна происхождения|Країна походження");
+    case cor_dest_name: return PickLangText(u"Страна назначения|Країна призначення");
+    default: return ListFields.value(section);
+    }
+}
+
+Qt::ItemFlags TRegisterModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool TRegisterModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && FRows.size() < FTotal;
+}
+
+void TRegisterModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid())
+        return;
+    const int first = int(FRows.size());
+    const int last = std::min(FTotal, first + FetchRows) - 1;
+    if (last < first)
+        return;
+    beginInsertRows({}, first, last);
+    readRows(last - first + 1);
+    endInsertRows();
+}

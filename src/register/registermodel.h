@@ -1,0 +1,95 @@
+#pragma once
+
+#include "storage/dbtable.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+
+// The certificate register: certificates in fill-date order (newest first unless switched)
+// with their goods lines as children. Rows are read from `cert` a window at a time as the
+// view scrolls, so a large register opens at once; client names and goods are read for the
+// rows shown. Goods lines use the certificate columns: description under the number, then
+// quantity, unit and invoice under place, exporter and consignee.
+class TRegisterModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    enum Column {
+        cor_number,
+        cor_fill_date,
+        cor_fill_place,
+        cor_fill_name,
+        cor_cli1_id,
+        cor_cli2_id,
+        cor_orig_name,
+        cor_dest_name,
+        order_issued,
+        order_place,
+        order_date,
+        ColumnCount
+    };
+    // Columns of a goods line.
+    enum GoodsColumn {
+        g_cor_g_name = cor_number,
+        g_cor_g_quant = cor_fill_place,
+        g_cor_g_unit_name = cor_cli1_id,
+        g_cor_g_inv_num = cor_cli2_id,
+    };
+    enum Role { CorIdRole = Qt::UserRole + 1 };
+
+    explicit TRegisterModel(TDbDatabase& db, QObject* parent = nullptr);
+
+    // Opens the register order; false (with lastError) when `cert` cannot be read.
+    bool open();
+    bool isOpen() const { return FList.isOpen(); }
+    QString lastError() const { return FLastError; }
+    // Reads everything again (after a save, import or deletion elsewhere).
+    void refresh();
+
+    bool newestFirst() const { return FNewestFirst; }
+    void setNewestFirst(bool newestFirst);
+
+    // The row of a certificate, reading rows up to it; invalid when it is not stored.
+    QModelIndex locate(qint64 corId);
+    qint64 corId(const QModelIndex& index) const;
+    int totalCount() const { return FTotal; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    struct CertRow
+    {
+        qint64 corId = 0;
+        QVariantList values; // by Column
+        qint64 client1 = 0;
+        qint64 client2 = 0;
+        int goodsCount = 0;
+        bool goodsLoaded = false;
+        QList<QVariantList> goods; // the fields of TCorGoods after cor_id, cor_g_num
+    };
+
+    void readRows(int count);
+    void readClientNames(int from);
+    void readGoodsCounts(int from);
+    void loadGoods(CertRow& row) const;
+    QString certText(const CertRow& row, int column) const;
+    QString goodsText(const QVariantList& line, int column) const;
+
+    TDbDatabase& FDb;
+    TDbTable FList;
+    QString FLastError;
+    bool FNewestFirst = true;
+    int FTotal = 0;
+    QList<CertRow> FRows; // rows read so far, in shown order
+    QHash<qint64, QString> FClientNames;
+};

@@ -1,0 +1,236 @@
+#include "registerview.h"
+
+#include "certificatelock.h"
+#include "deletecertificate.h"
+#include "registermodel.h"
+
+#include "app/langtext.h"
+#include "app/messageboxdlg.h"
+#include "app/windowmessages.h"
+#include "storage/dbdatabase.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString WarningCaption = u"Предупреждение|Попередження"_s;
+
+QAction* addMenuAction(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* action = menu->addAction(PickLangText(caption));
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+TRegisterView::TRegisterView(TDbDatabase& db, QWidget* parent)
+    : QWidget(parent), FDb(db), FModel(new TRegisterModel(db, this))
+{
+    setObjectName(u"ListPage"_s);
+    ListGrid = new QTreeView(this);
+    ListGrid->setObjectName(u"ListGrid"_s);
+    ListGrid->setModel(FModel);
+    ListGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListGrid->setExpandsOnDoubleClick(false);
+    ListGrid->setUniformRowHeights(false);
+    ListGrid->setWordWrap(true);
+    ListGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListGrid->installEventFilter(this);
+    setupColumns();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ListGrid);
+
+    GridPopupMenu = new QMenu(this);
+    GridPopupMenu->setObjectName(u"GridPopupMenu"_s);
+    connect(addMenuAction(GridPopupMenu, u"miNewCert"_s, u"Новый|Новий"_s), &QAction::triggered,
+            this, &TRegisterView::NewCertificate);
+    connect(addMenuAction(GridPopupMenu, u"miEditCert"_s, u"Редактировать|Редагувати"_s),
+            &QAction::triggered, this, [this] { OpenCertificate(false); });
+    GridPopupMenu->addSeparator();
+    connect(addMenuAction(GridPopupMenu, u"miDeleteCert"_s, u"Удалить|Вилучити"_s),
+            &QAction::triggered, this, &TRegisterView::DeleteCertificate);
+    GridPopupMenu->addSeparator();
+    connect(ListGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        UpdateListCommands();
+        GridPopupMenu->popup(ListGrid->viewport()->mapToGlobal(pos));
+    });
+    connect(ListGrid, &QAbstractItemView::doubleClicked, this, &TRegisterView::ListGridDoubleClick);
+    connect(ListGrid->header(), &QHeaderView::sectionClicked, this,
+            &TRegisterView::ListGridViewSortingChanged);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TRegisterView::UpdateListCommands);
+}
+
+void TRegisterView::setupColumns()
+{
+    QHeaderView* header = ListGrid->header();
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    // Ascending on the number column shows the latest fill dates first.
+    header->setSortIndicator(TRegisterModel::cor_number, Qt::AscendingOrder);
+    for (int column : {TRegisterModel::cor_fill_date, TRegisterModel::cor_fill_name,
+                       TRegisterModel::order_issued, TRegisterModel::order_place,
+                       TRegisterModel::order_date})
+        ListGrid->setColumnHidden(column, true);
+    const std::pair<int, int> widths[] = {
+        {TRegisterModel::cor_number, 90},     {TRegisterModel::cor_fill_place, 135},
+        {TRegisterModel::cor_cli1_id, 267},   {TRegisterModel::cor_cli2_id, 268},
+        {TRegisterModel::cor_orig_name, 130}, {TRegisterModel::cor_dest_name, 130}};
+    for (const auto& [column, width] : widths)
+        ListGrid->setColumnWidth(column, width);
+}
+
+bool TRegisterView::open()
+{
+    const bool ok = FModel->open();
+    if (FModel->rowCount() > 0)
+        ListGrid->setCurrentIndex(FModel->index(0, 0));
+    UpdateListCommands();
+    return ok;
+}
+
+qint64 TRegisterView::currentCorId() const
+{
+    return FModel->corId(ListGrid->currentIndex());
+}
+
+bool TRegisterView::hasRecords() const
+{
+    return FModel->isOpen() && FModel->totalCount() > 0;
+}
+
+void TRegisterView::UpdateListCommands()
+{
+    const bool records = hasRecords();
+    for (QAction* action : GridPopupMenu->actions()) {
+        if (action->objectName() == u"miNewCert")
+            action->setEnabled(FModel->isOpen());
+        else if (!action->isSeparator())
+            action->setEnabled(records);
+    }
+    Q_EMIT listCommandsChanged(FModel->isOpen(), records);
+}
+
+void TRegisterView::NewCertificate()
+{
+    if (FModel->isOpen())
+        Q_EMIT newCertificateRequested();
+}
+
+void TRegisterView::OpenCertificate(bool asNew)
+{
+    const qint64 corId = currentCorId();
+    if (corId <= 0)
+        return;
+    if (!asNew && FDb.isLockedByOther(u"cert"_s, corId)) {
+        ShowMessageDlg(PickLangText(EditLockedText), PickLangText(WarningCaption), 0, false,
+                       MB_OK | MB_ICONWARNING);
+        return;
+    }
+    Q_EMIT openCertificateRequested(corId, asNew);
+}
+
+void TRegisterView::DeleteCertificate()
+{
+    const qint64 corId = currentCorId();
+    if (corId <= 0)
+        return;
+    if (const QString locked = CheckDeleteCertificate(FDb, corId); !locked.isEmpty()) {
+        ShowMessageDlg(PickLangText(locked), PickLangText(WarningCaption), 0, false,
+                       MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (ShowMessageDlg(PickLangText(DeleteQuestion), PickLangText(WarningCaption), 0, false,
+                       MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
+        return;
+    const int row = ListGrid->currentIndex().parent().isValid()
+                        ? ListGrid->currentIndex().parent().row()
+                        : ListGrid->currentIndex().row();
+    const QString error = ::DeleteCertificate(FDb, corId);
+    FModel->refresh();
+    if (FModel->rowCount() > 0)
+        ListGrid->setCurrentIndex(FModel->index(std::min(row, FModel->rowCount() - 1), 0));
+    UpdateListCommands();
+    if (!error.isEmpty()) {
+        ShowMessageDlg(PickLangText(error), PickLangText(WarningCaption), 0, false,
+                       MB_OK | MB_ICONWARNING);
+        return;
+    }
+    Q_EMIT certificateDeleted(corId);
+}
+
+bool TRegisterView::LocateCertificate(qint64 corId)
+{
+    FModel->refresh();
+    const QModelIndex found = FModel->locate(corId);
+    if (found.isValid()) {
+        ListGrid->setCurrentIndex(found);
+        ListGrid->scrollTo(found);
+        if (ListGrid->isVisible() && ListGrid->isEnabled())
+            ListGrid->setFocus();
+    }
+    UpdateListCommands();
+    return found.isValid();
+}
+
+void TRegisterView::ListGridViewSortingChanged(int section)
+{
+    QHeaderView* header = ListGrid->header();
+    if (section != TRegisterModel::cor_number) {
+        header->setSortIndicator(TRegisterModel::cor_number,
+                                 FModel->newestFirst() ? Qt::AscendingOrder : Qt::DescendingOrder);
+        return;
+    }
+    const bool newestFirst = header->sortIndicatorOrder() == Qt::AscendingOrder;
+    FModel->setNewestFirst(newestFirst);
+    if (FModel->rowCount() > 0)
+        ListGrid->setCurrentIndex(FModel->index(0, 0));
+}
+
+void TRegisterView::ListGridDoubleClick(const QModelIndex& index)
+{
+    if (index.isValid() && (QGuiApplication::mouseButtons() & Qt::RightButton) == 0)
+        OpenCertificate(false);
+}
+
+bool TRegisterView::event(QEvent* event)
+{
+    if (event->type() == QEvent::Type(WM_LOCATECERT)) {
+        LocateCertificate(static_cast<TWindowMessage*>(event)->wParam);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListGrid && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            OpenCertificate(false);
+            return true;
+        case Qt::Key_Insert:
+            NewCertificate();
+            return true;
+        case Qt::Key_Delete:
+            DeleteCertificate();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

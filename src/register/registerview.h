@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+class QMenu;
+class QTreeView;
+class TDbDatabase;
+class TRegisterModel;
+
+// The register page's grid: certificates newest first with their goods lines, the keys,
+// double click and pop-up menu that start work on one. The main window connects the
+// requests to the editor page and forwards WM_LOCATECERT here.
+class TRegisterView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TRegisterView(TDbDatabase& db, QWidget* parent = nullptr);
+
+    // Opens the list; false (with a reason in the model) when `cert` cannot be read.
+    bool open();
+    TRegisterModel* model() const { return FModel; }
+    // The key of the certificate of the current row; 0 when there is none.
+    qint64 currentCorId() const;
+    bool hasRecords() const;
+
+    QTreeView* ListGrid;
+    QMenu* GridPopupMenu;
+
+public Q_SLOTS:
+    void NewCertificate();
+    void OpenCertificate(bool asNew);
+    void DeleteCertificate();
+    // Moves to a certificate, reading the list again first (a save or an import changed it).
+    bool LocateCertificate(qint64 corId);
+    void UpdateListCommands();
+
+Q_SIGNALS:
+    void newCertificateRequested();
+    void openCertificateRequested(qint64 corId, bool asNew);
+    void certificateDeleted(qint64 corId);
+    void listCommandsChanged(bool canCreate, bool hasRecords);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ListGridViewSortingChanged(int section);
+    void ListGridDoubleClick(const QModelIndex& index);
+    void setupColumns();
+
+    TDbDatabase& FDb;
+    TRegisterModel* FModel;
+};

@@ -1,0 +1,113 @@
+#include "app/langtext.h"
+#include "certpage/certificatestore.h"
+#include "register/registermodel.h"
+#include "register/registertexts.h"
+#include "storage/datamodel.h"
+#include "testdatabase.h"
+
+#include <QAbstractItemModelTester>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(RegisterTexts, JoinedCells)
+{
+    SetCurrentLanguage(LangUkrainian);
+    const QDate day(2024, 5, 6);
+    const QString shown = QLocale::system().toString(day, QLocale::ShortFormat);
+    EXPECT_EQ(CertNumberText(u"A1"_s, day), u"№ A1\r\n"_s + shown);
+    EXPECT_EQ(CertNumberText(QString(), day), shown);
+    EXPECT_EQ(CertNumberText(u"A1"_s, {}), u"№ A1"_s);
+    EXPECT_EQ(FillPlaceText(u"Kyiv"_s, u"Ivanov"_s), u"Kyiv\r\nIvanov"_s);
+    EXPECT_EQ(FillPlaceText(QString(), u"Ivanov"_s), u"Ivanov"_s);
+    EXPECT_EQ(InvoiceText(u"17"_s, QVariant()), u"17"_s);
+    EXPECT_EQ(InvoiceText(u"17"_s, day), u"17 від "_s + shown);
+    EXPECT_EQ(InvoiceText(QString(), day), shown);
+    EXPECT_EQ(UnitText(QVariant(), u"kg"_s), u"kg"_s);
+    EXPECT_EQ(UnitText(u"166"_s, QString()), u"166"_s);
+    EXPECT_EQ(UnitText(u"166"_s, u"kg"_s), u"kg (166)"_s);
+}
+
+class RegisterModelTest : public ::testing::TestWithParam<TEngine>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test.db()) << qPrintable(test.error());
+        ASSERT_TRUE(CreateCertDataTables(*test.db()));
+    }
+
+    qint64 save(const QString& number, const QDate& fillDate, int goods)
+    {
+        TCertificate c;
+        c.cert.insert(u"cor_number"_s, number);
+        c.cert.insert(u"cor_fill_date"_s, fillDate);
+        c.exporter = {{u"cor_cli_name"_s, u"Exporter "_s + number}};
+        for (int i = 0; i < goods; ++i)
+            c.goods << QVariantList{u"goods %1"_s.arg(i + 1), 2.5, u"166"_s, u"kg"_s};
+        const TSaveResult result = SaveCertificate(*test.db(), c);
+        EXPECT_TRUE(result.ok) << qPrintable(result.error);
+        return result.corId;
+    }
+
+    QStringList numbers(TRegisterModel& model)
+    {
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QStringList list;
+        for (int r = 0; r < model.rowCount(); ++r)
+            list << model.data(model.index(r, TRegisterModel::cor_number)).toString().section(u"\r\n"_s, 0, 0);
+        return list;
+    }
+
+    TestDatabase test{GetParam()};
+};
+
+TEST_P(RegisterModelTest, NewestFirstAndTheSwitch)
+{
+    save(u"old"_s, QDate(2024, 1, 1), 0);
+    save(u"new"_s, QDate(2024, 3, 1), 2);
+    save(u"mid"_s, QDate(2024, 2, 1), 1);
+    TRegisterModel model(*test.db());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(model.open()) << qPrintable(model.lastError());
+    EXPECT_EQ(numbers(model), (QStringList{u"№ new"_s, u"№ mid"_s, u"№ old"_s}));
+
+    const QModelIndex newest = model.index(0, 0);
+    EXPECT_TRUE(model.hasChildren(newest));
+    EXPECT_FALSE(model.hasChildren(model.index(2, 0))) << "no goods, no expand button";
+    ASSERT_EQ(model.rowCount(newest), 2);
+    EXPECT_EQ(model.data(model.index(1, TRegisterModel::g_cor_g_name, newest)).toString(),
+              u"goods 2"_s);
+    EXPECT_EQ(model.data(model.index(1, TRegisterModel::g_cor_g_unit_name, newest)).toString(),
+              u"kg (166)"_s);
+    EXPECT_EQ(model.data(model.index(0, TRegisterModel::cor_cli1_id)).toString(), u"Exporter new"_s);
+
+    model.setNewestFirst(false);
+    EXPECT_EQ(numbers(model), (QStringList{u"№ old"_s, u"№ mid"_s, u"№ new"_s}));
+}
+
+TEST_P(RegisterModelTest, LocateReadsRowsUpToTheCertificate)
+{
+    qint64 oldest = 0;
+    for (int i = 0; i < 250; ++i) {
+        const qint64 key = save(u"N%1"_s.arg(i), QDate(2020, 1, 1).addDays(i), 0);
+        if (i == 0)
+            oldest = key;
+    }
+    TRegisterModel model(*test.db());
+    ASSERT_TRUE(model.open());
+    EXPECT_LT(model.rowCount(), 250) << "rows are read as the view needs them";
+    EXPECT_EQ(model.totalCount(), 250);
+    const QModelIndex found = model.locate(oldest);
+    ASSERT_TRUE(found.isValid());
+    EXPECT_EQ(found.row(), 249);
+    EXPECT_EQ(model.corId(found), oldest);
+    EXPECT_FALSE(model.locate(999999).isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RegisterModelTest,
+                         ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
+                         [](const auto& info) { return std::string(EngineName(info.param)); });

@@ -1,0 +1,166 @@
+// The register grid driven with keys, clicks and its header.
+
+#include "app/messageboxdlg.h"
+#include "certpage/certificatestore.h"
+#include "register/certificatelock.h"
+#include "register/registermodel.h"
+#include "register/registerview.h"
+#include "storage/datamodel.h"
+#include "testdatabase.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestRegisterView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void newestFirstAndHeaderToggle();
+    void keysAndDoubleClick();
+    void deleteAsksAndRemoves();
+    void editRefusedWhileAnotherSessionEdits();
+    void emptyRegister();
+
+private:
+    qint64 save(const QString& number, const QDate& fillDate)
+    {
+        TCertificate c;
+        c.cert.insert(u"cor_number"_s, number);
+        c.cert.insert(u"cor_fill_date"_s, fillDate);
+        c.exporter = {{u"cor_cli_name"_s, u"Exporter"_s}};
+        c.goods = {{u"goods"_s}};
+        const TSaveResult result = SaveCertificate(*test->db(), c);
+        return result.corId;
+    }
+    QString firstNumber()
+    {
+        return view->model()->data(view->model()->index(0, 0)).toString().section(u"\r\n"_s, 0, 0);
+    }
+    void showView()
+    {
+        view->resize(800, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->ListGrid->setFocus();
+    }
+
+    std::unique_ptr<TestDatabase> test;
+    std::unique_ptr<TRegisterView> view;
+    qint64 oldest = 0;
+    qint64 newest = 0;
+};
+
+void TestRegisterView::init()
+{
+    test = std::make_unique<TestDatabase>(TEngine::SQLite);
+    QVERIFY2(test->db(), qPrintable(test->error()));
+    QVERIFY(CreateCertDataTables(*test->db()));
+    oldest = save(u"old"_s, QDate(2023, 1, 1));
+    newest = save(u"new"_s, QDate(2024, 6, 1));
+    save(u"mid"_s, QDate(2024, 1, 1));
+    view = std::make_unique<TRegisterView>(*test->db());
+    QVERIFY(view->open());
+}
+
+void TestRegisterView::cleanup()
+{
+    view.reset();
+    test.reset();
+}
+
+void TestRegisterView::newestFirstAndHeaderToggle()
+{
+    showView();
+    QCOMPARE(firstNumber(), u"№ new"_s);
+    QCOMPARE(view->currentCorId(), newest);
+    QHeaderView* header = view->ListGrid->header();
+    const QPoint numberHeader(header->sectionViewportPosition(0) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, numberHeader);
+    QCOMPARE(firstNumber(), u"№ old"_s);
+    QCOMPARE(view->currentCorId(), oldest);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, numberHeader);
+    QCOMPARE(firstNumber(), u"№ new"_s);
+}
+
+void TestRegisterView::keysAndDoubleClick()
+{
+    showView();
+    QSignalSpy opened(view.get(), &TRegisterView::openCertificateRequested);
+    QSignalSpy created(view.get(), &TRegisterView::newCertificateRequested);
+    QTest::keyClick(view->ListGrid, Qt::Key_Insert);
+    QCOMPARE(created.count(), 1);
+    QTest::keyClick(view->ListGrid, Qt::Key_Down);
+    QTest::keyClick(view->ListGrid, Qt::Key_Return);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened[0][0].toLongLong(), view->currentCorId());
+    QCOMPARE(opened[0][1].toBool(), false);
+
+    const QRect row = view->ListGrid->visualRect(view->model()->index(2, 0));
+    QTest::mouseClick(view->ListGrid->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(view->ListGrid->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(opened.count(), 2);
+    QCOMPARE(opened[1][0].toLongLong(), oldest);
+
+    QVERIFY(view->LocateCertificate(newest));
+    QCOMPARE(view->currentCorId(), newest);
+}
+
+void TestRegisterView::deleteAsksAndRemoves()
+{
+    showView();
+    TMessageBoxDlg::SetNextAnswer(IDNO);
+    QTest::keyClick(view->ListGrid, Qt::Key_Delete);
+    QCOMPARE(test->db()->selectValue(u"SELECT count(*) FROM cert"_s, {})->toInt(), 3);
+
+    TMessageBoxDlg::SetNextAnswer(IDYES);
+    QTest::keyClick(view->ListGrid, Qt::Key_Delete);
+    QCOMPARE(test->db()->selectValue(u"SELECT count(*) FROM cert WHERE cor_id = ?"_s, {newest})->toInt(), 0);
+    QCOMPARE(view->model()->rowCount(), 2);
+    QCOMPARE(firstNumber(), u"№ mid"_s);
+}
+
+void TestRegisterView::editRefusedWhileAnotherSessionEdits()
+{
+    showView();
+    auto other = test->openAnother();
+    QVERIFY(other);
+    QCOMPARE(BeginEditCertificate(*other, newest), QString());
+    QSignalSpy opened(view.get(), &TRegisterView::openCertificateRequested);
+    TMessageBoxDlg::SetNextAnswer(IDOK);
+    view->OpenCertificate(false);
+    QCOMPARE(opened.count(), 0);
+    QVERIFY(TMessageBoxDlg::LastMessage().contains(u"редагування"_s)
+            || TMessageBoxDlg::LastMessage().contains(u"редактирования"_s));
+    view->OpenCertificate(true);
+    QCOMPARE(opened.count(), 1); // New as current is not blocked by a lock
+
+    TMessageBoxDlg::SetNextAnswer(IDOK);
+    view->DeleteCertificate();
+    QCOMPARE(test->db()->selectValue(u"SELECT count(*) FROM cert"_s, {})->toInt(), 3);
+}
+
+void TestRegisterView::emptyRegister()
+{
+    QVERIFY(test->db()->exec(u"DELETE FROM cert"_s));
+    QSignalSpy commands(view.get(), &TRegisterView::listCommandsChanged);
+    QVERIFY(view->open());
+    QVERIFY(!commands.isEmpty());
+    QCOMPARE(commands.last()[0].toBool(), true);
+    QCOMPARE(commands.last()[1].toBool(), false);
+    showView();
+    QSignalSpy created(view.get(), &TRegisterView::newCertificateRequested);
+    QSignalSpy opened(view.get(), &TRegisterView::openCertificateRequested);
+    QTest::keyClick(view->ListGrid, Qt::Key_Insert);
+    QTest::keyClick(view->ListGrid, Qt::Key_Return);
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(opened.count(), 0);
+}
+
+QTEST_MAIN(TestRegisterView)
+#include "tst_registerview.moc"
