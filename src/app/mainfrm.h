@@ -20,6 +20,7 @@ class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class TRadioGroup;
+class TSettingsPage;
 class TRibbon;
 class TRibbonTab;
 class TWindowMessage;
@@ -105,6 +106,7 @@ public:
     QScrollArea* sbEdit;
     QScrollArea* sbSet;
     QScrollArea* sbPrint;
+    TSettingsPage* SettingsView;
 
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
@@ -164,7 +166,6 @@ private:
     void buildPrintPages();
     void leaveSettings();
     void fillSettingsPage();
-    void applySettingsPage();
 
     void applyCaptionsTo(QObject* object, const QString& text, bool hint);
     void rebuildZoomCombo();

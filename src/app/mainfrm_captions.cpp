@@ -8,6 +8,7 @@
 #include "ribbon.h"
 #include "ribbonbutton.h"
 #include "ribbongroup.h"
+#include "settingspage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -34,6 +35,7 @@ void TMainFrm::ApplyLanguageCaptions()
     lbBrowseCaption = LanguageCaption(u"lbBrowse");
     rebuildZoomCombo();
     rgPrintBlank->SetCaptions(PrintBlankItems());
+    SettingsView->retranslate();
     if (visible)
         setUpdatesEnabled(true);
 }
@@ -68,7 +70,7 @@ void TMainFrm::rebuildZoomCombo()
     const QSignalBlocker blocker(cbZoom);
     cbZoom->clear();
     cbZoom->addItems(ZoomComboItems());
-    cbZoom->setCurrentIndex(index);
+    cbZoom->setCurrentIndex(qMax(0, index));
 }
 
 void TMainFrm::cbLanguagePropertiesChange()

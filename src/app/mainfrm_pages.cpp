@@ -2,6 +2,7 @@
 #include "mainfrm.h"
 
 #include "radiogroup.h"
+#include "settingspage.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -57,6 +58,7 @@ QSpinBox* marginEdit(const QString& objectName, QWidget* parent)
 {
     auto* edit = named(new QSpinBox(parent), objectName);
     edit->setRange(0, 50);
+    edit->setFixedWidth(90);
     edit->setSuffix(u" mm"_s);
     return edit;
 }
@@ -83,6 +85,10 @@ void TMainFrm::createPages()
     createPrintPage();
     SettingsPage = newPage(u"SettingsPage"_s, pages);
     sbSet = newScrollBox(u"sbSet"_s, SettingsPage);
+    SettingsView = new TSettingsPage;
+    sbSet->setWidget(SettingsView);
+    connect(SettingsView, &TSettingsPage::saveRequested, this, &TMainFrm::leaveSettings);
+    connect(SettingsView, &TSettingsPage::cancelRequested, this, &TMainFrm::leaveSettings);
     pages->setCurrentWidget(ListPage);
 }
 
@@ -106,6 +112,7 @@ void TMainFrm::createPrintPage()
     auto* fitGroup = new QButtonGroup(zoomBox);
     fitGroup->addButton(rbFitPage);
     fitGroup->addButton(rbFitWidth);
+    rbFitPage->setChecked(true);
     for (QWidget* widget : std::initializer_list<QWidget*>{lblPageZoom, cbZoom, rbFitPage,
                                                            rbFitWidth})
         zoom->addWidget(widget);
@@ -119,6 +126,7 @@ void TMainFrm::createPrintPage()
     auto* pagesGroup = new QButtonGroup(viewBox);
     pagesGroup->addButton(rbOnePage);
     pagesGroup->addButton(rbTwoPages);
+    rbOnePage->setChecked(true);
     auto* pagesRow = new QHBoxLayout;
     pagesRow->addWidget(rbOnePage);
     pagesRow->addWidget(rbTwoPages);

@@ -55,7 +55,6 @@ void TMainFrm::createRibbon()
         u" border-top-right-radius: 3px; }"
         u"#ribBars { background: palette(base); border-top: 1px solid palette(mid);"
         u" border-bottom: 1px solid palette(mid); }"
-        u"TRibbonGroup { border-right: 1px solid palette(mid); }"
         u"QLabel[ribbonCaption=\"true\"] { color: palette(dark); }"_s);
     rib->TabBar()->installEventFilter(this);
     setMenuWidget(rib);

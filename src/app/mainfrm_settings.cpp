@@ -6,6 +6,7 @@
 #include "mailparams.h"
 #include "mainsettings.h"
 #include "radiogroup.h"
+#include "settingspage.h"
 #include "skins.h"
 #include "xmlinifile.h"
 
@@ -76,6 +77,7 @@ void TMainFrm::SaveMainSettings()
     window.marginBottom = edBotMargin->value();
     window.marginLeft = edLeftMargin->value();
     window.appSkinName = CurrentSkinName();
+    window.imfxPath = SettingsView->edIMFXpath->text();
 
     TXmlIniFile ini;
     SaveFormSettings(ini, this, MainSection, BuildMainSettingsLines(window, MailParams()), false);
@@ -88,6 +90,7 @@ void TMainFrm::readEdsLibraryPath()
     MailParams().EDSPath = ReadEdsLibraryPath(ini);
 }
 
-void TMainFrm::fillSettingsPage() {}
-
-void TMainFrm::applySettingsPage() {}
+void TMainFrm::fillSettingsPage()
+{
+    SettingsView->FillSettingsPage();
+}

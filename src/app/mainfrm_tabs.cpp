@@ -142,14 +142,14 @@ void TMainFrm::btnSettingsClick()
 
 void TMainFrm::btnSaveParamsClick()
 {
-    applySettingsPage();
-    leaveSettings();
+    // The page keeps its edits in memory and asks to leave; the file is written at shutdown.
+    SettingsView->btnSaveParamsClick();
 }
 
 void TMainFrm::btnCancelParamsClick()
 {
     // The page's edits are dropped; it is filled again when next opened.
-    leaveSettings();
+    SettingsView->btnCancelParamsClick();
 }
 
 void TMainFrm::leaveSettings()

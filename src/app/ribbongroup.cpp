@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,4 +77,13 @@ QString TRibbonGroup::Caption() const
 void TRibbonGroup::SetCaption(const QString& caption)
 {
     FCaption->setText(caption);
+}
+
+void TRibbonGroup::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    // The thin rule that closes the group on its right, as ribbons draw it.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(width() - 1, 4, width() - 1, height() - 4);
 }

@@ -23,6 +23,9 @@ public:
     QString Caption() const;
     void SetCaption(const QString& caption);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QHBoxLayout* FItems;
     QLabel* FCaption;
