@@ -5,6 +5,7 @@
 #include "messageboxdlg.h"
 #include "printercheck.h"
 #include "ribbon.h"
+#include "settingspage.h"
 #include "windowmessages.h"
 
 #include <QComboBox>
