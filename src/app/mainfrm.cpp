@@ -179,6 +179,7 @@ void TMainFrm::DocsChanged(bool changed)
 
 void TMainFrm::ListReady()
 {
+    ListBound = true;
     Q_EMIT listReady();
 }
 

@@ -66,6 +66,7 @@ public:
     void cbLanguagePropertiesChange();
 
     bool Initialized = false;
+    bool ListBound = false; // the register's grid got its data (WM_LISTREADY)
     TWndState WndState = wsList;
     bool FDataChanged = false;
     bool FDocImgChanged = false;
@@ -169,6 +170,7 @@ private:
 
     void applyCaptionsTo(QObject* object, const QString& text, bool hint);
     void rebuildZoomCombo();
+    void updateModeTexts();
 
     void FormShow();
     void FormClose();

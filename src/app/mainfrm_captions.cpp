@@ -80,6 +80,7 @@ void TMainFrm::cbLanguagePropertiesChange()
         return;
     SetCurrentLanguage(quint16(cbLanguage->currentData().toInt()));
     ApplyLanguageCaptions();
+    updateModeTexts();
     TDirCommon::SetLocalizerLocale(CurrentLanguage());
     Q_EMIT languageChanged();
 }

@@ -85,8 +85,18 @@ void TMainFrm::createPages()
     createPrintPage();
     SettingsPage = newPage(u"SettingsPage"_s, pages);
     sbSet = newScrollBox(u"sbSet"_s, SettingsPage);
-    SettingsView = new TSettingsPage;
-    sbSet->setWidget(SettingsView);
+    // The page keeps its own width and stays centred in the scroll box, like a sheet.
+    auto* sheet = new QWidget;
+    auto* centring = new QHBoxLayout(sheet);
+    centring->setContentsMargins(20, 20, 20, 20);
+    SettingsView = new TSettingsPage(sheet);
+    SettingsView->setAutoFillBackground(true);
+    SettingsView->setBackgroundRole(QPalette::Window);
+    SettingsView->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    centring->addStretch(1);
+    centring->addWidget(SettingsView, 0, Qt::AlignTop);
+    centring->addStretch(1);
+    sbSet->setWidget(sheet);
     connect(SettingsView, &TSettingsPage::saveRequested, this, &TMainFrm::leaveSettings);
     connect(SettingsView, &TSettingsPage::cancelRequested, this, &TMainFrm::leaveSettings);
     pages->setCurrentWidget(ListPage);

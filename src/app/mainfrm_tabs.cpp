@@ -43,10 +43,32 @@ void TMainFrm::switchToList()
     AskSaveChanges(false);
     pages->setCurrentWidget(ListPage);
     WndState = wsList;
-    SetStatusText(0, PickLangText(u"Сертификаты: список|Сертифікати: перелік"));
-    SetStatusText(1, ListTable.isOpen()
-                         ? PickLangText(u"позиций: %1|рядків: %1").arg(ListRecordCount())
-                         : QString());
+    updateModeTexts();
+}
+
+// The status bar's mode text (and on the list the record count) for the current mode.
+void TMainFrm::updateModeTexts()
+{
+    switch (WndState) {
+    case wsList:
+        SetStatusText(0, PickLangText(u"Сертификаты: список|Сертифікати: перелік"));
+        SetStatusText(1, ListTable.isOpen()
+                             ? PickLangText(u"позиций: %1|рядків: %1").arg(ListRecordCount())
+                             : QString());
+        break;
+    case wsNew:
+        SetStatusText(0, PickLangText(u"Сертификаты: новый|Сертифікати: новий"));
+        break;
+    case wsEdit:
+        SetStatusText(0, PickLangText(u"Сертификаты: редактирование|Сертифікати: редагування"));
+        break;
+    case wsPrint:
+        SetStatusText(0, PickLangText(u"Сертификаты: печать|Сертифікати: друк"));
+        break;
+    case wsSettings:
+        SetStatusText(0, PickLangText(u"Сертификаты: параметры|Сертифікати: параметри"));
+        break;
+    }
 }
 
 void TMainFrm::switchToEdit()
@@ -60,10 +82,8 @@ void TMainFrm::switchToEdit()
         Initialized = wasInitialized;
     }
     pages->setCurrentWidget(EditPage);
-    if (WndState == wsEdit)
-        SetStatusText(0, PickLangText(u"Сертификаты: редактирование|Сертифікати: редагування"));
-    else if (WndState == wsNew)
-        SetStatusText(0, PickLangText(u"Сертификаты: новый|Сертифікати: новий"));
+    if (WndState == wsEdit || WndState == wsNew)
+        updateModeTexts();
 }
 
 bool TMainFrm::switchToPrint()
@@ -79,7 +99,7 @@ bool TMainFrm::switchToPrint()
         buildPrintPages();
     pages->setCurrentWidget(PrintPage);
     WndState = wsPrint;
-    SetStatusText(0, PickLangText(u"Сертификаты: печать|Сертифікати: друк"));
+    updateModeTexts();
     return true;
 }
 
@@ -89,7 +109,7 @@ void TMainFrm::switchToSettings()
     fillSettingsPage();
     pages->setCurrentWidget(SettingsPage);
     WndState = wsSettings;
-    SetStatusText(0, PickLangText(u"Сертификаты: параметры|Сертифікати: параметри"));
+    updateModeTexts();
 }
 
 void TMainFrm::buildPrintPages()

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include <QLocalServer>
+#include <QLoggingCategory>
 #include <QLocalSocket>
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+Q_LOGGING_CATEGORY(lcInstance, "plemo.instance")
 constexpr int ConnectWaitMs = 2000;
 const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 } // namespace
@@ -72,6 +74,7 @@ void TSingleInstance::acceptConnections()
             if (!socket->canReadLine())
                 return;
             if (socket->readLine() == RaiseRequest) {
+                qCInfo(lcInstance, "another start asked for the window");
                 Q_EMIT activationRequested();
                 socket->write("ok\n");
                 socket->flush();
