@@ -41,6 +41,7 @@ public:
     QTabBar* TabBar() const { return FTabBar; }
 
     TRibbonTab* ActiveTab() const;
+    int IndexOf(TRibbonTab* tab) const { return indexOf(tab); }
     // Asks the handler; false when it refused. An invisible tab is shown first.
     bool SetActiveTab(TRibbonTab* tab);
     void SetTabVisible(TRibbonTab* tab, bool visible);

@@ -55,3 +55,24 @@ inline void StopProgram()
     TMessageBoxDlg::SetNextAnswer(std::nullopt);
     SetCurrentLanguage(LangUkrainian);
 }
+
+#include "app/ribbon.h"
+
+#include <QTabBar>
+
+// Clicks a ribbon tab as the user would.
+inline void ClickTab(TMainFrm* frm, TRibbonTab* tab)
+{
+    QTabBar* bar = frm->rib->TabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(frm->rib->IndexOf(tab)).center());
+}
+
+// Adds a certificate to the register.
+inline bool AddCertificate(TMainFrm* frm, int corId)
+{
+    TDbTable& list = frm->ListTable;
+    const bool added = list.append() && list.setField(u"cor_id", corId) &&
+        list.setField(u"cor_number", QStringLiteral("UA/AA %1").arg(corId)) && list.post();
+    list.refresh();
+    return added;
+}
