@@ -7,12 +7,16 @@
 #include "app/skins.h"
 #include "app/xmlinifile.h"
 #include "frametestenv.h"
+#include "modalhelper.h"
+#include "storage/connectdatabase.h"
 #include "app/programfolder.h"
 #include "refdata/datacache.h"
 #include "storage/dbdatabase.h"
 #include "storage/defaultdatabase.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -107,6 +111,38 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(ImfxFilesDir()).canonicalFilePath(),
                  QFileInfo(QDir(home.path()).filePath(u"imfxfiles"_s)).canonicalFilePath());
         StopProgram();
+    }
+
+    void unreachableDatabaseEndsTheProgram()
+    {
+        TFrameTestHome home;
+        // A database file that is no database, and no server elsewhere to fall back to.
+        QVERIFY(QDir().mkpath(DatabaseFolderPath()));
+        QFile broken(EmbeddedDatabaseFile(DatabaseFolderPath()));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
+        SetServerDiscovery([] { return QList<TServerEntry>(); });
+        SetDefaultPrinterProbe([] { return TDefaultPrinterState::Present; });
+
+        // The connection tells its own failure first; then the start-up's message.
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        QString shown;
+        QString caption;
+        WhenModalShown<TMessageBoxDlg>([&](TMessageBoxDlg* dialog) {
+            shown = dialog->MessageLabel->text();
+            caption = dialog->windowTitle();
+            QTest::mouseClick(dialog->btn1, Qt::LeftButton);
+        });
+        QVERIFY(!RunStartup());
+        QCOMPARE(shown, u"Неможливо отримати доступ до бази даних!"_s);
+        QCOMPARE(caption, u"Попередження"_s);
+        QVERIFY(!MainFrm()->isVisible());
+        QVERIFY(!MainFrm()->ListTable.isOpen());
+        StopProgram();
+        SetServerDiscovery({});
+        // The way out still wrote the settings.
+        QVERIFY(sectionLines(u"main"_s).contains(u"PrintBlank=3"_s));
     }
 
     void printSubMenuHoldsTheTemplates()
