@@ -59,7 +59,6 @@ QSpinBox* marginEdit(const QString& objectName, QWidget* parent)
     auto* edit = named(new QSpinBox(parent), objectName);
     edit->setRange(0, 50);
     edit->setFixedWidth(90);
-    edit->setSuffix(u" mm"_s);
     return edit;
 }
 

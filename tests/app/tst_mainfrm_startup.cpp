@@ -1,6 +1,7 @@
 // The first and the second start of the program, and the way out.
 #include "app/captiontable.h"
 #include "app/commonsettings.h"
+#include "app/edslibraryfolder.h"
 #include "app/mailparams.h"
 #include "app/radiogroup.h"
 #include "app/ribbon.h"
@@ -14,6 +15,7 @@
 #include "storage/dbdatabase.h"
 #include "storage/defaultdatabase.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -69,8 +71,10 @@ private Q_SLOTS:
         QCOMPARE(frm->StatusText(1), u"позицій: 0"_s);
         QCOMPARE(frm->cbLanguage->currentText(), u"Українська"_s);
 
-        // The first show's deferred step made the reference cache.
+        // The first show's deferred step made the reference cache and found the signature
+        // library's folder.
         QTRY_VERIFY(DataCache() != nullptr);
+        QCOMPARE(MailParams().EDSPath, DefaultEdsLibraryFolder());
 
         StopProgram();
         QVERIFY(DataCache() == nullptr);
@@ -143,6 +147,24 @@ private Q_SLOTS:
         SetServerDiscovery({});
         // The way out still wrote the settings.
         QVERIFY(sectionLines(u"main"_s).contains(u"PrintBlank=3"_s));
+    }
+
+    void skinGalleryAppliesTheChosenSkin()
+    {
+        TFrameTestHome home;
+        QVERIFY(StartProgram());
+        TMainFrm* frm = MainFrm();
+        QAction* black = frm->btnSkinsMenu->findChild<QAction*>(u"skinOffice2010Black"_s);
+        QVERIFY(black);
+        const QColor before = QApplication::palette().color(QPalette::Window);
+        black->trigger();
+        QCOMPARE(CurrentSkinName(), u"Office2010Black"_s);
+        QVERIFY(QApplication::palette().color(QPalette::Window) != before);
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+        frm->btnSkinsSkinChanged(DefaultSkinName);
+        QCOMPARE(CurrentSkinName(), DefaultSkinName);
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 128);
+        StopProgram();
     }
 
     void printSubMenuHoldsTheTemplates()
