@@ -5,6 +5,7 @@
 #include "docszoom.h"
 #include "langtext.h"
 #include "mainwindowgeometry.h"
+#include "previewcursors.h"
 #include "printercheck.h"
 #include "refdata/datacache.h"
 #include "ribbon.h"
@@ -48,7 +49,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     ZoomBar->setValue(50);
     SetDocsZoom(100);
     Zoom = 1.0;
-    PreviewCursor = 40;
+    PreviewCursor = ZoomCursorNumber;
 
     for (QSpinBox* margin : {edTopMargin, edBotMargin, edLeftMargin, edRightMargin})
         margin->setValue(10);

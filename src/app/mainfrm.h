@@ -130,7 +130,7 @@ public:
     QSpinBox* edBotMargin;
     QSpinBox* edLeftMargin;
     QSpinBox* edRightMargin;
-    int PreviewCursor = 40; // 40 magnifier, 41 hand
+    int PreviewCursor = 40; // PreviewCursorShape number: 40 magnifier, 41 hand
 
 Q_SIGNALS:
     // WM_LISTREADY (wParam 0): the register binds its grid to the certificate table now.

@@ -1,6 +1,7 @@
 // The pages the ribbon switches, the print page's controls and the status bar.
 #include "mainfrm.h"
 
+#include "previewcursors.h"
 #include "radiogroup.h"
 #include "settingspage.h"
 
@@ -179,6 +180,13 @@ void TMainFrm::createPrintPage()
     sbPrint->setBackgroundRole(QPalette::Dark);
     sbPrint->setWidgetResizable(true);
     row->addWidget(sbPrint, 1);
+    sbPrint->viewport()->setCursor(PreviewCursorShape(ZoomCursorNumber));
+    const auto cursorChosen = [this] {
+        PreviewCursor = rbHandCursor->isChecked() ? HandCursorNumber : ZoomCursorNumber;
+        sbPrint->viewport()->setCursor(PreviewCursorShape(PreviewCursor));
+    };
+    connect(rbZoomCursor, &QRadioButton::toggled, this, cursorChosen);
+    connect(rbHandCursor, &QRadioButton::toggled, this, cursorChosen);
 }
 
 void TMainFrm::createStatusBar()

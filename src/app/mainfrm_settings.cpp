@@ -5,6 +5,7 @@
 #include "langtext.h"
 #include "mailparams.h"
 #include "mainsettings.h"
+#include "previewcursors.h"
 #include "radiogroup.h"
 #include "settingspage.h"
 #include "skins.h"
@@ -21,7 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 const QString MainSection = u"main"_s;
-constexpr int MagnifierCursor = 40;
 } // namespace
 
 void TMainFrm::LoadMainSettings()
@@ -30,7 +30,7 @@ void TMainFrm::LoadMainSettings()
     if (lines.isEmpty()) {
         // A first start: the skin stays the default one, not applied.
         rbZoomCursor->setChecked(true);
-        PreviewCursor = MagnifierCursor;
+        PreviewCursor = ZoomCursorNumber;
         rgPrintBlank->SetValue(3);
         return;
     }
@@ -54,7 +54,7 @@ void TMainFrm::LoadMainSettings()
     cbGrid->setChecked(window.grid == 1);
     const int cursor = window.cursor == 2 ? 2 : 1;
     (cursor == 1 ? rbZoomCursor : rbHandCursor)->setChecked(true);
-    PreviewCursor = cursor + 39;
+    PreviewCursor = cursor + ZoomCursorNumber - 1;
     edTopMargin->setValue(window.marginTop);
     edRightMargin->setValue(window.marginRight);
     edBotMargin->setValue(window.marginBottom);
