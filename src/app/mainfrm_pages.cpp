@@ -194,9 +194,9 @@ void TMainFrm::createStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(u"StatusBar"_s);
     StatusPanel0 = named(new QLabel(bar), u"StatusPanel0"_s);
-    StatusPanel0->setFixedWidth(170);
+    StatusPanel0->setMinimumWidth(170); // wider when a font needs it
     StatusPanel1 = named(new QLabel(bar), u"StatusPanel1"_s);
-    StatusPanel1->setFixedWidth(200);
+    StatusPanel1->setMinimumWidth(200);
     ZoomContainer = named(new QWidget(bar), u"ZoomContainer"_s);
     auto* zoom = new QHBoxLayout(ZoomContainer);
     zoom->setContentsMargins(0, 0, 0, 0);
