@@ -151,8 +151,8 @@ void TMainFrm::closeEvent(QCloseEvent* event)
 void TMainFrm::FormClose()
 {
     FClosed = true;
-    for (TDbTable* table : {&LngTable, &Cert_types, &CliTable, &cliTable2, &GoodsTable,
-                            &ListTable, &DocMaskTable})
+    for (TDbTable* table :
+         {&LngTable, &Cert_types, &CliTable, &cliTable2, &GoodsTable, &ListTable, &DocMaskTable})
         table->close();
     PreviewPrinter.reset();
     SaveMainSettings();

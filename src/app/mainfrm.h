@@ -184,5 +184,4 @@ private:
     void ZoomBarChange();
 
     bool FClosed = false;
-
 };

@@ -48,8 +48,7 @@ QScrollArea* newScrollBox(const QString& objectName, QWidget* page)
     return box;
 }
 
-template <typename Widget>
-Widget* named(Widget* widget, const QString& objectName)
+template <typename Widget> Widget* named(Widget* widget, const QString& objectName)
 {
     widget->setObjectName(objectName);
     return widget;
@@ -63,8 +62,7 @@ QSpinBox* marginEdit(const QString& objectName, QWidget* parent)
     return edit;
 }
 
-QToolButton* pageButton(const QString& objectName, QStyle::StandardPixmap icon,
-                        QWidget* parent)
+QToolButton* pageButton(const QString& objectName, QStyle::StandardPixmap icon, QWidget* parent)
 {
     auto* button = named(new QToolButton(parent), objectName);
     button->setIcon(QApplication::style()->standardIcon(icon));
@@ -123,8 +121,8 @@ void TMainFrm::createPrintPage()
     fitGroup->addButton(rbFitPage);
     fitGroup->addButton(rbFitWidth);
     rbFitPage->setChecked(true);
-    for (QWidget* widget : std::initializer_list<QWidget*>{lblPageZoom, cbZoom, rbFitPage,
-                                                           rbFitWidth})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{lblPageZoom, cbZoom, rbFitPage, rbFitWidth})
         zoom->addWidget(widget);
     column->addWidget(zoomBox);
 

@@ -2,10 +2,10 @@
 #include "mainfrm.h"
 
 #include "radiogroup.h"
-#include "ribbonbutton.h"
-#include "ribbonicons.h"
 #include "ribbon.h"
+#include "ribbonbutton.h"
 #include "ribbongroup.h"
+#include "ribbonicons.h"
 #include "skins.h"
 
 #include <QActionGroup>
@@ -81,25 +81,22 @@ void TMainFrm::createListTab()
     data->AddLargeButton(u"btnDeleteCert"_s, standardIcon(QStyle::SP_TrashIcon));
 
     TRibbonGroup* exchange = ribList->AddGroup(u"grpExport"_s);
-    QToolButton* print = exchange->AddLargeButton(u"btnPrint"_s,
-                                                  RibbonIcon(TRibbonIcon::Printer));
+    QToolButton* print = exchange->AddLargeButton(u"btnPrint"_s, RibbonIcon(TRibbonIcon::Printer));
     btnPrintMenu = attachMenu(print);
-    for (const QString& name : {u"btnPrintCert"_s, u"btnPrintStatement"_s,
-                                u"btnPrintEFTAStatement"_s, u"btnPrintEUStatement"_s,
-                                u"bntPrintMediterranean"_s})
+    for (const QString& name :
+         {u"btnPrintCert"_s, u"btnPrintStatement"_s, u"btnPrintEFTAStatement"_s,
+          u"btnPrintEUStatement"_s, u"bntPrintMediterranean"_s})
         addMenuAction(btnPrintMenu, name);
     exchange->AddLargeButton(u"btnIMFX"_s, standardIcon(QStyle::SP_DialogSaveButton));
     exchange->AddLargeButton(u"btnImportIMFX"_s, standardIcon(QStyle::SP_DialogOpenButton));
     exchange->AddLargeButton(u"btnSendMail"_s, RibbonIcon(TRibbonIcon::Envelope));
-    exchange->AddLargeButton(u"btnMailList"_s,
-                             standardIcon(QStyle::SP_FileDialogContentsView));
-    connect(exchange->AddLargeButton(u"btnSettings"_s,
-                                     standardIcon(QStyle::SP_FileDialogInfoView)),
+    exchange->AddLargeButton(u"btnMailList"_s, standardIcon(QStyle::SP_FileDialogContentsView));
+    connect(exchange->AddLargeButton(u"btnSettings"_s, standardIcon(QStyle::SP_FileDialogInfoView)),
             &QToolButton::clicked, this, &TMainFrm::btnSettingsClick);
 
     TRibbonGroup* params = ribList->AddGroup(u"grpParams"_s);
-    QToolButton* language = params->AddLargeButton(u"btnLanguage"_s,
-                                                   RibbonIcon(TRibbonIcon::Globe));
+    QToolButton* language =
+        params->AddLargeButton(u"btnLanguage"_s, RibbonIcon(TRibbonIcon::Globe));
     QMenu* languageMenu = attachMenu(language);
     cbLanguage = new QComboBox;
     cbLanguage->setObjectName(u"cbLanguage"_s);
@@ -108,8 +105,8 @@ void TMainFrm::createListTab()
     languageAction->setDefaultWidget(cbLanguage);
     languageMenu->addAction(languageAction);
 
-    QToolButton* skinsButton = params->AddLargeButton(u"btnSkins"_s,
-                                                      RibbonIcon(TRibbonIcon::Palette));
+    QToolButton* skinsButton =
+        params->AddLargeButton(u"btnSkins"_s, RibbonIcon(TRibbonIcon::Palette));
     btnSkinsMenu = attachMenu(skinsButton);
     auto* skinGroup = new QActionGroup(btnSkinsMenu);
     for (const QString& name : SkinNames()) {
@@ -124,8 +121,7 @@ void TMainFrm::createListTab()
         for (QAction* action : btnSkinsMenu->actions())
             action->setChecked(action->text() == CurrentSkinName());
     });
-    connect(params->AddLargeButton(u"btnAbout"_s,
-                                   standardIcon(QStyle::SP_MessageBoxInformation)),
+    connect(params->AddLargeButton(u"btnAbout"_s, standardIcon(QStyle::SP_MessageBoxInformation)),
             &QToolButton::clicked, this, &TMainFrm::btnAboutClick);
     ribList->AddStretch();
 }
@@ -181,11 +177,10 @@ void TMainFrm::createPrintTab()
 void TMainFrm::createSetTab()
 {
     TRibbonGroup* settings = ribSet->AddGroup(u"grpSettings"_s);
-    connect(settings->AddLargeButton(u"btnSaveParams"_s,
-                                     standardIcon(QStyle::SP_DialogSaveButton)),
+    connect(settings->AddLargeButton(u"btnSaveParams"_s, standardIcon(QStyle::SP_DialogSaveButton)),
             &QToolButton::clicked, this, &TMainFrm::btnSaveParamsClick);
-    connect(settings->AddLargeButton(u"btnCancelParams"_s,
-                                     standardIcon(QStyle::SP_DialogCancelButton)),
-            &QToolButton::clicked, this, &TMainFrm::btnCancelParamsClick);
+    connect(
+        settings->AddLargeButton(u"btnCancelParams"_s, standardIcon(QStyle::SP_DialogCancelButton)),
+        &QToolButton::clicked, this, &TMainFrm::btnCancelParamsClick);
     ribSet->AddStretch();
 }

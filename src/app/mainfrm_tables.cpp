@@ -32,8 +32,7 @@ bool TMainFrm::OpenTables()
         {&ListTable, u"cert"_s, u"cor_id"_s, false},
     };
     for (const TTableToOpen& entry : tables) {
-        if (!dmRemote().OpenTable(*entry.table, entry.name, entry.readOnly, entry.index,
-                                  CertData))
+        if (!dmRemote().OpenTable(*entry.table, entry.name, entry.readOnly, entry.index, CertData))
             return false;
     }
     return EnsureFillDateIndex();

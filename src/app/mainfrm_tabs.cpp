@@ -146,8 +146,8 @@ void TMainFrm::AskSaveChanges(bool closing)
     if ((WndState != wsNew && WndState != wsEdit) || !FDataChanged)
         return;
     const QString text = CurrentLanguage() != LangUkrainian
-        ? u"Есть несохраненные данные !\r\n  Сохранить изменения ?"_s
-        : u"Є незбережені дані !\r\n  Зберегти зміни ?"_s;
+                             ? u"Есть несохраненные данные !\r\n  Сохранить изменения ?"_s
+                             : u"Є незбережені дані !\r\n  Зберегти зміни ?"_s;
     if (ShowMessageDlg(text, u"Предупреждение|Попередження"_s, 0, false,
                        MB_YESNO | MB_ICONQUESTION) == IDYES)
         SaveCertificate(closing);

@@ -28,10 +28,11 @@ bool CheckDefaultPrinter(bool showMessage)
     if (state == TDefaultPrinterState::Present)
         return true;
     if (showMessage) {
-        const QString text = state == TDefaultPrinterState::NotSet
-            ? u"Не установлен принтер по-умолчанию|Не встановлений принтер за-замовчанням"_s
-            : u"Ошибка получения информации об установленных принтерах|Помилка отримання "
-              u"інформації про встановлені принтери"_s;
+        const QString text =
+            state == TDefaultPrinterState::NotSet
+                ? u"Не установлен принтер по-умолчанию|Не встановлений принтер за-замовчанням"_s
+                : u"Ошибка получения информации об установленных принтерах|Помилка отримання "
+                  u"інформації про встановлені принтери"_s;
         ShowMessageDlg(PickLangText(text), u"Предупреждение|Попередження"_s, 0, false,
                        MB_OK | MB_ICONWARNING);
     }

@@ -42,9 +42,8 @@ void drawEnvelope(QPainter& p)
     p.setPen(Qt::NoPen);
     p.setBrush(Accent);
     QPainterPath arrow;
-    arrow.addPolygon(QPolygonF({QPointF(20, 24), QPointF(26, 24), QPointF(26, 21),
-                                QPointF(31, 26), QPointF(26, 31), QPointF(26, 28),
-                                QPointF(20, 28)}));
+    arrow.addPolygon(QPolygonF({QPointF(20, 24), QPointF(26, 24), QPointF(26, 21), QPointF(31, 26),
+                                QPointF(26, 31), QPointF(26, 28), QPointF(20, 28)}));
     p.drawPath(arrow);
 }
 
@@ -87,8 +86,8 @@ void drawPicture(QPainter& p)
     p.drawRect(QRectF(3, 6, 26, 20));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x4C, 0xA6, 0x4C));
-    p.drawPolygon(QPolygonF({QPointF(4, 25), QPointF(12, 14), QPointF(18, 21),
-                             QPointF(22, 17), QPointF(28, 25)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(4, 25), QPointF(12, 14), QPointF(18, 21), QPointF(22, 17), QPointF(28, 25)}));
     p.setBrush(QColor(0xF2, 0xC1, 0x2E));
     p.drawEllipse(QPointF(23, 11), 2.5, 2.5);
     p.setBrush(Accent);

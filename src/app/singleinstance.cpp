@@ -1,8 +1,8 @@
 #include "singleinstance.h"
 
 #include <QLocalServer>
-#include <QLoggingCategory>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 
 #include <unistd.h>
 

@@ -72,7 +72,8 @@ inline bool AddCertificate(TMainFrm* frm, int corId)
 {
     TDbTable& list = frm->ListTable;
     const bool added = list.append() && list.setField(u"cor_id", corId) &&
-        list.setField(u"cor_number", QStringLiteral("UA/AA %1").arg(corId)) && list.post();
+                       list.setField(u"cor_number", QStringLiteral("UA/AA %1").arg(corId)) &&
+                       list.post();
     list.refresh();
     return added;
 }

@@ -1,9 +1,9 @@
 // Switching the interface language on the ribbon re-captions the window at once.
-#include "frametestenv.h"
 #include "app/captiontable.h"
 #include "app/radiogroup.h"
 #include "app/ribbonbutton.h"
 #include "app/ribbongroup.h"
+#include "frametestenv.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -98,8 +98,7 @@ private Q_SLOTS:
         row("cursor, one language", u"rbHandCursor"_s, false, u"Курсор - рука"_s,
             u"Курсор - рука"_s);
         row("margin hint", u"edLeftMargin"_s, true, u"Отступ слева"_s, u"Відступ зліва"_s);
-        row("page hint", u"btnLastPage"_s, true, u"Последняя страница"_s,
-            u"Остання сторінка"_s);
+        row("page hint", u"btnLastPage"_s, true, u"Последняя страница"_s, u"Остання сторінка"_s);
         row("settings tab", u"ribSet"_s, false, u"Настройки сообщений"_s,
             u"Налаштування повідомлень"_s);
         row("settings group box", u"EDSGroupBox"_s, false,
@@ -158,8 +157,8 @@ private Q_SLOTS:
                 const QString name = entry.name.toString();
                 if (entry.kind == TCaptionKind::Column || !frm->findChild<QObject*>(name))
                     continue;
-                const QString shown = entry.kind == TCaptionKind::Hint ? hint(frm, name)
-                                                                       : shownText(frm, name);
+                const QString shown =
+                    entry.kind == TCaptionKind::Hint ? hint(frm, name) : shownText(frm, name);
                 QVERIFY2(shown == LanguageCaption(entry.name), qPrintable(name));
             }
         }

@@ -3,27 +3,27 @@
 #include "app/commonsettings.h"
 #include "app/edslibraryfolder.h"
 #include "app/mailparams.h"
+#include "app/programfolder.h"
 #include "app/radiogroup.h"
 #include "app/ribbon.h"
 #include "app/skins.h"
 #include "app/xmlinifile.h"
 #include "frametestenv.h"
 #include "modalhelper.h"
-#include "storage/connectdatabase.h"
-#include "app/programfolder.h"
 #include "refdata/datacache.h"
+#include "storage/connectdatabase.h"
 #include "storage/dbdatabase.h"
 #include "storage/defaultdatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QFileInfo>
-#include <QRadioButton>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,7 +1,7 @@
 // Switching the ribbon tabs: the pages, the window's mode, the refusals and the questions.
-#include "frametestenv.h"
-#include "app/settingspage.h"
 #include "app/mailparams.h"
+#include "app/settingspage.h"
+#include "frametestenv.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +26,6 @@ void clickButton(TMainFrm* frm, const QString& name)
     QVERIFY2(button, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
 }
-
 
 } // namespace
 
@@ -56,11 +55,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<TDefaultPrinterState>("state");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("no default") << TDefaultPrinterState::NotSet
-                                    << u"Не встановлений принтер за-замовчанням"_s;
-        QTest::newRow("query failed")
-            << TDefaultPrinterState::QueryFailed
-            << u"Помилка отримання інформації про встановлені принтери"_s;
+        QTest::newRow("no default")
+            << TDefaultPrinterState::NotSet << u"Не встановлений принтер за-замовчанням"_s;
+        QTest::newRow("query failed") << TDefaultPrinterState::QueryFailed
+                                      << u"Помилка отримання інформації про встановлені принтери"_s;
     }
 
     void printTabNeedsADefaultPrinter()
@@ -248,8 +246,8 @@ private Q_SLOTS:
         QTabBar* bar = frm->rib->TabBar();
         const auto spin = [](QWidget* target, int delta) {
             const QPointF at = target->rect().center();
-            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(target, &wheel);
         };
         // The same wheel turns a plain tab bar, so the event is one that would act.

@@ -6,10 +6,10 @@
 #include "modalhelper.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QLayout>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,10 +55,7 @@ private Q_SLOTS:
         qputenv("PLEMO_HOME", QFile::encodeName(home.path()));
     }
 
-    void cleanupTestCase()
-    {
-        qunsetenv("PLEMO_HOME");
-    }
+    void cleanupTestCase() { qunsetenv("PLEMO_HOME"); }
 
     void init()
     {

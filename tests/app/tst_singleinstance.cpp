@@ -55,8 +55,8 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         // It opened nothing: no database, no settings in its program folder.
-        QVERIFY(QDir(secondHome.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
-                    .isEmpty());
+        QVERIFY(
+            QDir(secondHome.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
         QByteArray firstLog;
         QTRY_VERIFY_WITH_TIMEOUT(
