@@ -37,7 +37,6 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     createRibbon();
     createPages();
     createStatusBar();
-    // The tab-changing handler stays off while the window is being built.
     rib->SetTabVisible(ribSet, false);
     sbEdit->horizontalScrollBar()->setValue(0);
     sbEdit->verticalScrollBar()->setValue(0);
@@ -58,6 +57,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     cbLanguage->addItem(u"Русский"_s, int(LangRussian));
     cbLanguage->setCurrentIndex(cbLanguage->findData(int(CurrentLanguage())));
 
+    // The tab-changing handler and the change handlers join only once the window is built.
     rib->SetTabChangingHandler([this](TRibbonTab* tab) { return ribTabChanging(tab); });
     connect(rib, &TRibbon::tabChanged, this, &TMainFrm::ribTabChanged);
     connect(pages, &QStackedWidget::currentChanged, this, &TMainFrm::pagesChange);
@@ -84,11 +84,10 @@ void TMainFrm::applyInitialGeometry()
 
 bool TMainFrm::event(QEvent* event)
 {
-    const int type = event->type();
-    if (type < QEvent::User || type > QEvent::MaxUser)
+    auto* message = dynamic_cast<TWindowMessage*>(event);
+    if (!message)
         return QMainWindow::event(event);
-    auto* message = static_cast<TWindowMessage*>(event);
-    switch (type) {
+    switch (message->message()) {
     case WM_FOCUSCONTROL:
         FocusControl(message->control);
         return true;
