@@ -64,6 +64,18 @@ private Q_SLOTS:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         QVERIFY(first.waitForFinished(10000));
+
+        // A copy killed outright leaves its socket behind; the next start takes it over.
+        QVERIFY(!somebodyListens());
+        QProcess third;
+        third.setProcessEnvironment(programEnvironment(firstHome.path()));
+        third.setWorkingDirectory(firstHome.path());
+        third.start(QStringLiteral(PLEMO_EXECUTABLE), {});
+        QVERIFY(third.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(somebodyListens(), 30000);
+        QCOMPARE(third.state(), QProcess::Running);
+        third.kill();
+        QVERIFY(third.waitForFinished(10000));
     }
 };
 
