@@ -97,8 +97,8 @@ bool TMainFrm::event(QEvent* event)
     case WM_LISTREADY:
         if (message->wParam == 0)
             ListReady();
-        else
-            Q_EMIT windowMessage(message);
+        else if (message->wParam == 1)
+            AttachDocsWindow(message->control, message->lParam > 0);
         return true;
     case WM_DOCSCHANGED:
         DocsChanged(message->wParam == 1);
@@ -115,6 +115,24 @@ bool TMainFrm::event(QEvent* event)
     default:
         return QMainWindow::event(event);
     }
+}
+
+void TMainFrm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainFrm::FormActivate()
+{
+    if (FDocsWindow)
+        FDocsWindow->close();
+}
+
+void TMainFrm::AttachDocsWindow(QObject* window, bool attach)
+{
+    FDocsWindow = attach ? qobject_cast<QWidget*>(window) : nullptr;
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event)

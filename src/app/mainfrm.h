@@ -5,6 +5,7 @@
 #include "wndstate.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -146,6 +147,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void createRibbon();
@@ -182,6 +184,10 @@ private:
     void FocusField(QObject* control);
     void DocsChanged(bool changed);
     void ZoomBarChange();
+    void FormActivate();
+    void AttachDocsWindow(QObject* window, bool attach);
 
     bool FClosed = false;
+    // The attached-documents window, closed whenever this window is activated.
+    QPointer<QWidget> FDocsWindow;
 };

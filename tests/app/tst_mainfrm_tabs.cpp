@@ -1,6 +1,7 @@
 // Switching the ribbon tabs: the pages, the window's mode, the refusals and the questions.
 #include "app/mailparams.h"
 #include "app/settingspage.h"
+#include "app/windowmessages.h"
 #include "frametestenv.h"
 
 #include <QLabel>
@@ -239,6 +240,25 @@ private Q_SLOTS:
         QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
         QVERIFY(!frm->rib->IsTabVisible(frm->ribSet));
         QCOMPARE(frm->pages->currentWidget(), frm->ListPage);
+    }
+
+    void documentsWindowClosesWhileAttached()
+    {
+        QWidget documents;
+        documents.setWindowTitle(u"documents"_s);
+        const auto showAndActivateMain = [&] {
+            documents.show();
+            QVERIFY(QTest::qWaitForWindowActive(&documents));
+            frm->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frm));
+        };
+        SendWindowMessage(frm, WM_LISTREADY, &documents, 1, 1);
+        showAndActivateMain();
+        QVERIFY(!documents.isVisible());
+
+        SendWindowMessage(frm, WM_LISTREADY, &documents, 1, 0);
+        showAndActivateMain();
+        QVERIFY(documents.isVisible());
     }
 
     void wheelOverTheRibbonNeverChangesTheTab()
