@@ -1,6 +1,5 @@
-#include "guitranslations.h"
-#include "langtext.h"
-#include "mainfrm.h"
+#include "singleinstance.h"
+#include "startup.h"
 
 #include <QApplication>
 
@@ -11,9 +10,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"plemo"_s);
     QApplication::setOrganizationName(u"Tarvo"_s);
-    ApplyGuiTranslations(CurrentLanguage());
 
-    TMainFrm mainFrm;
-    mainFrm.show();
-    return QApplication::exec();
+    // A second start only brings the running window to the front.
+    TSingleInstance instance;
+    if (!instance.Acquire())
+        return 0;
+    QObject::connect(&instance, &TSingleInstance::activationRequested, &RaiseMainWindow);
+
+    int result = 0;
+    if (RunStartup())
+        result = QApplication::exec();
+    ShutdownApplication();
+    return result;
 }

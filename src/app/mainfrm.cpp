@@ -1,28 +1,246 @@
 #include "mainfrm.h"
 
+#include "aboutdlg.h"
+#include "captiontable.h"
+#include "docszoom.h"
 #include "langtext.h"
+#include "mainwindowgeometry.h"
+#include "previewcursors.h"
+#include "printercheck.h"
+#include "refdata/datacache.h"
+#include "ribbon.h"
+#include "skins.h"
 #include "windowmessages.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
 
 using namespace Qt::Literals::StringLiterals;
 
 TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
 {
+    Initialized = false;
     setObjectName(u"MainFrm"_s);
-    setWindowTitle(PickLangText(u"PLEMO - СЕРТИФИКАТЫ|PLEMO - СЕРТИФІКАТИ"_s));
-    resize(1200, 800);
+    setWindowTitle(MainWindowTitle());
+    applyInitialGeometry();
+
+    createRibbon();
+    createPages();
+    createStatusBar();
+    rib->SetTabVisible(ribSet, false);
+    sbEdit->horizontalScrollBar()->setValue(0);
+    sbEdit->verticalScrollBar()->setValue(0);
+
+    if (CheckDefaultPrinter(false))
+        PreviewPrinter = std::make_unique<QPrinter>();
+
+    ZoomBar->setRange(50, 150);
+    ZoomBar->setValue(50);
+    SetDocsZoom(100);
+    Zoom = 1.0;
+    PreviewCursor = ZoomCursorNumber;
+
+    for (QSpinBox* margin : {edTopMargin, edBotMargin, edLeftMargin, edRightMargin})
+        margin->setValue(10);
+
+    cbLanguage->addItem(u"Українська"_s, int(LangUkrainian));
+    cbLanguage->addItem(u"Русский"_s, int(LangRussian));
+    cbLanguage->setCurrentIndex(cbLanguage->findData(int(CurrentLanguage())));
+
+    // The tab-changing handler and the change handlers join only once the window is built.
+    rib->SetTabChangingHandler([this](TRibbonTab* tab) { return ribTabChanging(tab); });
+    connect(rib, &TRibbon::tabChanged, this, &TMainFrm::ribTabChanged);
+    connect(pages, &QStackedWidget::currentChanged, this, &TMainFrm::pagesChange);
+    connect(cbLanguage, &QComboBox::currentIndexChanged, this,
+            &TMainFrm::cbLanguagePropertiesChange);
+    connect(ZoomBar, &QSlider::valueChanged, this, &TMainFrm::ZoomBarChange);
+}
+
+TMainFrm::~TMainFrm()
+{
+    if (!FClosed)
+        FormClose();
+    Warn.clear();
+    FreeDataCache();
+}
+
+void TMainFrm::applyInitialGeometry()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect window = MainWindowInitialGeometry(screen ? screen->size() : QSize(1200, 800));
+    resize(window.size());
+    move(window.topLeft());
 }
 
 bool TMainFrm::event(QEvent* event)
 {
-    if (event->type() == QEvent::Type(WM_FOCUSFIELD)) {
-        FocusField(static_cast<TWindowMessage*>(event)->control);
+    auto* message = dynamic_cast<TWindowMessage*>(event);
+    if (!message)
+        return QMainWindow::event(event);
+    switch (message->message()) {
+    case WM_FOCUSCONTROL:
+        FocusControl(message->control);
         return true;
+    case WM_FOCUSFIELD:
+        FocusField(message->control);
+        return true;
+    case WM_LISTREADY:
+        if (message->wParam == 0)
+            ListReady();
+        else if (message->wParam == 1)
+            AttachDocsWindow(message->control, message->lParam > 0);
+        return true;
+    case WM_DOCSCHANGED:
+        DocsChanged(message->wParam == 1);
+        return true;
+    case WM_DEFERREDINIT:
+        DeferredInit();
+        return true;
+    case WM_DIRRESULT:
+    case WM_LOCATECERT:
+    case WM_SETDOCSTEXT:
+    case WM_MAILFILES:
+        Q_EMIT windowMessage(message);
+        return true;
+    default:
+        return QMainWindow::event(event);
     }
-    return QMainWindow::event(event);
+}
+
+void TMainFrm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainFrm::FormActivate()
+{
+    if (FDocsWindow)
+        FDocsWindow->close();
+}
+
+void TMainFrm::AttachDocsWindow(QObject* window, bool attach)
+{
+    FDocsWindow = attach ? qobject_cast<QWidget*>(window) : nullptr;
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    // ribMouseWheel: the wheel over the ribbon would flip through the tabs.
+    if (event->type() == QEvent::Wheel && watched == rib->TabBar())
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainFrm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMainFrm::FormShow()
+{
+    PostWindowMessage(this, WM_DEFERREDINIT);
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (FClosed)
+        return;
+    // FormCloseQuery: ask about the editor's changes, but never keep the window open.
+    AskSaveChanges(true);
+    FormClose();
+}
+
+void TMainFrm::FormClose()
+{
+    FClosed = true;
+    for (TDbTable* table :
+         {&LngTable, &Cert_types, &CliTable, &cliTable2, &GoodsTable, &ListTable, &DocMaskTable})
+        table->close();
+    PreviewPrinter.reset();
+    SaveMainSettings();
+}
+
+void TMainFrm::FocusControl(QObject* control)
+{
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (widget && widget->isEnabled() && widget->isVisible() &&
+        widget->focusPolicy() != Qt::NoFocus)
+        widget->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainFrm::FocusField(QObject* control)
 {
     if (auto* widget = qobject_cast<QWidget*>(control))
         widget->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainFrm::DocsChanged(bool changed)
+{
+    FDocImgChanged = changed;
+    FDataChanged = FDataChanged || changed;
+}
+
+void TMainFrm::ListReady()
+{
+    ListBound = true;
+    Q_EMIT listReady();
+}
+
+void TMainFrm::ApplyEditorZoom()
+{
+    ZoomBarChange();
+}
+
+void TMainFrm::ZoomBarChange()
+{
+    SetDocsZoom(ZoomBar->value() + 50);
+    ZoomLabel->setText(u"%1%"_s.arg(DocsZoom()));
+}
+
+void TMainFrm::btnCloseClick()
+{
+    close();
+}
+
+void TMainFrm::btnAboutClick()
+{
+    ShowAbout(false, this);
+}
+
+void TMainFrm::btnSkinsSkinChanged(const QString& skinName)
+{
+    ApplySkin(skinName);
+}
+
+QString TMainFrm::StatusText(int panel) const
+{
+    return panel == 0 ? StatusPanel0->text() : panel == 1 ? StatusPanel1->text() : QString();
+}
+
+void TMainFrm::SetStatusText(int panel, const QString& text)
+{
+    if (panel == 0)
+        StatusPanel0->setText(text);
+    else if (panel == 1)
+        StatusPanel1->setText(text);
+}
+
+int TMainFrm::ListRecordCount()
+{
+    return ListTable.isOpen() ? ListTable.recordCount() : 0;
 }

@@ -6,10 +6,11 @@
 #include "modalhelper.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,17 +45,25 @@ private:
                 {u"Дата заявки"_s, nullptr}};
     }
 
+    // The main window writes its settings when it closes; they go to a folder of the test's.
+    QTemporaryDir home;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("PLEMO_HOME", QFile::encodeName(home.path()));
+    }
+
+    void cleanupTestCase() { qunsetenv("PLEMO_HOME"); }
+
     void init()
     {
         main = new TMainFrm;
-        auto* central = new QWidget(main);
-        auto* layout = new QVBoxLayout(central);
-        field1 = new QLineEdit(central);
-        field2 = new QLineEdit(central);
-        layout->addWidget(field1);
-        layout->addWidget(field2);
-        main->setCentralWidget(central);
+        field1 = new QLineEdit(main->ListPage);
+        field2 = new QLineEdit(main->ListPage);
+        main->ListPage->layout()->addWidget(field1);
+        main->ListPage->layout()->addWidget(field2);
         main->show();
         QVERIFY(QTest::qWaitForWindowActive(main));
         field1->setFocus();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QTimer;
+
+// The splash and About window: version, legal notice, a picture and the product's web link.
+// As a splash it asks the owner to bind the register after the first tick and closes itself
+// after about 2.5 seconds; as About it closes after 20 seconds or on a click.
+class TAboutDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    TAboutDlg(bool splash, QWidget* owner);
+
+    QLabel* lblVersion;
+    QLabel* lblCopyright;
+    QLabel* imgLogo;
+    QLabel* lblLink;
+
+    int Elapsed() const { return FElapsed; }
+
+    // The program's file version without its last dot-separated component.
+    static QString VersionText();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void timerTick();
+    void setFrameStyle();
+
+    bool FSplash;
+    QPointer<QWidget> FOwner;
+    QTimer* FTimer;
+    int FElapsed = 0;
+};
+
+// Shows the window modally; always true.
+bool ShowAbout(bool splash, QWidget* owner);

@@ -1,0 +1,42 @@
+#include "dircommon.h"
+
+#include "commonsettings.h"
+#include "guitranslations.h"
+#include "langtext.h"
+#include "xmlinifile.h"
+
+namespace {
+
+TDirCommon* instance = nullptr;
+
+} // namespace
+
+TDirCommon::TDirCommon()
+{
+    instance = this;
+    {
+        const TXmlIniFile ini;
+        ReadCommonSettings(ini);
+    }
+    SetLocalizerLocale(CurrentLanguage());
+}
+
+TDirCommon::~TDirCommon()
+{
+    {
+        TXmlIniFile ini;
+        WriteCommonSettings(ini);
+    }
+    if (instance == this)
+        instance = nullptr;
+}
+
+void TDirCommon::SetLocalizerLocale(unsigned short language)
+{
+    ApplyGuiTranslations(language);
+}
+
+TDirCommon* DirCommon()
+{
+    return instance;
+}

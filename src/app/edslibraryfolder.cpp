@@ -1,0 +1,10 @@
+#include "edslibraryfolder.h"
+
+#include "programfolder.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QString DefaultEdsLibraryFolder()
+{
+    return ProgramFolder() + u"/eds"_s;
+}

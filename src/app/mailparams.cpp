@@ -1,0 +1,7 @@
+#include "mailparams.h"
+
+TMailParams& MailParams()
+{
+    static TMailParams params;
+    return params;
+}

@@ -1,0 +1,86 @@
+// Captions of the main window in the interface language, and the language switch.
+#include "mainfrm.h"
+
+#include "captiontable.h"
+#include "dircommon.h"
+#include "langtext.h"
+#include "radiogroup.h"
+#include "ribbon.h"
+#include "ribbonbutton.h"
+#include "ribbongroup.h"
+#include "settingspage.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSignalBlocker>
+
+void TMainFrm::ApplyLanguageCaptions()
+{
+    // One repaint for the whole change instead of one per caption.
+    const bool visible = isVisible();
+    if (visible)
+        setUpdatesEnabled(false);
+    setWindowTitle(MainWindowTitle());
+    for (const TCaptionEntry& entry : MainWindowCaptions()) {
+        if (entry.kind == TCaptionKind::Column)
+            continue; // the register heads its own columns
+        const QString text = LanguageCaption(entry.name);
+        const QString name = entry.name.toString();
+        for (QObject* object : findChildren<QObject*>(name))
+            applyCaptionsTo(object, text, entry.kind == TCaptionKind::Hint);
+    }
+    lbBrowseCaption = LanguageCaption(u"lbBrowse");
+    rebuildZoomCombo();
+    rgPrintBlank->SetCaptions(PrintBlankItems());
+    SettingsView->retranslate();
+    if (visible)
+        setUpdatesEnabled(true);
+}
+
+void TMainFrm::applyCaptionsTo(QObject* object, const QString& text, bool hint)
+{
+    if (hint) {
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            widget->setToolTip(text);
+        else if (auto* action = qobject_cast<QAction*>(object))
+            action->setToolTip(text);
+    } else if (auto* tab = qobject_cast<TRibbonTab*>(object)) {
+        tab->SetCaption(text);
+    } else if (auto* group = qobject_cast<TRibbonGroup*>(object)) {
+        group->SetCaption(text);
+    } else if (auto* ribbonButton = qobject_cast<TRibbonButton*>(object)) {
+        ribbonButton->SetCaption(text);
+    } else if (auto* box = qobject_cast<QGroupBox*>(object)) {
+        box->setTitle(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+        button->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(object)) {
+        label->setText(text);
+    } else if (auto* action = qobject_cast<QAction*>(object)) {
+        action->setText(text);
+    }
+}
+
+void TMainFrm::rebuildZoomCombo()
+{
+    const int index = cbZoom->currentIndex();
+    const QSignalBlocker blocker(cbZoom);
+    cbZoom->clear();
+    cbZoom->addItems(ZoomComboItems());
+    cbZoom->setCurrentIndex(qMax(0, index));
+}
+
+void TMainFrm::cbLanguagePropertiesChange()
+{
+    // Loading the settings sets the combo too; that must not re-caption.
+    if (!Initialized)
+        return;
+    SetCurrentLanguage(quint16(cbLanguage->currentData().toInt()));
+    ApplyLanguageCaptions();
+    updateModeTexts();
+    TDirCommon::SetLocalizerLocale(CurrentLanguage());
+    Q_EMIT languageChanged();
+}

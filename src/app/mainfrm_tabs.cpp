@@ -1,0 +1,181 @@
+// Switching the ribbon tabs and with them the pages and the window's mode.
+#include "mainfrm.h"
+
+#include "langtext.h"
+#include "messageboxdlg.h"
+#include "printercheck.h"
+#include "ribbon.h"
+#include "settingspage.h"
+#include "windowmessages.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+bool TMainFrm::ribTabChanging(TRibbonTab* newTab)
+{
+    if (!ListTable.isOpen())
+        return false;
+    if (newTab == ribList)
+        switchToList();
+    else if (newTab == ribEdit)
+        switchToEdit();
+    else if (newTab == ribPrint)
+        return switchToPrint();
+    else if (newTab == ribSet)
+        switchToSettings();
+    return true;
+}
+
+void TMainFrm::ribTabChanged(TRibbonTab* tab)
+{
+    // The parameters tab shows only while it is the active one.
+    if (tab != ribSet)
+        rib->SetTabVisible(ribSet, false);
+}
+
+void TMainFrm::switchToList()
+{
+    AskSaveChanges(false);
+    pages->setCurrentWidget(ListPage);
+    WndState = wsList;
+    updateModeTexts();
+}
+
+// The status bar's mode text (and on the list the record count) for the current mode.
+void TMainFrm::updateModeTexts()
+{
+    switch (WndState) {
+    case wsList:
+        SetStatusText(0, PickLangText(u"Сертификаты: список|Сертифікати: перелік"));
+        SetStatusText(1, ListTable.isOpen()
+                             ? PickLangText(u"позиций: %1|рядків: %1").arg(ListRecordCount())
+                             : QString());
+        break;
+    case wsNew:
+        SetStatusText(0, PickLangText(u"Сертификаты: новый|Сертифікати: новий"));
+        break;
+    case wsEdit:
+        SetStatusText(0, PickLangText(u"Сертификаты: редактирование|Сертифікати: редагування"));
+        break;
+    case wsPrint:
+        SetStatusText(0, PickLangText(u"Сертификаты: печать|Сертифікати: друк"));
+        break;
+    case wsSettings:
+        SetStatusText(0, PickLangText(u"Сертификаты: параметры|Сертифікати: параметри"));
+        break;
+    }
+}
+
+void TMainFrm::switchToEdit()
+{
+    if (WndState == wsList || WndState == wsPrint) {
+        const bool wasInitialized = Initialized;
+        Initialized = false;
+        PrepareNewCertificate();
+        if (!ListTable.isEmpty())
+            LoadCertificate();
+        Initialized = wasInitialized;
+    }
+    pages->setCurrentWidget(EditPage);
+    if (WndState == wsEdit || WndState == wsNew)
+        updateModeTexts();
+}
+
+bool TMainFrm::switchToPrint()
+{
+    if (!CheckDefaultPrinter(true))
+        return false;
+    if (rib->ActiveTab() == ribEdit)
+        AskSaveChanges(false);
+    // Nothing to compose without a certificate, from whichever tab.
+    if (ListTable.isEmpty())
+        return false;
+    if (WndState != wsPrint)
+        buildPrintPages();
+    pages->setCurrentWidget(PrintPage);
+    WndState = wsPrint;
+    updateModeTexts();
+    return true;
+}
+
+void TMainFrm::switchToSettings()
+{
+    sbSet->verticalScrollBar()->setValue(0);
+    fillSettingsPage();
+    pages->setCurrentWidget(SettingsPage);
+    WndState = wsSettings;
+    updateModeTexts();
+}
+
+void TMainFrm::buildPrintPages()
+{
+    // The print preview composes its pages here once it is plugged in.
+}
+
+void TMainFrm::pagesChange(int index)
+{
+    if (index > 0)
+        SetStatusText(1, QString());
+    ZoomContainer->setVisible(index == 0 || index == 1);
+    if (pages->widget(index) == PrintPage)
+        PostWindowMessage(this, WM_FOCUSCONTROL, cbZoom);
+}
+
+void TMainFrm::ShowListFirst()
+{
+    if (rib->ActiveTab() == ribList)
+        pages->setCurrentWidget(ListPage);
+    else
+        rib->SetActiveTab(ribList);
+}
+
+void TMainFrm::btnBackClick()
+{
+    AskSaveChanges(false);
+    ResetChangeFlags();
+    rib->SetActiveTab(ribList);
+}
+
+void TMainFrm::AskSaveChanges(bool closing)
+{
+    if ((WndState != wsNew && WndState != wsEdit) || !FDataChanged)
+        return;
+    const QString text = CurrentLanguage() != LangUkrainian
+                             ? u"Есть несохраненные данные !\r\n  Сохранить изменения ?"_s
+                             : u"Є незбережені дані !\r\n  Зберегти зміни ?"_s;
+    if (ShowMessageDlg(text, u"Предупреждение|Попередження"_s, 0, false,
+                       MB_YESNO | MB_ICONQUESTION) == IDYES)
+        SaveCertificate(closing);
+}
+
+void TMainFrm::btnSettingsClick()
+{
+    if (rib->ActiveTab() != ribSet)
+        rib->SetActiveTab(ribSet);
+    if (rib->ActiveTab() == ribSet)
+        pages->setCurrentWidget(SettingsPage);
+}
+
+void TMainFrm::btnSaveParamsClick()
+{
+    // The page keeps its edits in memory and asks to leave; the file is written at shutdown.
+    SettingsView->btnSaveParamsClick();
+}
+
+void TMainFrm::btnCancelParamsClick()
+{
+    // The page's edits are dropped; it is filled again when next opened.
+    SettingsView->btnCancelParamsClick();
+}
+
+void TMainFrm::leaveSettings()
+{
+    rib->SetActiveTab(ribList);
+    rib->SetTabVisible(ribSet, false);
+    pages->setCurrentWidget(ListPage);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QLineEdit> // complete, so the directory signal's argument is a known meta type
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// The parameters page: mail, signature and IMFX folder settings. It edits copies of the
+// settings; ApplySettingsPage puts them into memory, the file is written at shutdown.
+class TSettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TSettingsPage(QWidget* parent = nullptr);
+
+    // Copies MailParams and ImfxFilesDir into the controls, and back.
+    void FillSettingsPage();
+    void ApplySettingsPage();
+
+    // Sets every caption in the interface language.
+    void retranslate();
+
+    // Ribbon buttons of the main window: keep the edits, or drop them.
+    void btnSaveParamsClick();
+    void btnCancelParamsClick();
+
+    // Folder selection (parent, title, start folder) → chosen folder or empty; tests replace
+    // it so no dialog blocks. An empty function restores the real dialog.
+    using TFolderPicker =
+        std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
+    static void setFolderPicker(TFolderPicker picker);
+
+    QGroupBox* OutGroupBox;
+    QLabel* cbSendToDir;
+    QLineEdit* edIMFXpath;
+    QToolButton* btnIMFXpath;
+    QLabel* cbSendBySmtp;
+    QLabel* lbSmtpServer;
+    QLineEdit* edSmtpServer;
+    QLineEdit* edSmtpPort;
+    QLabel* lbSmtpMail;
+    QLineEdit* edSmtpMail;
+    QLabel* lbSmtpUser;
+    QLineEdit* edSmtpUser;
+    QLineEdit* edSmtpPassword;
+    QCheckBox* cbAuthenticate;
+    QCheckBox* cbSSLsmtp;
+    QPushButton* btnSMTPTest;
+    QLabel* lbDuaneCode;
+    QLineEdit* edDuaneCode;
+    QToolButton* btnDuaneCode;
+    QLabel* lbAddDuaneCode;
+    QLineEdit* edAddDuaneCode;
+    QToolButton* btnAddDuaneCode;
+
+    QGroupBox* InGroupBox;
+    QLabel* rbImportFromEmail;
+    QCheckBox* cbReadMail;
+    QCheckBox* cbReadPOP3;
+    QComboBox* cmbProtokol;
+    QLabel* lblPOP3Name;
+    QLineEdit* edPOP3server;
+    QLineEdit* edPOP3port;
+    QLabel* lblPOP3user;
+    QLineEdit* edPOP3user;
+    QLineEdit* edPOP3pswd;
+    QCheckBox* cbSSLpop3;
+    QCheckBox* cbForceRead;
+    QCheckBox* cbNotifyOnSuccess;
+    QCheckBox* cbRemoveOnSuccess;
+    QPushButton* btnPOP3test;
+
+    QGroupBox* EDSGroupBox;
+    QLabel* lblEDSDir;
+    QLineEdit* edEDSpath;
+    QToolButton* btnEDSpath;
+    QPushButton* btnRunEDSDialog;
+
+Q_SIGNALS:
+    void saveRequested();
+    void cancelRequested();
+    // The customs office directory for this edit (its work lives with the picker).
+    void duaneDirectoryRequested(QLineEdit* edit);
+    void smtpTestRequested();
+    void pop3TestRequested();
+    void edsDialogRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createOutgoing();
+    void createIncoming();
+    void createSignature();
+    void connectHandlers();
+    QAction* addErrorIcon(QLineEdit* edit);
+
+    void cbReadMailClick(QCheckBox* clicked);
+    void edPathPropertiesButtonClick(QLineEdit* edit);
+    void EditPropertiesValidate();
+    void EMailPropertiesValidate(QLineEdit* edit);
+    void clearErrorIcons();
+    bool moveFocus(QWidget* from, bool forward);
+
+    QAction* FSmtpPortError;
+    QAction* FSmtpMailError;
+    QAction* FPOP3userError;
+    QList<QWidget*> FFocusOrder;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+// One running copy per user: the first start listens on a local socket named after the
+// program and the user; a later start only asks the first one to come to the front.
+class TSingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSingleInstance(QObject* parent = nullptr);
+    ~TSingleInstance() override;
+
+    // True when this process is the first; false after the running one was asked to raise
+    // its window (this process should then end).
+    bool Acquire();
+    bool IsOwner() const { return FServer != nullptr; }
+
+    static QString ServerName();
+
+Q_SIGNALS:
+    // Another start asked the running copy to bring its window to the front.
+    void activationRequested();
+
+private:
+    bool notifyRunning();
+    void acceptConnections();
+
+    QLocalServer* FServer = nullptr;
+};

@@ -1,0 +1,103 @@
+#include "startup.h"
+
+#include "aboutdlg.h"
+#include "dircommon.h"
+#include "langtext.h"
+#include "mainfrm.h"
+#include "messageboxdlg.h"
+#include "printercheck.h"
+#include "programfolder.h"
+#include "storage/connectdatabase.h"
+#include "storage/dbaccess.h"
+#include "storage/dmremote.h"
+
+#include <QApplication>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::unique_ptr<TDirCommon> dirCommon;
+std::unique_ptr<TMainFrm> mainFrm;
+
+const QString CertData = u"CertData"_s;
+const QString VersionFile = u"version.xml"_s;
+
+void showDatabaseMessage(const QString& caption, const QString& text)
+{
+    ShowMessageDlg(text, caption, 0, false, MB_OK | MB_ICONWARNING);
+}
+
+void tellDatabaseUnreachable()
+{
+    ShowMessageDlg(PickLangText(u"Невозможно получить доступ к базе данных!|Неможливо отримати "
+                                u"доступ до бази даних!"),
+                   u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONSTOP);
+}
+
+void finishStartup(TMainFrm& frm)
+{
+    // The splash asks the window to bind the register while it shows.
+    ShowAbout(true, &frm);
+    frm.SetStatusText(0, PickLangText(u"Сертификаты: список|Сертифікати: перелік"));
+    frm.SetStatusText(1, PickLangText(u"позиций: %1|позицій: %1").arg(frm.ListRecordCount()));
+    frm.ApplyEditorZoom();
+    frm.ShowListFirst();
+    frm.Initialized = true;
+}
+
+} // namespace
+
+bool RunStartup()
+{
+    // Closing the splash while the main window is still hidden must not end the program.
+    const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    dirCommon = std::make_unique<TDirCommon>();
+    mainFrm = std::make_unique<TMainFrm>();
+    SetDatabaseMessageHandler(showDatabaseMessage);
+    ConnectDatabase({{CertData, DatabaseFolder}}, DatabaseFolder, true);
+    // A failing patch keeps its file for the next start and is not shown.
+    PatchDatabase(CertData, VersionFile);
+    mainFrm->LoadMainSettings();
+    CheckDefaultPrinter(true);
+    mainFrm->ApplyLanguageCaptions();
+    const bool opened = mainFrm->OpenTables();
+    if (!opened) {
+        tellDatabaseUnreachable();
+        mainFrm->close();
+    } else {
+        finishStartup(*mainFrm);
+        mainFrm->show();
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+    return opened;
+}
+
+void ShutdownApplication()
+{
+    if (mainFrm) {
+        mainFrm->close();
+        mainFrm.reset();
+    }
+    dirCommon.reset();
+    dmRemote().SetActive(false);
+    FreeEmbeddedServer();
+}
+
+TMainFrm* MainFrm()
+{
+    return mainFrm.get();
+}
+
+void RaiseMainWindow()
+{
+    TMainFrm* frm = mainFrm.get();
+    if (!frm || !frm->isVisible())
+        return;
+    frm->setWindowState(frm->windowState() & ~Qt::WindowMinimized);
+    frm->raise();
+    frm->activateWindow();
+}

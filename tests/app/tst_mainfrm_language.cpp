@@ -1,0 +1,179 @@
+// Switching the interface language on the ribbon re-captions the window at once.
+#include "app/captiontable.h"
+#include "app/radiogroup.h"
+#include "app/ribbonbutton.h"
+#include "app/ribbongroup.h"
+#include "frametestenv.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What a control shows: a ribbon tab's or group's caption, a button's or label's text, a
+// group box's title.
+QString shownText(TMainFrm* frm, const QString& name)
+{
+    QObject* object = frm->findChild<QObject*>(name);
+    if (auto* tab = qobject_cast<TRibbonTab*>(object))
+        return tab->Caption();
+    if (auto* group = qobject_cast<TRibbonGroup*>(object))
+        return group->Caption();
+    if (auto* button = qobject_cast<TRibbonButton*>(object))
+        return button->Caption();
+    if (auto* box = qobject_cast<QGroupBox*>(object))
+        return box->title();
+    if (auto* button = qobject_cast<QAbstractButton*>(object))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(object))
+        return label->text();
+    if (auto* action = qobject_cast<QAction*>(object))
+        return action->text();
+    return u"<no control %1>"_s.arg(name);
+}
+
+QString hint(TMainFrm* frm, const QString& name)
+{
+    auto* widget = frm->findChild<QWidget*>(name);
+    return widget ? widget->toolTip() : u"<no control %1>"_s.arg(name);
+}
+
+void chooseLanguage(TMainFrm* frm, Qt::Key key)
+{
+    QTest::keyClick(frm->cbLanguage, key);
+}
+
+} // namespace
+
+class TestMainFrmLanguage : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFrameTestHome> home;
+    TMainFrm* frm = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        home = std::make_unique<TFrameTestHome>();
+        QVERIFY(StartProgram());
+        frm = MainFrm();
+    }
+
+    void cleanupTestCase()
+    {
+        StopProgram();
+        home.reset();
+    }
+
+    void comboSwitchesEveryCaption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isHint");
+        QTest::addColumn<QString>("russian");
+        QTest::addColumn<QString>("ukrainian");
+        const auto row = [](const char* tag, const QString& name, bool isHint, const QString& ru,
+                            const QString& uk) {
+            QTest::newRow(tag) << name << isHint << ru << uk;
+        };
+        row("list tab", u"ribList"_s, false, u"Сертификаты"_s, u"Сертифікати"_s);
+        row("data group", u"grpData"_s, false, u"Данные"_s, u"Дані"_s);
+        row("close", u"btnClose"_s, false, u"Закрыть"_s, u"Закрити"_s);
+        row("delete", u"btnDeleteCert"_s, false, u"Удалить"_s, u"Вилучити"_s);
+        row("print menu entry", u"bntPrintMediterranean"_s, false,
+            u"Заявление на выдачу сертификата для страны-участника Конвенции ПЕМ"_s,
+            u"Заява на видачу сертифіката для країни-учасниці Конвенции ПЕМ"_s);
+        row("edit tab", u"ribEdit"_s, false, u"Редактирование"_s, u"Редагування"_s);
+        row("small button", u"btnEditDelSelection"_s, false, u"Удалить выделение"_s,
+            u"Скасувати виділення"_s);
+        row("print tab", u"ribPrint"_s, false, u"Печать"_s, u"Друк"_s);
+        row("blank group, one language", u"grpBlank"_s, false, u"Бланк"_s, u"Бланк"_s);
+        row("fit page", u"rbFitPage"_s, false, u"Полная страница"_s, u"Повна сторінка"_s);
+        row("cursor, one language", u"rbHandCursor"_s, false, u"Курсор - рука"_s,
+            u"Курсор - рука"_s);
+        row("margin hint", u"edLeftMargin"_s, true, u"Отступ слева"_s, u"Відступ зліва"_s);
+        row("page hint", u"btnLastPage"_s, true, u"Последняя страница"_s, u"Остання сторінка"_s);
+        row("settings tab", u"ribSet"_s, false, u"Настройки сообщений"_s,
+            u"Налаштування повідомлень"_s);
+        row("settings group box", u"EDSGroupBox"_s, false,
+            u"Общие параметры режимов подписи и чтения электронных сообщений"_s,
+            u"Загальні параметри режимів підпису та читання електронних повідомлень"_s);
+        row("secure connection", u"cbSSLpop3"_s, false,
+            u"Подключаться через безопасное соединение"_s,
+            u"Підключатися через безпечне з`єднання"_s);
+    }
+
+    void comboSwitchesEveryCaption()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isHint);
+        QFETCH(QString, russian);
+        QFETCH(QString, ukrainian);
+        const auto shown = [&] { return isHint ? hint(frm, name) : shownText(frm, name); };
+        QCOMPARE(shown(), ukrainian);
+        chooseLanguage(frm, Qt::Key_Down);
+        QCOMPARE(CurrentLanguage(), LangRussian);
+        QCOMPARE(shown(), russian);
+        chooseLanguage(frm, Qt::Key_Up);
+        QCOMPARE(CurrentLanguage(), LangUkrainian);
+        QCOMPARE(shown(), ukrainian);
+    }
+
+    void tabBarTitleListsAndStatusFollow()
+    {
+        frm->cbZoom->setCurrentIndex(5);
+        chooseLanguage(frm, Qt::Key_Down);
+        QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФИКАТЫ"_s);
+        QCOMPARE(frm->rib->TabBar()->tabText(0), u"Сертификаты"_s);
+        QCOMPARE(frm->rgPrintBlank->Captions(),
+                 (QStringList{u"Только данные"_s, u"Только бланк"_s, u"Данные на бланке"_s}));
+        QCOMPARE(frm->cbZoom->count(), 12);
+        QCOMPARE(frm->cbZoom->itemText(2), u"Свободный"_s);
+        QCOMPARE(frm->cbZoom->itemText(11), u"400%"_s);
+        QCOMPARE(frm->cbZoom->currentIndex(), 5);
+        QCOMPARE(frm->lbBrowseCaption, u"Листать"_s);
+        QCOMPARE(frm->StatusText(0), u"Сертификаты: список"_s);
+        // Qt's own texts switch too.
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Копировать"_s);
+
+        chooseLanguage(frm, Qt::Key_Up);
+        QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФІКАТИ"_s);
+        QCOMPARE(frm->cbZoom->itemText(0), u"Повна сторінка"_s);
+        QCOMPARE(frm->rgPrintBlank->Captions().last(), u"Дані на бланку"_s);
+        QCOMPARE(frm->StatusText(0), u"Сертифікати: перелік"_s);
+    }
+
+    void everyListedControlIsReached()
+    {
+        for (const quint16 language : {LangRussian, LangUkrainian}) {
+            chooseLanguage(frm, language == LangRussian ? Qt::Key_Down : Qt::Key_Up);
+            for (const TCaptionEntry& entry : MainWindowCaptions()) {
+                const QString name = entry.name.toString();
+                if (entry.kind == TCaptionKind::Column || !frm->findChild<QObject*>(name))
+                    continue;
+                const QString shown =
+                    entry.kind == TCaptionKind::Hint ? hint(frm, name) : shownText(frm, name);
+                QVERIFY2(shown == LanguageCaption(entry.name), qPrintable(name));
+            }
+        }
+    }
+
+    void noRecaptionWhileFilling()
+    {
+        frm->Initialized = false;
+        chooseLanguage(frm, Qt::Key_Down);
+        QCOMPARE(CurrentLanguage(), LangUkrainian);
+        QCOMPARE(shownText(frm, u"btnClose"_s), u"Закрити"_s);
+        frm->Initialized = true;
+        chooseLanguage(frm, Qt::Key_Up);
+    }
+};
+
+QTEST_MAIN(TestMainFrmLanguage)
+#include "tst_mainfrm_language.moc"

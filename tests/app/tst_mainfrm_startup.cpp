@@ -1,0 +1,221 @@
+// The first and the second start of the program, and the way out.
+#include "app/captiontable.h"
+#include "app/commonsettings.h"
+#include "app/edslibraryfolder.h"
+#include "app/mailparams.h"
+#include "app/programfolder.h"
+#include "app/radiogroup.h"
+#include "app/ribbon.h"
+#include "app/skins.h"
+#include "app/xmlinifile.h"
+#include "frametestenv.h"
+#include "modalhelper.h"
+#include "refdata/datacache.h"
+#include "storage/connectdatabase.h"
+#include "storage/dbdatabase.h"
+#include "storage/defaultdatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStringList sectionLines(const QString& section)
+{
+    const TXmlIniFile ini;
+    return ini.ReadSectionValues(section, u"PrivateSettings"_s);
+}
+
+} // namespace
+
+class TestMainFrmStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartUsesTheDefaults()
+    {
+        TFrameTestHome home;
+        QVERIFY(!QFile::exists(TXmlIniFile().FileName()));
+        QVERIFY(StartProgram());
+        TMainFrm* frm = MainFrm();
+
+        QCOMPARE(CurrentLanguage(), LangUkrainian);
+        QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФІКАТИ"_s);
+        QCOMPARE(frm->rgPrintBlank->Value(), 3);
+        QVERIFY(frm->rbZoomCursor->isChecked());
+        QCOMPARE(frm->PreviewCursor, 40);
+        QVERIFY(MailParams().UseImap);
+        QVERIFY(MailParams().ReadFromPOP3);
+        QCOMPARE(CurrentSkinName(), u"Office2010Silver"_s);
+        QVERIFY(ImfxFilesDir().isEmpty());
+
+        // The list is on view, the parameters tab hidden, the register bound by the splash.
+        QCOMPARE(frm->WndState, wsList);
+        QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
+        QCOMPARE(frm->pages->currentWidget(), frm->ListPage);
+        QVERIFY(!frm->rib->IsTabVisible(frm->ribSet));
+        QVERIFY(frm->ListBound);
+        QVERIFY(frm->Initialized);
+        QCOMPARE(frm->StatusText(0), u"Сертифікати: перелік"_s);
+        QCOMPARE(frm->StatusText(1), u"позицій: 0"_s);
+        QCOMPARE(frm->cbLanguage->currentText(), u"Українська"_s);
+
+        // The first show's deferred step made the reference cache and found the signature
+        // library's folder.
+        QTRY_VERIFY(DataCache() != nullptr);
+        QCOMPARE(MailParams().EDSPath, DefaultEdsLibraryFolder());
+
+        StopProgram();
+        QVERIFY(DataCache() == nullptr);
+        const QStringList main = sectionLines(u"main"_s);
+        QVERIFY2(main.contains(u"Current_Language=1058"_s), qPrintable(main.join(u' ')));
+        QVERIFY(main.contains(u"PrintBlank=3"_s));
+        QVERIFY(main.contains(u"cursor=1"_s));
+        QVERIFY(main.contains(u"AppSkinName=Office2010Silver"_s));
+        QVERIFY(sectionLines(u"common"_s).contains(u"Current_Language=1058"_s));
+    }
+
+    void secondStartReadsWhatTheFirstLeft()
+    {
+        TFrameTestHome home;
+        QVERIFY(StartProgram());
+        TMainFrm* frm = MainFrm();
+        QTest::keyClick(frm->cbLanguage, Qt::Key_Down); // Русский
+        QCOMPARE(CurrentLanguage(), LangRussian);
+        frm->btnSkinsSkinChanged(u"Office2010Blue"_s);
+        frm->rbHandCursor->setChecked(true);
+        frm->rgPrintBlank->SetValue(1);
+        frm->close();
+        StopProgram();
+        QCOMPARE(CurrentLanguage(), LangUkrainian);
+
+        QVERIFY(StartProgram());
+        frm = MainFrm();
+        QCOMPARE(CurrentLanguage(), LangRussian);
+        QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФИКАТЫ"_s);
+        QCOMPARE(frm->rib->TabBar()->tabText(0), u"Сертификаты"_s);
+        QCOMPARE(frm->cbLanguage->currentText(), u"Русский"_s);
+        QCOMPARE(frm->StatusText(0), u"Сертификаты: список"_s);
+        QCOMPARE(CurrentSkinName(), u"Office2010Blue"_s);
+        QVERIFY(frm->rbHandCursor->isChecked());
+        QCOMPARE(frm->PreviewCursor, 41);
+        QCOMPARE(frm->rgPrintBlank->Value(), 1);
+        // From the second start on the IMFX folder falls back to one in the current folder.
+        QCOMPARE(QFileInfo(ImfxFilesDir()).canonicalFilePath(),
+                 QFileInfo(QDir(home.path()).filePath(u"imfxfiles"_s)).canonicalFilePath());
+        StopProgram();
+    }
+
+    void unreachableDatabaseEndsTheProgram()
+    {
+        TFrameTestHome home;
+        // A database file that is no database, and no server elsewhere to fall back to.
+        QVERIFY(QDir().mkpath(DatabaseFolderPath()));
+        QFile broken(EmbeddedDatabaseFile(DatabaseFolderPath()));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
+        SetServerDiscovery([] { return QList<TServerEntry>(); });
+        SetDefaultPrinterProbe([] { return TDefaultPrinterState::Present; });
+
+        // The connection tells its own failure first; then the start-up's message.
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        QString shown;
+        QString caption;
+        WhenModalShown<TMessageBoxDlg>([&](TMessageBoxDlg* dialog) {
+            shown = dialog->MessageLabel->text();
+            caption = dialog->windowTitle();
+            QTest::mouseClick(dialog->btn1, Qt::LeftButton);
+        });
+        QVERIFY(!RunStartup());
+        QCOMPARE(shown, u"Неможливо отримати доступ до бази даних!"_s);
+        QCOMPARE(caption, u"Попередження"_s);
+        QVERIFY(!MainFrm()->isVisible());
+        QVERIFY(!MainFrm()->ListTable.isOpen());
+        StopProgram();
+        SetServerDiscovery({});
+        // The way out still wrote the settings.
+        QVERIFY(sectionLines(u"main"_s).contains(u"PrintBlank=3"_s));
+    }
+
+    void skinGalleryAppliesTheChosenSkin()
+    {
+        TFrameTestHome home;
+        QVERIFY(StartProgram());
+        TMainFrm* frm = MainFrm();
+        QAction* black = frm->btnSkinsMenu->findChild<QAction*>(u"skinOffice2010Black"_s);
+        QVERIFY(black);
+        const QColor before = QApplication::palette().color(QPalette::Window);
+        black->trigger();
+        QCOMPARE(CurrentSkinName(), u"Office2010Black"_s);
+        QVERIFY(QApplication::palette().color(QPalette::Window) != before);
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+        frm->btnSkinsSkinChanged(DefaultSkinName);
+        QCOMPARE(CurrentSkinName(), DefaultSkinName);
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 128);
+        StopProgram();
+    }
+
+    void printSubMenuHoldsTheTemplates()
+    {
+        TFrameTestHome home;
+        QVERIFY(StartProgram());
+        TMainFrm* frm = MainFrm();
+        QTRY_VERIFY(DataCache() != nullptr);
+        const QStringList fixed = {u"btnPrintCert"_s, u"btnPrintStatement"_s,
+                                   u"btnPrintEFTAStatement"_s, u"btnPrintEUStatement"_s,
+                                   u"bntPrintMediterranean"_s};
+        QStringList names;
+        for (QAction* action : frm->btnPrintMenu->actions()) {
+            if (!action->objectName().isEmpty())
+                names.append(action->objectName());
+        }
+        QCOMPARE(names, fixed);
+        // The default database ships no rich-text templates: nothing is added.
+        QVERIFY(frm->FTemplateActions.isEmpty());
+        QCOMPARE(frm->btnPrintMenu->actions().size(), fixed.size());
+        StopProgram();
+    }
+
+    void printSubMenuAddsNamedTemplatesInIdOrder()
+    {
+        TFrameTestHome home;
+        {
+            QString error;
+            auto db = OpenEmbeddedDatabase(DatabaseFolderPath(), &error);
+            QVERIFY2(db, qPrintable(error));
+            const QString insert = u"INSERT INTO doc_mask (id, name) VALUES (?, ?)"_s;
+            QVERIFY(db->exec(insert, {7, u"Invoice"_s}));
+            QVERIFY(db->exec(insert, {3, u"Packing list"_s}));
+            QVERIFY(db->exec(insert, {5, QVariant()}));
+        }
+        QVERIFY(StartProgram());
+        TMainFrm* frm = MainFrm();
+        QTRY_COMPARE(frm->FTemplateActions.size(), 2);
+        QCOMPARE(frm->FTemplateActions[0]->text(), u"Packing list"_s);
+        QCOMPARE(frm->FTemplateActions[0]->data().toInt(), 3);
+        QCOMPARE(frm->FTemplateActions[1]->text(), u"Invoice"_s);
+        QSignalSpy chosen(frm, &TMainFrm::docTemplateChosen);
+        frm->FTemplateActions[1]->trigger();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen[0][0].toInt(), 7);
+        // A separator opens the templates' group after the fixed entries.
+        const QList<QAction*> actions = frm->btnPrintMenu->actions();
+        QVERIFY(actions[actions.indexOf(frm->FTemplateActions[0]) - 1]->isSeparator());
+        StopProgram();
+    }
+};
+
+QTEST_MAIN(TestMainFrmStartup)
+#include "tst_mainfrm_startup.moc"
