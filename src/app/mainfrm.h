@@ -22,6 +22,8 @@ class QStackedWidget;
 class QToolButton;
 class TRadioGroup;
 class TSettingsPage;
+class TCertEditPage;
+class TRegisterView;
 class TRibbon;
 class TRibbonTab;
 class TWindowMessage;
@@ -50,6 +52,11 @@ public:
     bool LoadCertificate();
     bool SaveCertificate(bool closing);
     void ResetChangeFlags();
+    // The register and the editor, made once the database is open.
+    void CreateCertificatePages();
+    bool CertificateChanged() const;
+    TRegisterView* RegisterView = nullptr;
+    TCertEditPage* CertPage = nullptr;
 
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
@@ -167,6 +174,8 @@ private:
     bool switchToPrint();
     void switchToSettings();
     void buildPrintPages();
+    void ListChanged();
+    void OpenCertificateFromList(qint64 corId, bool asNew);
     void leaveSettings();
     void fillSettingsPage();
 

@@ -35,7 +35,10 @@ bool TMainFrm::OpenTables()
         if (!dmRemote().OpenTable(*entry.table, entry.name, entry.readOnly, entry.index, CertData))
             return false;
     }
-    return EnsureFillDateIndex();
+    if (!EnsureFillDateIndex())
+        return false;
+    CreateCertificatePages();
+    return true;
 }
 
 bool TMainFrm::EnsureFillDateIndex()

@@ -143,7 +143,7 @@ void TMainFrm::btnBackClick()
 
 void TMainFrm::AskSaveChanges(bool closing)
 {
-    if ((WndState != wsNew && WndState != wsEdit) || !FDataChanged)
+    if ((WndState != wsNew && WndState != wsEdit) || !CertificateChanged())
         return;
     const QString text = CurrentLanguage() != LangUkrainian
                              ? u"Есть несохраненные данные !\r\n  Сохранить изменения ?"_s

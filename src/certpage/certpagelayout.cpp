@@ -161,7 +161,7 @@ QLabel* TCertEditPage::addCaption(QWidget* panel, const QString& text, int left,
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (small) {
         QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * 0.8);
+        font.setPointSizeF(font.pointSizeF() * 0.72);
         label->setFont(font);
     }
     place(label, left, top, width, height);

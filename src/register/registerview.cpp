@@ -84,7 +84,7 @@ void TRegisterView::setupColumns()
                        TRegisterModel::order_date})
         ListGrid->setColumnHidden(column, true);
     const std::pair<int, int> widths[] = {
-        {TRegisterModel::cor_number, 90},     {TRegisterModel::cor_fill_place, 135},
+        {TRegisterModel::cor_number, 120},     {TRegisterModel::cor_fill_place, 135},
         {TRegisterModel::cor_cli1_id, 267},   {TRegisterModel::cor_cli2_id, 268},
         {TRegisterModel::cor_orig_name, 130}, {TRegisterModel::cor_dest_name, 130}};
     for (const auto& [column, width] : widths)

@@ -2,6 +2,7 @@
 
 #include "app/langtext.h"
 #include "app/mainfrm.h"
+#include "app/windowmessages.h"
 #include "app/messageboxdlg.h"
 #include "app/printercheck.h"
 #include "app/startup.h"
@@ -75,5 +76,7 @@ inline bool AddCertificate(TMainFrm* frm, int corId)
                        list.setField(u"cor_number", QStringLiteral("UA/AA %1").arg(corId)) &&
                        list.post();
     list.refresh();
+    // As after a save: the register moves to the new certificate.
+    SendWindowMessage(frm, WM_LOCATECERT, nullptr, corId);
     return added;
 }

@@ -8,11 +8,17 @@
 #include "app/ribbon.h"
 #include "app/showerrors.h"
 #include "app/startup.h"
+#include "app/windowmessages.h"
+#include "certpage/certificate.h"
+#include "certpage/certificatestore.h"
+#include "storage/certdata.h"
 #include "storage/dbaccess.h"
+#include "storage/dmremote.h"
 #include "storage/dbtable.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QSlider>
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
@@ -36,17 +42,49 @@ void save(QWidget* widget, const QString& name)
         std::printf("%s\n", qPrintable(file));
 }
 
-// One certificate, so that the print tab opens.
-void addCertificate()
+// A few certificates as a broker's register holds them.
+void addCertificates()
 {
-    TDbTable cert;
-    if (!OpenDbTable(cert, u"cert"_s, u"CertData"_s, false, u"cor_id"_s))
+    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+    if (!db)
         return;
-    cert.append();
-    cert.setField(u"cor_id", 1);
-    cert.setField(u"cor_number", u"UA/AA 000001"_s);
-    cert.setField(u"cor_fill_date", QDate::currentDate());
-    cert.post();
+    struct Sample
+    {
+        const char16_t* number;
+        const char16_t* exporterCode;
+        const char16_t* exporter;
+        const char16_t* consignee;
+        const char16_t* country;
+        const char16_t* countryName;
+        int daysAgo;
+    };
+    const Sample samples[] = {
+        {u"AA 000101", u"14360570", u"PJSC \"Dnipro Steel Works\"", u"Stahlhandel Nord GmbH", u"DE", u"GERMANY", 6},
+        {u"AA 000102", u"30991664", u"LLC \"Podillia Grain\"", u"Agro Polska Sp. z o.o.", u"PL", u"POLAND", 3},
+        {u"AA 000103", u"14360570", u"PJSC \"Dnipro Steel Works\"", u"Metal Trade Italia S.r.l.", u"IT", u"ITALY", 0},
+    };
+    for (const Sample& sample : samples) {
+        TCertificate c = NewCertificateValues(
+            QDateTime(QDate::currentDate().addDays(-sample.daysAgo), QTime(9, 30)), u"EN"_s);
+        c.exporter = {{u"cor_cli_code"_s, QString::fromUtf16(sample.exporterCode)},
+                      {u"cor_cli_name"_s, QString::fromUtf16(sample.exporter)},
+                      {u"cor_cli_adr"_s, u"49000, Ukraine, Dnipro, Naberezhna str. 12"_s},
+                      {u"cor_cli_cnt"_s, u"UA"_s},
+                      {u"cor_cli_cnt_name"_s, u"UKRAINE"_s}};
+        c.consignee = {{u"cor_cli_name"_s, QString::fromUtf16(sample.consignee)},
+                       {u"cor_cli_adr"_s, u"Industriestrasse 5"_s},
+                       {u"cor_cli_cnt"_s, QString::fromUtf16(sample.country)},
+                       {u"cor_cli_cnt_name"_s, QString::fromUtf16(sample.countryName)}};
+        c.cert.insert(u"cor_number"_s, QString::fromUtf16(sample.number));
+        c.cert.insert(u"cor_dest_code"_s, QString::fromUtf16(sample.country));
+        c.cert.insert(u"cor_dest_name"_s, QString::fromUtf16(sample.countryName));
+        c.cert.insert(u"cor_transport"_s, u"By truck AA1234BB / AA5678BB"_s);
+        c.goods = {{u"Hot-rolled steel sheets, 10 bundles"_s, 24500.0, u"KGM"_s, u"kg"_s,
+                    u"INV-2026-114"_s, QDate::currentDate().addDays(-sample.daysAgo)},
+                   {u"Steel pipes, seamless, 4 packages"_s, 8300.0, u"KGM"_s, u"kg"_s,
+                    u"INV-2026-114"_s, QDate::currentDate().addDays(-sample.daysAgo)}};
+        SaveCertificate(*db, c);
+    }
 }
 
 void savePages(TMainFrm& frm, const QString& language)
@@ -55,6 +93,9 @@ void savePages(TMainFrm& frm, const QString& language)
     save(&frm, u"main-list-"_s + language);
     frm.rib->SetActiveTab(frm.ribEdit);
     save(&frm, u"main-edit-"_s + language);
+    frm.ZoomBar->setValue(100); // 150 %
+    save(&frm, u"main-edit-150-"_s + language);
+    frm.ZoomBar->setValue(50);
     frm.rib->SetActiveTab(frm.ribPrint);
     save(&frm, u"main-print-"_s + language);
     frm.btnSettingsClick();
@@ -98,8 +139,9 @@ int main(int argc, char** argv)
     }
     TMainFrm& frm = *MainFrm();
     frm.resize(1200, 800);
-    addCertificate();
+    addCertificates();
     frm.ListTable.refresh();
+    SendWindowMessage(&frm, WM_LOCATECERT, nullptr, 3);
 
     for (const quint16 language : {LangUkrainian, LangRussian}) {
         const QString suffix = language == LangUkrainian ? u"uk"_s : u"ru"_s;

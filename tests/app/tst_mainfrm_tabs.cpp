@@ -1,5 +1,6 @@
 // Switching the ribbon tabs: the pages, the window's mode, the refusals and the questions.
 #include "app/mailparams.h"
+#include "app/showerrors.h"
 #include "app/settingspage.h"
 #include "app/windowmessages.h"
 #include "frametestenv.h"
@@ -156,6 +157,9 @@ private Q_SLOTS:
             QCOMPARE(frm->WndState, wsEdit);
             frm->FDataChanged = true;
             TMessageBoxDlg::SetNextAnswer(answer);
+            // Yes saves the (incomplete) certificate: the missing-fields list is answered too.
+            if (answer == IDYES)
+                TfrmShowErrors::SetNextAnswer(true);
             ClickTab(frm, next);
             QCOMPARE(TMessageBoxDlg::LastMessage(), question);
             QCOMPARE(frm->FDataChanged, stillChanged);
