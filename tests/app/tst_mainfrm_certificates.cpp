@@ -1,0 +1,141 @@
+#include "app/showerrors.h"
+#include "certpage/certeditpage.h"
+#include "frametestenv.h"
+#include "register/registermodel.h"
+#include "register/registerview.h"
+#include "storage/certdata.h"
+#include "storage/dbdatabase.h"
+#include "storage/dmremote.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The register and the editor inside the running program: a certificate typed on the editor
+// page is stored and found in the register, newest first.
+class TestMainFrmCertificates : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFrameTestHome> home;
+    TMainFrm* frm = nullptr;
+
+    void click(const QString& name)
+    {
+        auto* button = frm->findChild<QToolButton*>(name);
+        QVERIFY2(button && button->isEnabled(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void type(const QString& editorName, const QString& text)
+    {
+        QWidget* editor = frm->CertPage->editor(editorName);
+        QVERIFY2(editor, qPrintable(editorName));
+        editor->setFocus();
+        QTest::keyClicks(editor, text);
+    }
+
+    qint64 count(const QString& sql)
+    {
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        return db ? db->selectValue(sql, {}).value_or(QVariant(-1)).toLongLong() : -1;
+    }
+
+    // Types a certificate from New and saves it; the register shows it on the way back.
+    void enterCertificate(const QString& number, const QString& exporter)
+    {
+        click(u"btnNewCert"_s);
+        QCOMPARE(frm->WndState, wsNew);
+        QCOMPARE(frm->pages->currentWidget(), frm->EditPage);
+        type(u"ed_cor_number"_s, number);
+        type(u"col1_cor_cli_name"_s, exporter);
+        QVERIFY(frm->CertificateChanged());
+        TfrmShowErrors::SetNextAnswer(true); // save although boxes are still empty
+        click(u"btnSave"_s);
+        QApplication::processEvents(); // the register moves to the saved certificate
+        QCOMPARE(frm->WndState, wsEdit);
+        QVERIFY(!frm->CertificateChanged());
+        click(u"btnBack"_s);
+        QCOMPARE(frm->WndState, wsList);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<TFrameTestHome>();
+        QVERIFY(StartProgram());
+        frm = MainFrm();
+        QVERIFY(frm->RegisterView && frm->CertPage);
+    }
+
+    void cleanup()
+    {
+        TfrmShowErrors::SetNextAnswer(std::nullopt);
+        StopProgram();
+        home.reset();
+    }
+
+    void typedCertificateIsStoredAndListedNewestFirst()
+    {
+        enterCertificate(u"AA 000001"_s, u"Steel Works"_s);
+        enterCertificate(u"AA 000002"_s, u"Grain Trade"_s);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 2);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_client WHERE cor_cli_name = 'Steel Works'"_s), 1);
+
+        QTreeView* grid = frm->RegisterView->ListGrid;
+        QCOMPARE(grid->model()->rowCount(), 2);
+        const QModelIndex first = grid->model()->index(0, TRegisterModel::cor_cli1_id);
+        QCOMPARE(first.data().toString(), u"Grain Trade"_s);
+        QCOMPARE(frm->RegisterView->currentCorId(),
+                 count(u"SELECT cor_id FROM cert WHERE cor_number = 'AA 000002'"_s));
+        QCOMPARE(frm->StatusText(1), u"рядків: 2"_s);
+    }
+
+    void editFromTheListLoadsTheCurrentCertificate()
+    {
+        enterCertificate(u"AA 000010"_s, u"Steel Works"_s);
+        click(u"btnEditCert"_s);
+        QCOMPARE(frm->WndState, wsEdit);
+        auto* number = qobject_cast<QLineEdit*>(frm->CertPage->editor(u"ed_cor_number"));
+        QVERIFY(number);
+        QCOMPARE(number->text(), u"AA 000010"_s);
+
+        // New as current keeps the values but makes a new certificate.
+        click(u"btnBack"_s);
+        click(u"btnNewBy"_s);
+        QCOMPARE(frm->WndState, wsNew);
+        auto* name = qobject_cast<QPlainTextEdit*>(frm->CertPage->editor(u"col1_cor_cli_name"));
+        QVERIFY(name);
+        QCOMPARE(name->toPlainText(), u"Steel Works"_s);
+        QCOMPARE(frm->CertPage->corId(), 0);
+    }
+
+    void unsavedChangesAreAskedAboutWhenLeaving()
+    {
+        click(u"btnNewCert"_s);
+        type(u"ed_cor_number"_s, u"AA 000020"_s);
+        TMessageBoxDlg::SetNextAnswer(IDNO);
+        click(u"btnBack"_s);
+        QCOMPARE(TMessageBoxDlg::LastMessage(), u"Є незбережені дані !\r\n  Зберегти зміни ?"_s);
+        QCOMPARE(frm->WndState, wsList);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 0);
+    }
+
+    void deleteFromTheRibbonRemovesTheCertificate()
+    {
+        enterCertificate(u"AA 000030"_s, u"Steel Works"_s);
+        TMessageBoxDlg::SetNextAnswer(IDYES);
+        click(u"btnDeleteCert"_s);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 0);
+        QCOMPARE(frm->RegisterView->ListGrid->model()->rowCount(), 0);
+        QCOMPARE(frm->StatusText(1), u"рядків: 0"_s);
+    }
+};
+
+QTEST_MAIN(TestMainFrmCertificates)
+#include "tst_mainfrm_certificates.moc"
