@@ -109,16 +109,23 @@ int initDbCommand(const QStringList& args)
     return 0;
 }
 
+// The database, or none after telling why.
+std::unique_ptr<TDbDatabase> OpenCertDataOrSay()
+{
+    QString error;
+    auto db = OpenCertData(&error);
+    if (!db)
+        err() << "plemoctl: " << error << '\n';
+    return db;
+}
+
 int patchDbCommand(const QStringList& args)
 {
     if (args.size() > 1)
         return usage();
-    QString error;
-    auto db = OpenCertData(&error);
-    if (!db) {
-        err() << "plemoctl: " << error << '\n';
+    auto db = OpenCertDataOrSay();
+    if (!db)
         return 1;
-    }
     // A file named by the user is applied from a copy, so it is never deleted.
     QTemporaryDir copy;
     QString folder = DatabaseFolderPath();
@@ -130,6 +137,7 @@ int patchDbCommand(const QStringList& args)
         }
     }
     TLocalAliasFiles files(folder);
+    QString error;
     if (PatchDatabase(*db, files, CertDataAlias, u"version.xml"_s, &error) != 0) {
         err() << "plemoctl: " << error << '\n';
         return 1;
@@ -174,12 +182,9 @@ int showCommand(const QStringList& args)
     const qint64 corId = args.size() == 1 ? args[0].toLongLong(&ok) : 0;
     if (!ok)
         return usage();
-    QString error;
-    auto db = OpenCertData(&error);
-    if (!db) {
-        err() << "plemoctl: " << error << '\n';
+    auto db = OpenCertDataOrSay();
+    if (!db)
         return 1;
-    }
     return PrintCertificate(*db, corId, out(), err()) ? 0 : 1;
 }
 
