@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +37,61 @@ public:
 
 private:
     TGoodsGrid* FGrid;
+};
+
+// The description cell: several lines of marks, packages and goods. Enter ends the cell as
+// in the other columns; Shift+Enter or Ctrl+Enter breaks the line.
+class TDescriptionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override
+    {
+        auto* memo = new QPlainTextEdit(parent);
+        memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        memo->setTabChangesFocus(true);
+        memo->setFrameShape(QFrame::NoFrame);
+        memo->installEventFilter(const_cast<TDescriptionDelegate*>(this));
+        return memo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QPlainTextEdit*>(editor)->setPlainText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QPlainTextEdit*>(editor)->toPlainText(), Qt::EditRole);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
+    {
+        // Room for a few lines while typing, even in a one-line row.
+        QRect rect = option.rect;
+        rect.setHeight(qMax(rect.height(), 4 * option.fontMetrics.lineSpacing() + 8));
+        editor->setGeometry(rect);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* memo = qobject_cast<QPlainTextEdit*>(watched);
+        if (memo && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+                    memo->insertPlainText(u"\n"_s);
+                    return true;
+                }
+                Q_EMIT const_cast<TDescriptionDelegate*>(this)->commitData(memo);
+                Q_EMIT const_cast<TDescriptionDelegate*>(this)->closeEditor(memo, EditNextItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
 };
 
 bool isBlank(const QVariant& value)
@@ -72,6 +129,9 @@ TGoodsGrid::TGoodsGrid(QWidget* parent) : QTableWidget(0, GoodsLineColumns, pare
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegateForColumn(UnitCodeColumn, new TUnitCodeDelegate(this));
+    setItemDelegateForColumn(NameColumn, new TDescriptionDelegate(this));
+    // Rows grow with their text, so a long description stays readable.
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(this, &QTableWidget::itemChanged, this, &TGoodsGrid::cellChanged);
 }
 

@@ -124,6 +124,19 @@ void TestCertEditPage::typeSaveAndReload()
     QTest::keyClicks(QApplication::focusWidget(), u"pipes"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(page->GoodsGrid->rowCount(), 1);
+    // The description takes several lines: Shift+Enter breaks, Enter ends the cell.
+    const int oneLine = page->GoodsGrid->rowHeight(0);
+    page->GoodsGrid->setCurrentCell(0, 0);
+    page->GoodsGrid->editItem(page->GoodsGrid->currentItem());
+    QApplication::processEvents();
+    auto* description = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+    QVERIFY(description);
+    description->moveCursor(QTextCursor::End);
+    QTest::keyClick(description, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(description, u"10 bundles"_s);
+    QTest::keyClick(description, Qt::Key_Return);
+    QCOMPARE(page->GoodsGrid->cellValue(0, 0).toString(), u"pipes\n10 bundles"_s);
+    QVERIFY(page->GoodsGrid->rowHeight(0) > oneLine);
 
     TfrmShowErrors::SetNextAnswer(true); // many required fields are still empty
     trigger(u"btnSave"_s);
@@ -131,14 +144,14 @@ void TestCertEditPage::typeSaveAndReload()
     QVERIFY(page->corId() > 0);
     QCOMPARE(page->editState(), TCertEditPage::TEditState::Edit);
     QCOMPARE(count(u"SELECT count(*) FROM cert WHERE cor_number = 'AB 1' AND cor_dest_code = 'DE'"_s), 1);
-    QCOMPARE(count(u"SELECT count(*) FROM cert_goods WHERE cor_g_name = 'pipes'"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM cert_goods WHERE cor_g_name = 'pipes' || char(10) || '10 bundles'"_s), 1);
 
     TCertEditPage reloaded(*test->db());
     QVERIFY(reloaded.LoadCertificate(page->corId()));
     QCOMPARE(reloaded.findChild<QPlainTextEdit*>(u"col1_cor_cli_name"_s)->toPlainText(),
              u"Steel Works"_s);
     QCOMPARE(reloaded.findChild<QLineEdit*>(u"ed_cor_orig_code"_s)->text(), u"UA"_s);
-    QCOMPARE(reloaded.GoodsGrid->cellValue(0, 0).toString(), u"pipes"_s);
+    QCOMPARE(reloaded.GoodsGrid->cellValue(0, 0).toString(), u"pipes\n10 bundles"_s);
     QVERIFY(!reloaded.dataChanged());
 
     TfrmShowErrors::SetNextAnswer(false);
