@@ -32,6 +32,11 @@ void TRadioGroup::SetCaptions(const QStringList& captions)
     const auto buttons = FButtons->buttons();
     for (int i = 0; i < captions.size() && i < buttons.size(); ++i)
         FButtons->button(i)->setText(captions[i]);
+    // The ribbon group sized itself for the old texts; let it grow with the new ones.
+    adjustSize();
+    updateGeometry();
+    if (QWidget* group = parentWidget())
+        group->adjustSize();
 }
 
 QStringList TRadioGroup::Captions() const
