@@ -39,16 +39,13 @@ void TMainFrm::CreateCertificatePages()
     connect(RegisterView, &TRegisterView::openCertificateRequested, this,
             [this](qint64 corId, bool asNew) { OpenCertificateFromList(corId, asNew); });
     connect(RegisterView, &TRegisterView::certificateDeleted, this, [this] { ListChanged(); });
-    connect(RegisterView, &TRegisterView::listCommandsChanged, this,
-            [this](bool canCreate, bool hasRecords) {
-                for (const char* name : {"btnNewCert"})
-                    if (auto* button = rib->findChild<QToolButton*>(QString::fromLatin1(name)))
-                        button->setEnabled(canCreate);
-                for (const char* name : {"btnNewBy", "btnEditCert", "btnDeleteCert"})
-                    if (auto* button = rib->findChild<QToolButton*>(QString::fromLatin1(name)))
-                        button->setEnabled(hasRecords);
-            });
     auto ribbonButton = [this](const QString& name) { return rib->findChild<QToolButton*>(name); };
+    connect(RegisterView, &TRegisterView::listCommandsChanged, this,
+            [ribbonButton](bool canCreate, bool hasRecords) {
+                ribbonButton(u"btnNewCert"_s)->setEnabled(canCreate);
+                for (const QString& name : {u"btnNewBy"_s, u"btnEditCert"_s, u"btnDeleteCert"_s})
+                    ribbonButton(name)->setEnabled(hasRecords);
+            });
     connect(ribbonButton(u"btnNewCert"_s), &QToolButton::clicked, RegisterView, &TRegisterView::NewCertificate);
     connect(ribbonButton(u"btnNewBy"_s), &QToolButton::clicked, RegisterView,
             [this] { RegisterView->OpenCertificate(true); });

@@ -41,13 +41,18 @@ QString DirCaptionForMessage(int dirId)
     return QString::number(dirId);
 }
 
+QString DirNotFoundText(int dirId)
+{
+    return PickLangText(u"Невозможно открыть классификатор:|Неможливо відкрити класифікатор:"_s)
+           + u"\r\n"_s + DirCaptionForMessage(dirId);
+}
+
 bool ReadDirDefinition(TDbDatabase& db, int dirId, TDirDefinition& def, QString* error)
 {
     TDbTable list(&db);
     if (!list.open(u"dirlist"_s, u"id"_s, true) || !list.locate({dirId})) {
         if (error)
-            *error = PickLangText(u"Невозможно открыть классификатор:|Неможливо відкрити класифікатор:"_s)
-                     + u"\r\n"_s + DirCaptionForMessage(dirId);
+            *error = DirNotFoundText(dirId);
         return false;
     }
     def.id = dirId;

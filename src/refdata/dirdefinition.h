@@ -39,5 +39,8 @@ struct TDirDefinition
 // when it has no dirlist row.
 bool ReadDirDefinition(TDbDatabase& db, int dirId, TDirDefinition& def, QString* error);
 
+// Why a directory cannot open: it has no definition.
+QString DirNotFoundText(int dirId);
+
 // The caption of a directory for messages: the cached dirlist name, else the number.
 QString DirCaptionForMessage(int dirId);

@@ -150,20 +150,20 @@ bool TfrmFreeInfo::Open(int dirId, const TDirFilter& filter, bool shortView, int
     FormID = dirId;
     FFilter = filter;
     TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
-    if (!db || !ReadDirDefinition(*db, dirId, FDef, error)) {
-        if (error && error->isEmpty())
-            *error = PickLangText(u"Невозможно открыть классификатор:|Неможливо відкрити класифікатор:"_s)
-                     + u"\r\n"_s + DirCaptionForMessage(dirId);
+    if (!db) {
+        if (error)
+            *error = DirNotFoundText(dirId);
         return false;
     }
+    if (!ReadDirDefinition(*db, dirId, FDef, error))
+        return false;
     FCanDeleteAnyRec = FDef.isActive;
     ShortFieldName = FDef.shortField;
     FDefaultCaption = PickLangText(FDef.name);
 
     FTable = std::make_unique<TDbTable>(db);
     // Grouped offices come in the order of their group.
-    const bool groupable = dirId == 700 && !FDef.columns.empty()
-                           && FDef.columns.front().fieldName.compare(u"rootkey"_s, Qt::CaseInsensitive) == 0;
+    const bool groupable = groupsOffices();
     if (!FTable->open(FDef.fileName, groupable ? FDef.columns.front().fieldName : QString(), false)) {
         if (error)
             *error = PickLangText(u"Невозможно открыть файл базы данных: %1 |Неможливо відкрити файл бази даних: %1"_s
@@ -203,8 +203,6 @@ bool TfrmFreeInfo::Open(int dirId, const TDirFilter& filter, bool shortView, int
     applyZoom(zoomPercent);
 
     FAutoShortView = shortView && !FShortViewOnInit;
-    if (groupable)
-        FModel->setGrouped(true);
     if ((shortView || FShortViewOnInit) && !FSettings.shortList.isEmpty())
         setShortView(true);
     else
@@ -218,6 +216,13 @@ bool TfrmFreeInfo::Open(int dirId, const TDirFilter& filter, bool shortView, int
         focusRecord(0);
     FWatchActivation = true;
     return true;
+}
+
+// Customs offices whose first column is their group show one group per office group.
+bool TfrmFreeInfo::groupsOffices() const
+{
+    return FormID == 700 && !FDef.columns.empty()
+           && FDef.columns.front().fieldName.compare(u"rootkey"_s, Qt::CaseInsensitive) == 0;
 }
 
 void TfrmFreeInfo::buildColumns()

@@ -84,6 +84,7 @@ private:
 
     void buildWindow();
     void buildColumns();
+    bool groupsOffices() const;
     void applyZoom(int percent);
     void setCaptions();
     void updateCaption();

@@ -172,8 +172,7 @@ void TfrmFreeInfo::setShortView(bool on)
     const QString shortValue = FModel->shortValue(currentRecord());
     FShortViewMode = on;
     applyShortFilter();
-    FModel->setGrouped(!on && FormID == 700 && !FDef.columns.empty()
-                       && FDef.columns.front().fieldName.compare(u"rootkey"_s, Qt::CaseInsensitive) == 0);
+    FModel->setGrouped(!on && groupsOffices());
     FModel->reload();
     spanGroupRows();
     grid->setRootIsDecorated(false);
@@ -279,10 +278,8 @@ void TfrmFreeInfo::actEditExecute()
 
 void TfrmFreeInfo::actSaveExecute()
 {
-    if (QWidget* editor = grid->indexWidget(grid->currentIndex()))
-        editor->clearFocus();
-    grid->setCurrentIndex(grid->currentIndex()); // commits an open cell editor
     const QModelIndex current = grid->currentIndex();
+    // An open cell editor hands its text over first.
     if (QAbstractItemDelegate* delegate = grid->itemDelegate(); delegate && grid->focusWidget()
         && grid->focusWidget() != grid && grid->isAncestorOf(grid->focusWidget()))
         Q_EMIT delegate->commitData(grid->focusWidget());
