@@ -1,8 +1,8 @@
 // The settings file reader on arbitrary bytes: reads never crash, and whatever was read,
 // a value written is read back after saving.
 
-#include "app/windowplacement.h"
-#include "app/xmlinifile.h"
+#include "base/windowplacement.h"
+#include "base/xmlinifile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -45,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto db = TDbDatabase::OpenSqlite(u":memory:"_s, &error);
     if (!db)
         std::abort();
-    for (const QString table : {u"cert_client"_s, u"earth"_s}) {
+    for (const QString& table : {u"cert_client"_s, u"earth"_s}) {
         if (!db->createTable(*CertDataTable(table)))
             std::abort();
     }
     MemoryFiles files(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     PatchDatabase(*db, files, u"CertData"_s, u"version.xml"_s, &error);
-    for (const QString table : {u"cert_client"_s, u"earth"_s}) {
+    for (const QString& table : {u"cert_client"_s, u"earth"_s}) {
         if (!db->tableOpens(table))
             std::abort();
     }

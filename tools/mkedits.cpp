@@ -1,7 +1,7 @@
 // Build step: turns the readable field-caption list into the program's "edits" resource,
 // zlib-compressed text in code page 1251 with Windows line breaks.
 
-#include "../src/app/codepage1251.h"
+#include "base/codepage1251.h"
 
 #include <QFile>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "aboutdlg.h"
 
 #include "aboutinfo.h"
-#include "windowmessages.h"
+#include "base/windowmessages.h"
 
 #include <QGuiApplication>
 #include <QLabel>

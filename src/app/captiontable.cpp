@@ -1,6 +1,6 @@
 #include "captiontable.h"
 
-#include "langtext.h"
+#include "base/langtext.h"
 
 using namespace Qt::Literals::StringLiterals;
 

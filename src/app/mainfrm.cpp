@@ -2,15 +2,15 @@
 
 #include "aboutdlg.h"
 #include "captiontable.h"
-#include "docszoom.h"
-#include "langtext.h"
-#include "mainwindowgeometry.h"
-#include "previewcursors.h"
-#include "printercheck.h"
+#include "base/docszoom.h"
+#include "base/langtext.h"
+#include "base/mainwindowgeometry.h"
+#include "widgets/previewcursors.h"
+#include "widgets/printercheck.h"
 #include "refdata/datacache.h"
-#include "ribbon.h"
-#include "skins.h"
-#include "windowmessages.h"
+#include "widgets/ribbon.h"
+#include "widgets/skins.h"
+#include "base/windowmessages.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

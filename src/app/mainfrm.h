@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errorlist.h"
+#include "widgets/errorlist.h"
 #include "storage/dbtable.h"
 #include "wndstate.h"
 

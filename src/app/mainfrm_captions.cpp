@@ -3,11 +3,11 @@
 
 #include "captiontable.h"
 #include "dircommon.h"
-#include "langtext.h"
-#include "radiogroup.h"
-#include "ribbon.h"
-#include "ribbonbutton.h"
-#include "ribbongroup.h"
+#include "base/langtext.h"
+#include "widgets/radiogroup.h"
+#include "widgets/ribbon.h"
+#include "widgets/ribbonbutton.h"
+#include "widgets/ribbongroup.h"
 #include "settingspage.h"
 
 #include <QAbstractButton>

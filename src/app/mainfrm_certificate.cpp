@@ -3,13 +3,13 @@
 #include "mainfrm.h"
 
 #include "certpage/certeditpage.h"
-#include "langtext.h"
+#include "base/langtext.h"
 #include "refdata/freedir.h"
 #include "register/registerview.h"
-#include "ribbon.h"
+#include "widgets/ribbon.h"
 #include "storage/certdata.h"
 #include "storage/dmremote.h"
-#include "windowmessages.h"
+#include "base/windowmessages.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The pages the ribbon switches, the print page's controls and the status bar.
 #include "mainfrm.h"
 
-#include "previewcursors.h"
-#include "radiogroup.h"
+#include "widgets/previewcursors.h"
+#include "widgets/radiogroup.h"
 #include "settingspage.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // The ribbon of the main window: its tabs, groups, buttons and sub-menus.
 #include "mainfrm.h"
 
-#include "radiogroup.h"
-#include "ribbon.h"
-#include "ribbonbutton.h"
-#include "ribbongroup.h"
-#include "ribbonicons.h"
-#include "skins.h"
+#include "widgets/radiogroup.h"
+#include "widgets/ribbon.h"
+#include "widgets/ribbonbutton.h"
+#include "widgets/ribbongroup.h"
+#include "widgets/ribbonicons.h"
+#include "widgets/skins.h"
 
 #include <QActionGroup>
 #include <QApplication>

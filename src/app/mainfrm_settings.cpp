@@ -1,15 +1,15 @@
 // The main window's settings: the section "main" and the signature library folder.
 #include "mainfrm.h"
 
-#include "formsettings.h"
-#include "langtext.h"
-#include "mailparams.h"
-#include "mainsettings.h"
-#include "previewcursors.h"
-#include "radiogroup.h"
+#include "widgets/formsettings.h"
+#include "base/langtext.h"
+#include "settings/mailparams.h"
+#include "settings/mainsettings.h"
+#include "widgets/previewcursors.h"
+#include "widgets/radiogroup.h"
 #include "settingspage.h"
-#include "skins.h"
-#include "xmlinifile.h"
+#include "widgets/skins.h"
+#include "base/xmlinifile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

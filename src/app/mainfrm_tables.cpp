@@ -3,7 +3,7 @@
 
 #include "refdata/datacache.h"
 #include "storage/dmremote.h"
-#include "windowmessages.h"
+#include "base/windowmessages.h"
 
 #include <QMenu>
 #include <QStyle>

@@ -1,12 +1,12 @@
 // Switching the ribbon tabs and with them the pages and the window's mode.
 #include "mainfrm.h"
 
-#include "langtext.h"
-#include "messageboxdlg.h"
-#include "printercheck.h"
-#include "ribbon.h"
+#include "base/langtext.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/printercheck.h"
+#include "widgets/ribbon.h"
 #include "settingspage.h"
-#include "windowmessages.h"
+#include "base/windowmessages.h"
 
 #include <QComboBox>
 #include <QLabel>

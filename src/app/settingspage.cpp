@@ -1,9 +1,9 @@
 #include "settingspage.h"
 
-#include "commonsettings.h"
-#include "emailaddress.h"
-#include "langtext.h"
-#include "mailparams.h"
+#include "settings/commonsettings.h"
+#include "settings/emailaddress.h"
+#include "base/langtext.h"
+#include "settings/mailparams.h"
 
 #include <QAbstractItemView>
 #include <QAction>

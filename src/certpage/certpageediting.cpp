@@ -4,7 +4,7 @@
 
 #include "textcase.h"
 
-#include "app/langtext.h"
+#include "base/langtext.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "goodsgrid.h"
 #include "importedgoods.h"
 
-#include "app/docszoom.h"
-#include "app/langtext.h"
-#include "app/messageboxdlg.h"
-#include "app/windowmessages.h"
+#include "base/docszoom.h"
+#include "base/langtext.h"
+#include "widgets/messageboxdlg.h"
+#include "base/windowmessages.h"
 #include "storage/dbtable.h"
 #include "storage/identitycrc.h"
 

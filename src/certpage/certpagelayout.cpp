@@ -4,7 +4,7 @@
 #include "certeditpage.h"
 #include "goodsgrid.h"
 
-#include "app/langtext.h"
+#include "base/langtext.h"
 #include "storage/dbtable.h"
 
 #include <QAction>

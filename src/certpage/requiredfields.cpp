@@ -1,8 +1,8 @@
 #include "requiredfields.h"
 
-#include "app/fieldcaptions.h"
-#include "app/formattext.h"
-#include "app/langtext.h"
+#include "base/fieldcaptions.h"
+#include "base/formattext.h"
+#include "base/langtext.h"
 #include "storage/dbtable.h"
 
 using namespace Qt::Literals::StringLiterals;

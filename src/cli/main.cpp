@@ -1,10 +1,10 @@
 // plemoctl: the program's core operations from the command line, for automation, support
 // and tests.
 
-#include "app/fieldcaptions.h"
-#include "app/langtext.h"
-#include "app/programfolder.h"
-#include "app/xmlinifile.h"
+#include "base/fieldcaptions.h"
+#include "base/langtext.h"
+#include "base/programfolder.h"
+#include "base/xmlinifile.h"
 #include "cli/showcommand.h"
 #include "storage/certdata.h"
 #include "storage/dbtable.h"

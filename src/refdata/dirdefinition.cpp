@@ -1,6 +1,6 @@
 #include "dirdefinition.h"
 
-#include "app/langtext.h"
+#include "base/langtext.h"
 #include "datacache.h"
 #include "storage/dbtable.h"
 

@@ -1,7 +1,7 @@
 #include "freedir.h"
 
-#include "app/langtext.h"
-#include "app/messageboxdlg.h"
+#include "base/langtext.h"
+#include "widgets/messageboxdlg.h"
 #include "freedirform.h"
 
 #include <memory>

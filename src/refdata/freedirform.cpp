@@ -1,8 +1,8 @@
 #include "freedirform.h"
 
-#include "app/formsettings.h"
-#include "app/langtext.h"
-#include "app/windowmessages.h"
+#include "widgets/formsettings.h"
+#include "base/langtext.h"
+#include "base/windowmessages.h"
 #include "freedirdelegate.h"
 #include "freedirmodel.h"
 #include "storage/certdata.h"

@@ -1,7 +1,7 @@
 // The picker's commands: search, short list, editing, deleting and the result.
-#include "app/langtext.h"
-#include "app/messageboxdlg.h"
-#include "app/windowmessages.h"
+#include "base/langtext.h"
+#include "widgets/messageboxdlg.h"
+#include "base/windowmessages.h"
 #include "directoryrules.h"
 #include "dirresult.h"
 #include "dirsearch.h"

@@ -1,6 +1,6 @@
 #include "freedirmodel.h"
 
-#include "app/langtext.h"
+#include "base/langtext.h"
 #include "directoryrules.h"
 #include "dirshortlist.h"
 #include "storage/dbtable.h"

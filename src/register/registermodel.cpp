@@ -2,7 +2,7 @@
 
 #include "registertexts.h"
 
-#include "app/langtext.h"
+#include "base/langtext.h"
 #include "storage/dbquery.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "registertexts.h"
 
-#include "app/langtext.h"
+#include "base/langtext.h"
 
 #include <QLocale>
 

@@ -4,9 +4,9 @@
 #include "deletecertificate.h"
 #include "registermodel.h"
 
-#include "app/langtext.h"
-#include "app/messageboxdlg.h"
-#include "app/windowmessages.h"
+#include "base/langtext.h"
+#include "widgets/messageboxdlg.h"
+#include "base/windowmessages.h"
 #include "storage/dbdatabase.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "certdata.h"
 
-#include "app/programfolder.h"
-#include "app/xmlinifile.h"
+#include "base/programfolder.h"
+#include "base/xmlinifile.h"
 #include "defaultdatabase.h"
 
 

@@ -1,8 +1,8 @@
 #include "connectdatabase.h"
 
-#include "app/langtext.h"
-#include "app/programfolder.h"
-#include "app/xmlinifile.h"
+#include "base/langtext.h"
+#include "base/programfolder.h"
+#include "base/xmlinifile.h"
 #include "dmremote.h"
 #include "serverdiscovery.h"
 #include "sharedserver.h"

@@ -1,6 +1,6 @@
 #include "dmserver.h"
 
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 #include "remotefs/rfsserver.h"
 
 #include <QDir>

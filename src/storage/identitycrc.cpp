@@ -1,6 +1,6 @@
 #include "identitycrc.h"
 
-#include "app/codepage1251.h"
+#include "base/codepage1251.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "patchdatabase.h"
 
 #include "aliasfiles.h"
-#include "app/codepage1251.h"
+#include "base/codepage1251.h"
 #include "dbdatabase.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "app/captiontable.h"
-#include "app/langtext.h"
+#include "base/langtext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/langtext.h"
+#include "base/langtext.h"
 #include "app/mainfrm.h"
-#include "app/windowmessages.h"
-#include "app/messageboxdlg.h"
-#include "app/printercheck.h"
+#include "base/windowmessages.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/printercheck.h"
 #include "app/startup.h"
 
 #include <QDir>
@@ -57,7 +57,7 @@ inline void StopProgram()
     SetCurrentLanguage(LangUkrainian);
 }
 
-#include "app/ribbon.h"
+#include "widgets/ribbon.h"
 
 #include <QTabBar>
 

@@ -1,6 +1,6 @@
 // The splash and About window.
 #include "app/aboutdlg.h"
-#include "app/windowmessages.h"
+#include "base/windowmessages.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "app/showerrors.h"
+#include "widgets/showerrors.h"
 #include "certpage/certeditpage.h"
 #include "frametestenv.h"
 #include "register/registermodel.h"

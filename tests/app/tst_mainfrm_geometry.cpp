@@ -2,7 +2,7 @@
 // screen size (the offscreen platform takes its screen from a file); the expected
 // geometry comes from PLEMO_EXPECT_GEOMETRY as "left,top,width,height".
 #include "app/mainfrm.h"
-#include "app/mainwindowgeometry.h"
+#include "base/mainwindowgeometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>

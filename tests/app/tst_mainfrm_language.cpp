@@ -1,8 +1,8 @@
 // Switching the interface language on the ribbon re-captions the window at once.
 #include "app/captiontable.h"
-#include "app/radiogroup.h"
-#include "app/ribbonbutton.h"
-#include "app/ribbongroup.h"
+#include "widgets/radiogroup.h"
+#include "widgets/ribbonbutton.h"
+#include "widgets/ribbongroup.h"
 #include "frametestenv.h"
 
 #include <QAbstractButton>

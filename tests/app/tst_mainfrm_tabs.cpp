@@ -1,8 +1,8 @@
 // Switching the ribbon tabs: the pages, the window's mode, the refusals and the questions.
-#include "app/mailparams.h"
-#include "app/showerrors.h"
+#include "settings/mailparams.h"
+#include "widgets/showerrors.h"
 #include "app/settingspage.h"
-#include "app/windowmessages.h"
+#include "base/windowmessages.h"
 #include "frametestenv.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/commonsettings.h"
-#include "app/langtext.h"
-#include "app/mailparams.h"
+#include "settings/commonsettings.h"
+#include "base/langtext.h"
+#include "settings/mailparams.h"
 #include "app/settingspage.h"
 
 #include <QAction>

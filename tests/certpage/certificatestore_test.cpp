@@ -3,7 +3,7 @@
 #include "storage/datamodel.h"
 #include "storage/dbquery.h"
 #include "storage/dbtable.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/langtext.h"
+#include "base/langtext.h"
 #include "certpage/certificatestore.h"
 #include "certpage/requiredfields.h"
 #include "storage/datamodel.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 

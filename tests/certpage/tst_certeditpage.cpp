@@ -1,9 +1,9 @@
 // The editor page driven like a user: typing, keys, the ribbon commands, picker results.
 
-#include "app/docszoom.h"
-#include "app/messageboxdlg.h"
-#include "app/showerrors.h"
-#include "app/windowmessages.h"
+#include "base/docszoom.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/showerrors.h"
+#include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
 #include "certpage/certificatestore.h"
 #include "certpage/goodsgrid.h"
@@ -13,7 +13,7 @@
 #include "storage/datamodel.h"
 #include "storage/dmremote.h"
 #include "storage/dbtable.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/xmlinifile.h"
+#include "base/xmlinifile.h"
 #include "refdata/datacache.h"
 #include "storage/certdata.h"
 #include "storage/connectdatabase.h"
@@ -7,7 +7,7 @@
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
 #include "storage/dmremote.h"
-#include "storage/testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>

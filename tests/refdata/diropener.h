@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/windowmessages.h"
+#include "base/windowmessages.h"
 #include "refdata/freedir.h"
 
 #include <QEvent>

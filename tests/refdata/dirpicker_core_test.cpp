@@ -4,7 +4,7 @@
 #include "refdata/dirshortlist.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
-#include "storage/testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/messageboxdlg.h"
+#include "widgets/messageboxdlg.h"
 #include "diropener.h"
 #include "refdata/dirresult.h"
 #include "refdata/freedirform.h"

@@ -1,6 +1,6 @@
-#include "app/langtext.h"
+#include "base/langtext.h"
 #include "register/certificatelock.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "register/deletecertificate.h"
 #include "storage/datamodel.h"
 #include "storage/dbtable.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/langtext.h"
+#include "base/langtext.h"
 #include "certpage/certificatestore.h"
 #include "register/registermodel.h"
 #include "register/registertexts.h"
 #include "storage/datamodel.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <QAbstractItemModelTester>
 #include <QLocale>

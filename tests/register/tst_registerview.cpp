@@ -1,12 +1,12 @@
 // The register grid driven with keys, clicks and its header.
 
-#include "app/messageboxdlg.h"
+#include "widgets/messageboxdlg.h"
 #include "certpage/certificatestore.h"
 #include "register/certificatelock.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
 #include "storage/datamodel.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/xmlinifile.h"
+#include "base/xmlinifile.h"
 #include "remotefs/rfschannel.h"
 #include "remotefs/rfsclientplugin.h"
 #include "storage/certdata.h"

@@ -1,4 +1,4 @@
-#include "app/xmlinifile.h"
+#include "base/xmlinifile.h"
 #include "storage/certdata.h"
 #include "storage/connectdatabase.h"
 #include "storage/dbaccess.h"
@@ -6,7 +6,7 @@
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
 #include "storage/dmremote.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>

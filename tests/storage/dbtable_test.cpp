@@ -1,6 +1,6 @@
 #include "storage/dbquery.h"
 #include "storage/dbtable.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 #include "storage/dbquery.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 

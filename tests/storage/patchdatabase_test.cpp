@@ -1,8 +1,8 @@
-#include "app/codepage1251.h"
+#include "base/codepage1251.h"
 #include "storage/dbtable.h"
 #include "storage/localaliasfiles.h"
 #include "storage/patchdatabase.h"
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/radiogroup.h"
-#include "app/ribbon.h"
-#include "app/ribbonbutton.h"
+#include "widgets/radiogroup.h"
+#include "widgets/ribbon.h"
+#include "widgets/ribbonbutton.h"
 
 #include <QSignalSpy>
 #include <QTabBar>

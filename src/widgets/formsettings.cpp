@@ -1,7 +1,7 @@
 #include "formsettings.h"
 
-#include "windowplacement.h"
-#include "xmlinifile.h"
+#include "base/windowplacement.h"
+#include "base/xmlinifile.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

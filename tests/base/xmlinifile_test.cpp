@@ -1,5 +1,5 @@
-#include "app/programfolder.h"
-#include "app/xmlinifile.h"
+#include "base/programfolder.h"
+#include "base/xmlinifile.h"
 
 #include <QDir>
 #include <QFile>

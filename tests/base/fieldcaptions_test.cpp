@@ -1,6 +1,6 @@
-#include "app/codepage1251.h"
-#include "app/fieldcaptions.h"
-#include "app/langtext.h"
+#include "base/codepage1251.h"
+#include "base/fieldcaptions.h"
+#include "base/langtext.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,9 +1,9 @@
-#include "app/docszoom.h"
-#include "app/langtext.h"
+#include "base/docszoom.h"
+#include "base/langtext.h"
 #include "app/mainfrm.h"
-#include "app/showerrors.h"
-#include "app/windowmessages.h"
-#include "modalhelper.h"
+#include "widgets/showerrors.h"
+#include "base/windowmessages.h"
+#include "support/modalhelper.h"
 
 #include <QLabel>
 #include <QLayout>

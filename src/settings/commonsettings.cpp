@@ -1,8 +1,8 @@
 #include "commonsettings.h"
 
-#include "docszoom.h"
-#include "langtext.h"
-#include "xmlinifile.h"
+#include "base/docszoom.h"
+#include "base/langtext.h"
+#include "base/xmlinifile.h"
 
 #include <QDir>
 #include <QFileInfo>

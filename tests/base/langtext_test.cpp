@@ -1,7 +1,7 @@
-#include "app/codepage1251.h"
-#include "app/formattext.h"
-#include "app/langtext.h"
-#include "app/strutils.h"
+#include "base/codepage1251.h"
+#include "base/formattext.h"
+#include "base/langtext.h"
+#include "base/strutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "showerrors.h"
 
-#include "docszoom.h"
-#include "langtext.h"
-#include "windowmessages.h"
+#include "base/docszoom.h"
+#include "base/langtext.h"
+#include "base/windowmessages.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

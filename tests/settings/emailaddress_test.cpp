@@ -1,4 +1,4 @@
-#include "app/emailaddress.h"
+#include "settings/emailaddress.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "app/commonsettings.h"
-#include "app/docszoom.h"
-#include "app/langtext.h"
-#include "app/xmlinifile.h"
+#include "settings/commonsettings.h"
+#include "base/docszoom.h"
+#include "base/langtext.h"
+#include "base/xmlinifile.h"
 
 #include <QDir>
 #include <QFile>

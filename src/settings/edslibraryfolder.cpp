@@ -1,6 +1,6 @@
 #include "edslibraryfolder.h"
 
-#include "programfolder.h"
+#include "base/programfolder.h"
 
 using namespace Qt::Literals::StringLiterals;
 

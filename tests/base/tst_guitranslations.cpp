@@ -1,5 +1,5 @@
-#include "app/guitranslations.h"
-#include "app/langtext.h"
+#include "base/guitranslations.h"
+#include "base/langtext.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "app/langtext.h"
-#include "app/messageboxdlg.h"
-#include "modalhelper.h"
+#include "base/langtext.h"
+#include "widgets/messageboxdlg.h"
+#include "support/modalhelper.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "printercheck.h"
 
-#include "langtext.h"
+#include "base/langtext.h"
 #include "messageboxdlg.h"
 
 #include <QPrinterInfo>

@@ -1,4 +1,4 @@
-#include "app/passwordprotect.h"
+#include "settings/passwordprotect.h"
 
 #include <QFile>
 #include <QTemporaryDir>

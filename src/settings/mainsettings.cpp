@@ -2,9 +2,9 @@
 
 #include "customsmailboxes.h"
 #include "edslibraryfolder.h"
-#include "langtext.h"
+#include "base/langtext.h"
 #include "passwordprotect.h"
-#include "xmlinifile.h"
+#include "base/xmlinifile.h"
 
 #include <QFileInfo>
 

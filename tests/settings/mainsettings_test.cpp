@@ -1,8 +1,8 @@
-#include "app/customsmailboxes.h"
-#include "app/edslibraryfolder.h"
-#include "app/formsettings.h"
-#include "app/mainsettings.h"
-#include "app/xmlinifile.h"
+#include "settings/customsmailboxes.h"
+#include "settings/edslibraryfolder.h"
+#include "widgets/formsettings.h"
+#include "settings/mainsettings.h"
+#include "base/xmlinifile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/mainwindowgeometry.h"
+#include "base/mainwindowgeometry.h"
 
 #include <gtest/gtest.h>
 

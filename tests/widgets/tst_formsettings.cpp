@@ -1,6 +1,6 @@
-#include "app/formsettings.h"
-#include "app/windowplacement.h"
-#include "app/xmlinifile.h"
+#include "widgets/formsettings.h"
+#include "base/windowplacement.h"
+#include "base/xmlinifile.h"
 
 #include <QComboBox>
 #include <QScreen>

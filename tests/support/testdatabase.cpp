@@ -1,4 +1,4 @@
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #include "messageboxdlg.h"
 
-#include "formattext.h"
-#include "langtext.h"
+#include "base/formattext.h"
+#include "base/langtext.h"
 
 #include <QApplication>
 #include <QBitmap>

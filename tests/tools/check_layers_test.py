@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""check-layers on small planted trees: which includes it lets through and which it names."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layers"
+
+CASES = [
+    # (file, its text, expected to pass)
+    ("storage/table.cpp", '#include "base/langtext.h"\n#include "remotefs/rfswire.h"\n', True),
+    ("certpage/page.cpp", '#include "register/registermodel.h"\n', True),
+    ("mail/send.cpp", '#include "packages/package.h"\n', True),
+    ("base/langtext.cpp", '#include "base/strutils.h"\n#include "app/mainfrm.h"\n', False),
+    ("storage/table.cpp", '#include "refdata/datacache.h"\n', False),
+    ("register/model.cpp", '#include "packages/package.h"\n', False),
+    ("widgets/ribbon.cpp", '#include "settings/mailparams.h"\n', False),
+    ("eucustom/sign.cpp", '#include "base/langtext.h"\n', False),
+    ("newfloor/thing.cpp", '#include "base/langtext.h"\n', False),
+]
+
+
+def run(relative, text):
+    with tempfile.TemporaryDirectory() as root:
+        path = pathlib.Path(root) / relative
+        path.parent.mkdir(parents=True)
+        path.write_text(text, encoding="utf-8")
+        done = subprocess.run([sys.executable, str(SCRIPT), root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+failures = 0
+for relative, text, passes in CASES:
+    code, out = run(relative, text)
+    if passes != (code == 0):
+        print(f"FAIL {relative}: exit {code}, expected {'pass' if passes else 'refusal'}\n{out}")
+        failures += 1
+    elif not passes and relative not in out:
+        print(f"FAIL {relative}: refusal does not name the file\n{out}")
+        failures += 1
+
+# The refusal names the line of the upward include.
+code, out = run("base/langtext.cpp", '#include "base/strutils.h"\n#include "app/mainfrm.h"\n')
+if "base/langtext.cpp:2:" not in out:
+    print(f"FAIL: line number missing\n{out}")
+    failures += 1
+
+print(f"{len(CASES) + 1 - failures} passed, {failures} failed")
+sys.exit(1 if failures else 0)
