@@ -1,22 +1,21 @@
 #include "mainfrm.h"
 
 #include "aboutdlg.h"
-#include "captiontable.h"
 #include "base/docszoom.h"
 #include "base/langtext.h"
 #include "base/mainwindowgeometry.h"
+#include "base/windowmessages.h"
+#include "captiontable.h"
+#include "refdata/datacache.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"
-#include "refdata/datacache.h"
 #include "widgets/ribbon.h"
 #include "widgets/skins.h"
-#include "base/windowmessages.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,13 +40,9 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     sbEdit->horizontalScrollBar()->setValue(0);
     sbEdit->verticalScrollBar()->setValue(0);
 
-    if (CheckDefaultPrinter(false))
-        PreviewPrinter = std::make_unique<QPrinter>();
-
     ZoomBar->setRange(50, 150);
     ZoomBar->setValue(50);
     SetDocsZoom(100);
-    Zoom = 1.0;
     PreviewCursor = ZoomCursorNumber;
 
     for (QSpinBox* margin : {edTopMargin, edBotMargin, edLeftMargin, edRightMargin})
@@ -70,7 +65,6 @@ TMainFrm::~TMainFrm()
 {
     if (!FClosed)
         FormClose();
-    Warn.clear();
     FreeDataCache();
 }
 
@@ -99,9 +93,6 @@ bool TMainFrm::event(QEvent* event)
             ListReady();
         else if (message->wParam == 1)
             AttachDocsWindow(message->control, message->lParam > 0);
-        return true;
-    case WM_DOCSCHANGED:
-        DocsChanged(message->wParam == 1);
         return true;
     case WM_DEFERREDINIT:
         DeferredInit();
@@ -157,21 +148,24 @@ void TMainFrm::FormShow()
 
 void TMainFrm::closeEvent(QCloseEvent* event)
 {
-    event->accept();
-    if (FClosed)
+    if (FClosed) {
+        event->accept();
         return;
-    // FormCloseQuery: ask about the editor's changes, but never keep the window open.
-    AskSaveChanges(true);
+    }
+    // The user asked to keep the changes and they could not be saved: the window stays,
+    // so nothing typed is lost.
+    if (!AskSaveChanges(true)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     FormClose();
 }
 
 void TMainFrm::FormClose()
 {
     FClosed = true;
-    for (TDbTable* table :
-         {&LngTable, &Cert_types, &CliTable, &cliTable2, &GoodsTable, &ListTable, &DocMaskTable})
-        table->close();
-    PreviewPrinter.reset();
+    ListTable.close();
     SaveMainSettings();
 }
 
@@ -187,12 +181,6 @@ void TMainFrm::FocusField(QObject* control)
 {
     if (auto* widget = qobject_cast<QWidget*>(control))
         widget->setFocus(Qt::OtherFocusReason);
-}
-
-void TMainFrm::DocsChanged(bool changed)
-{
-    FDocImgChanged = changed;
-    FDataChanged = FDataChanged || changed;
 }
 
 void TMainFrm::ListReady()

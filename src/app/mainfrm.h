@@ -1,6 +1,5 @@
 #pragma once
 
-#include "widgets/errorlist.h"
 #include "storage/dbtable.h"
 #include "wndstate.h"
 
@@ -13,7 +12,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QPrinter;
 class QRadioButton;
 class QScrollArea;
 class QSlider;
@@ -39,24 +37,16 @@ public:
 
     // Start-up steps the window carries out.
     bool OpenTables();
-    bool EnsureFillDateIndex();
     void ShowListFirst();
     void ApplyEditorZoom();
     void ApplyLanguageCaptions();
     void LoadMainSettings();
     void SaveMainSettings();
 
-    void AskSaveChanges(bool closing);
-    // The editor's part (the frame's share of it for now).
-    void PrepareNewCertificate();
-    bool LoadCertificate();
-    bool SaveCertificate(bool closing);
-    void ResetChangeFlags();
-    // The register and the editor, made once the database is open.
-    void CreateCertificatePages();
+    // Asks about the editor's unsaved changes; false when the user wanted them saved and
+    // the save did not happen, so whatever was about to leave the editor must not.
+    bool AskSaveChanges(bool closing);
     bool CertificateChanged() const;
-    TRegisterView* RegisterView = nullptr;
-    TCertEditPage* CertPage = nullptr;
 
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
@@ -68,76 +58,12 @@ public:
     void btnAboutClick();
     void btnBackClick();
     void btnSettingsClick();
-    void btnSaveParamsClick();
-    void btnCancelParamsClick();
     void btnSkinsSkinChanged(const QString& skinName);
     void cbLanguagePropertiesChange();
 
     bool Initialized = false;
     bool ListBound = false; // the register's grid got its data (WM_LISTREADY)
     TWndState WndState = wsList;
-    bool FDataChanged = false;
-    bool FDocImgChanged = false;
-    int FEditChangeCount = 0;
-    bool FGridChange = false;
-    bool FEditChange = false;
-    bool FGridLock = false;
-    TErrorList Warn;
-    std::unique_ptr<QPrinter> PreviewPrinter;
-    qint32 cor_id = 0;
-    double Zoom = 1.0;
-    QString lbBrowseCaption;
-    // The print sub-menu's template entries from doc_mask, in index order.
-    QList<QAction*> FTemplateActions;
-
-    TDbTable LngTable;
-    TDbTable Cert_types;
-    TDbTable CliTable;
-    TDbTable cliTable2;
-    TDbTable GoodsTable;
-    TDbTable ListTable;
-    TDbTable DocMaskTable;
-
-    TRibbon* rib;
-    TRibbonTab* ribList;
-    TRibbonTab* ribEdit;
-    TRibbonTab* ribPrint;
-    TRibbonTab* ribSet;
-    QMenu* btnPrintMenu;
-    QMenu* btnSkinsMenu;
-    QComboBox* cbLanguage;
-
-    QStackedWidget* pages;
-    QWidget* ListPage;
-    QWidget* EditPage;
-    QWidget* PrintPage;
-    QWidget* SettingsPage;
-    QScrollArea* sbEdit;
-    QScrollArea* sbSet;
-    QScrollArea* sbPrint;
-    TSettingsPage* SettingsView;
-
-    QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
-    QWidget* ZoomContainer;
-    QSlider* ZoomBar;
-    QLabel* ZoomLabel;
-    QLabel* KeyStatePanel;
-
-    // Print page controls whose values the settings keep.
-    TRadioGroup* rgPrintBlank;
-    QComboBox* cbZoom;
-    QRadioButton* rbFitPage;
-    QRadioButton* rbFitWidth;
-    QRadioButton* rbOnePage;
-    QRadioButton* rbTwoPages;
-    QCheckBox* cbGrid;
-    QRadioButton* rbZoomCursor;
-    QRadioButton* rbHandCursor;
-    QSpinBox* edTopMargin;
-    QSpinBox* edBotMargin;
-    QSpinBox* edLeftMargin;
-    QSpinBox* edRightMargin;
     int PreviewCursor = 40; // PreviewCursorShape number: 40 magnifier, 41 hand
 
 Q_SIGNALS:
@@ -145,9 +71,6 @@ Q_SIGNALS:
     void listReady();
     // A window message the frame leaves to the pages (picked values, locate, documents text).
     void windowMessage(TWindowMessage* message);
-    // A template of the print sub-menu was chosen (its doc_mask id).
-    void docTemplateChosen(int id);
-    void languageChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -157,6 +80,61 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The register and the editor, made once the database is open.
+    void CreateCertificatePages();
+    void bindEditorCommands();
+    void markUnavailableCommands();
+    void PrepareNewCertificate();
+    bool LoadCertificate();
+    bool EnsureFillDateIndex();
+
+    TDbTable ListTable;
+    // The print sub-menu's template entries from doc_mask, in index order.
+    QList<QAction*> FTemplateActions;
+
+    TRibbon* rib = nullptr;
+    TRibbonTab* ribList = nullptr;
+    TRibbonTab* ribEdit = nullptr;
+    TRibbonTab* ribPrint = nullptr;
+    TRibbonTab* ribSet = nullptr;
+    QMenu* btnPrintMenu = nullptr;
+    QMenu* btnSkinsMenu = nullptr;
+    QComboBox* cbLanguage = nullptr;
+
+    QStackedWidget* pages = nullptr;
+    QWidget* ListPage = nullptr;
+    QWidget* EditPage = nullptr;
+    QWidget* PrintPage = nullptr;
+    QWidget* SettingsPage = nullptr;
+    QScrollArea* sbEdit = nullptr;
+    QScrollArea* sbSet = nullptr;
+    QScrollArea* sbPrint = nullptr;
+    TSettingsPage* SettingsView = nullptr;
+    TRegisterView* RegisterView = nullptr;
+    TCertEditPage* CertPage = nullptr;
+
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+    QWidget* ZoomContainer = nullptr;
+    QSlider* ZoomBar = nullptr;
+    QLabel* ZoomLabel = nullptr;
+    QLabel* KeyStatePanel = nullptr;
+
+    // Print page controls whose values the settings keep.
+    TRadioGroup* rgPrintBlank = nullptr;
+    QComboBox* cbZoom = nullptr;
+    QRadioButton* rbFitPage = nullptr;
+    QRadioButton* rbFitWidth = nullptr;
+    QRadioButton* rbOnePage = nullptr;
+    QRadioButton* rbTwoPages = nullptr;
+    QCheckBox* cbGrid = nullptr;
+    QRadioButton* rbZoomCursor = nullptr;
+    QRadioButton* rbHandCursor = nullptr;
+    QSpinBox* edTopMargin = nullptr;
+    QSpinBox* edBotMargin = nullptr;
+    QSpinBox* edLeftMargin = nullptr;
+    QSpinBox* edRightMargin = nullptr;
+
     void createRibbon();
     void createListTab();
     void createEditTab();
@@ -169,7 +147,8 @@ private:
 
     void ribTabChanged(TRibbonTab* tab);
     void pagesChange(int index);
-    void switchToList();
+    bool leaveEditor();
+    bool switchToList();
     void switchToEdit();
     bool switchToPrint();
     void switchToSettings();
@@ -191,7 +170,6 @@ private:
     void ListReady();
     void FocusControl(QObject* control);
     void FocusField(QObject* control);
-    void DocsChanged(bool changed);
     void ZoomBarChange();
     void FormActivate();
     void AttachDocsWindow(QObject* window, bool attach);

@@ -1,14 +1,15 @@
 // Captions of the main window in the interface language, and the language switch.
 #include "mainfrm.h"
 
+#include "base/langtext.h"
 #include "captiontable.h"
 #include "dircommon.h"
-#include "base/langtext.h"
+#include "settingspage.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
 #include "widgets/ribbongroup.h"
-#include "settingspage.h"
+#include "widgets/unavailablecommands.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,10 +33,10 @@ void TMainFrm::ApplyLanguageCaptions()
         for (QObject* object : findChildren<QObject*>(name))
             applyCaptionsTo(object, text, entry.kind == TCaptionKind::Hint);
     }
-    lbBrowseCaption = LanguageCaption(u"lbBrowse");
     rebuildZoomCombo();
     rgPrintBlank->SetCaptions(PrintBlankItems());
     SettingsView->retranslate();
+    RetranslateNotAvailable(this);
     if (visible)
         setUpdatesEnabled(true);
 }
@@ -82,5 +83,4 @@ void TMainFrm::cbLanguagePropertiesChange()
     ApplyLanguageCaptions();
     updateModeTexts();
     TDirCommon::SetLocalizerLocale(CurrentLanguage());
-    Q_EMIT languageChanged();
 }

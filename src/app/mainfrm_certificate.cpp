@@ -2,14 +2,15 @@
 // window's mode and the messages the pages exchange.
 #include "mainfrm.h"
 
-#include "certpage/certeditpage.h"
 #include "base/langtext.h"
+#include "base/windowmessages.h"
+#include "certpage/certeditpage.h"
 #include "refdata/freedir.h"
 #include "register/registerview.h"
-#include "widgets/ribbon.h"
 #include "storage/certdata.h"
 #include "storage/dmremote.h"
-#include "base/windowmessages.h"
+#include "widgets/ribbon.h"
+#include "widgets/unavailablecommands.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -41,12 +42,17 @@ void TMainFrm::CreateCertificatePages()
     connect(RegisterView, &TRegisterView::certificateDeleted, this, [this] { ListChanged(); });
     auto ribbonButton = [this](const QString& name) { return rib->findChild<QToolButton*>(name); };
     connect(RegisterView, &TRegisterView::listCommandsChanged, this,
-            [ribbonButton](bool canCreate, bool hasRecords) {
+            [this, ribbonButton](bool canCreate, bool hasRecords) {
                 ribbonButton(u"btnNewCert"_s)->setEnabled(canCreate);
-                for (const QString& name : {u"btnNewBy"_s, u"btnEditCert"_s, u"btnDeleteCert"_s})
-                    ribbonButton(name)->setEnabled(hasRecords);
+                // Print and export need a certificate; export shows on two tabs.
+                for (const QString& name : {u"btnNewBy"_s, u"btnEditCert"_s, u"btnDeleteCert"_s,
+                                            u"btnPrint"_s, u"btnIMFX"_s}) {
+                    for (QToolButton* button : rib->findChildren<QToolButton*>(name))
+                        SetCommandEnabled(button, hasRecords);
+                }
             });
-    connect(ribbonButton(u"btnNewCert"_s), &QToolButton::clicked, RegisterView, &TRegisterView::NewCertificate);
+    connect(ribbonButton(u"btnNewCert"_s), &QToolButton::clicked, RegisterView,
+            &TRegisterView::NewCertificate);
     connect(ribbonButton(u"btnNewBy"_s), &QToolButton::clicked, RegisterView,
             [this] { RegisterView->OpenCertificate(true); });
     connect(ribbonButton(u"btnEditCert"_s), &QToolButton::clicked, RegisterView,
@@ -56,32 +62,21 @@ void TMainFrm::CreateCertificatePages()
 
     // The editor keeps its own scrolling page; the frame's empty scroll box gives way.
     CertPage = new TCertEditPage(*db, EditPage);
-    CertPage->setDirOpener([](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
-        return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
-    });
+    CertPage->setDirOpener(
+        [](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
+            return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
+        });
     sbEdit->hide();
     EditPage->layout()->addWidget(CertPage);
-    connect(ribbonButton(u"btnSave"_s), &QToolButton::clicked, this, [this] {
-        if (SaveCertificate(false))
-            updateModeTexts();
-    });
-    connect(ribbonButton(u"btnCancel"_s), &QToolButton::clicked, CertPage, &TCertEditPage::btnCancelClick);
-    connect(ribbonButton(u"btnFirstField"_s), &QToolButton::clicked, CertPage, &TCertEditPage::btnFirstFieldClick);
-    connect(ribbonButton(u"btnNextField"_s), &QToolButton::clicked, CertPage, &TCertEditPage::btnNextFieldClick);
-    connect(ribbonButton(u"btnPriorField"_s), &QToolButton::clicked, CertPage, &TCertEditPage::btnPriorFieldClick);
-    // The editing and case commands are the page's own actions under the buttons' names.
-    for (QAction* action : CertPage->actions()) {
-        if (QToolButton* button = ribbonButton(action->objectName())) {
-            button->setFocusPolicy(Qt::NoFocus); // the command works on the focused field
-            connect(button, &QToolButton::clicked, action, &QAction::trigger);
-        }
-    }
-    connect(CertPage, &TCertEditPage::saveEnabledChanged, this, [ribbonButton](bool enabled) {
-        if (QToolButton* save = ribbonButton(u"btnSave"_s))
-            save->setEnabled(enabled);
+    bindEditorCommands();
+    connect(CertPage, &TCertEditPage::certificateSaved, this, [this] {
+        if (WndState == wsNew)
+            WndState = wsEdit;
+        updateModeTexts();
     });
     connect(ZoomBar, &QSlider::valueChanged, CertPage, &TCertEditPage::ZoomTrackBarChange);
     CertPage->ZoomTrackBarChange(ZoomBar->value());
+    markUnavailableCommands();
 
     connect(this, &TMainFrm::windowMessage, this, [this](TWindowMessage* message) {
         switch (message->message()) {
@@ -109,12 +104,26 @@ void TMainFrm::ListChanged()
         updateModeTexts();
 }
 
+// The editor's commands are the page's own actions; each ribbon button of the same name
+// triggers its action and follows its enabled state. This is their one connection.
+void TMainFrm::bindEditorCommands()
+{
+    for (QAction* action : CertPage->actions()) {
+        QToolButton* button = rib->findChild<QToolButton*>(action->objectName());
+        if (!button)
+            continue;
+        button->setFocusPolicy(Qt::NoFocus); // the command works on the focused field
+        button->setEnabled(action->isEnabled());
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, button,
+                [button, action] { button->setEnabled(action->isEnabled()); });
+    }
+}
+
 void TMainFrm::OpenCertificateFromList(qint64 corId, bool asNew)
 {
     if (!CertPage || !CertPage->OpenCertificate(corId, asNew))
         return;
-    cor_id = qint32(CertPage->corId());
-    FDataChanged = false;
     WndState = asNew ? wsNew : wsEdit;
     rib->SetActiveTab(ribEdit);
     updateModeTexts();
@@ -122,52 +131,23 @@ void TMainFrm::OpenCertificateFromList(qint64 corId, bool asNew)
 
 bool TMainFrm::CertificateChanged() const
 {
-    return FDataChanged || (CertPage && CertPage->dataChanged());
+    return CertPage && CertPage->dataChanged();
 }
 
 void TMainFrm::PrepareNewCertificate()
 {
     if (CertPage)
         CertPage->PrepareNewCertificate();
-    cor_id = 0;
-    FDataChanged = false;
-    FDocImgChanged = false;
     WndState = wsNew;
 }
 
 bool TMainFrm::LoadCertificate()
 {
-    if (!ListTable.isOpen() || ListTable.isEmpty())
+    if (!ListTable.isOpen() || ListTable.isEmpty() || !RegisterView || !CertPage)
         return false;
-    const qint64 current = RegisterView ? RegisterView->currentCorId() : ListTable.field(u"cor_id").toLongLong();
-    if (CertPage && (current <= 0 || !CertPage->LoadCertificate(current)))
+    const qint64 current = RegisterView->currentCorId();
+    if (current <= 0 || !CertPage->LoadCertificate(current))
         return false;
-    cor_id = qint32(current);
-    FDataChanged = false;
     WndState = wsEdit;
     return true;
-}
-
-bool TMainFrm::SaveCertificate(bool closing)
-{
-    if (CertPage && !CertPage->SaveCertificate(closing))
-        return false;
-    if (CertPage)
-        cor_id = qint32(CertPage->corId());
-    FDataChanged = false;
-    FDocImgChanged = false;
-    if (WndState == wsNew)
-        WndState = wsEdit;
-    return true;
-}
-
-void TMainFrm::ResetChangeFlags()
-{
-    if (CertPage)
-        CertPage->ResetChangeFlags();
-    FEditChangeCount = 0;
-    FGridChange = false;
-    FEditChange = false;
-    FDataChanged = false;
-    FDocImgChanged = false;
 }

@@ -1,6 +1,8 @@
 // The ribbon of the main window: its tabs, groups, buttons and sub-menus.
 #include "mainfrm.h"
 
+#include "settingspage.h"
+
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
@@ -177,10 +179,11 @@ void TMainFrm::createPrintTab()
 void TMainFrm::createSetTab()
 {
     TRibbonGroup* settings = ribSet->AddGroup(u"grpSettings"_s);
+    // The page keeps its edits in memory and asks to leave; the file is written at shutdown.
     connect(settings->AddLargeButton(u"btnSaveParams"_s, standardIcon(QStyle::SP_DialogSaveButton)),
-            &QToolButton::clicked, this, &TMainFrm::btnSaveParamsClick);
+            &QToolButton::clicked, this, [this] { SettingsView->btnSaveParamsClick(); });
     connect(
         settings->AddLargeButton(u"btnCancelParams"_s, standardIcon(QStyle::SP_DialogCancelButton)),
-        &QToolButton::clicked, this, &TMainFrm::btnCancelParamsClick);
+        &QToolButton::clicked, this, [this] { SettingsView->btnCancelParamsClick(); });
     ribSet->AddStretch();
 }

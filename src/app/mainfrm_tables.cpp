@@ -1,9 +1,10 @@
 // The main window's tables and its deferred first step.
 #include "mainfrm.h"
 
+#include "base/windowmessages.h"
 #include "refdata/datacache.h"
 #include "storage/dmremote.h"
-#include "base/windowmessages.h"
+#include "widgets/unavailablecommands.h"
 
 #include <QMenu>
 #include <QStyle>
@@ -16,26 +17,10 @@ const QString CertData = u"CertData"_s;
 
 bool TMainFrm::OpenTables()
 {
-    struct TTableToOpen
-    {
-        TDbTable* table;
-        QString name;
-        QString index;
-        bool readOnly;
-    };
-    const TTableToOpen tables[] = {
-        {&LngTable, u"language"_s, u"lng"_s, true},
-        {&Cert_types, u"cert_types"_s, u"cor_type"_s, true},
-        {&CliTable, u"cert_client"_s, u"cor_cli_id"_s, true},
-        {&cliTable2, u"cert_client"_s, u"cor_cli_id"_s, true},
-        {&GoodsTable, u"cert_goods"_s, u"cor_id;cor_g_num"_s, true},
-        {&ListTable, u"cert"_s, u"cor_id"_s, false},
-    };
-    for (const TTableToOpen& entry : tables) {
-        if (!dmRemote().OpenTable(*entry.table, entry.name, entry.readOnly, entry.index, CertData))
-            return false;
-    }
-    if (!EnsureFillDateIndex())
+    // The pages open what they read themselves; the window keeps the register's table for
+    // its record count.
+    if (!dmRemote().OpenTable(ListTable, u"cert"_s, false, u"cor_id"_s, CertData) ||
+        !EnsureFillDateIndex())
         return false;
     CreateCertificatePages();
     return true;
@@ -59,6 +44,7 @@ void TMainFrm::DeferredInit()
 
 void TMainFrm::fillPrintTemplates()
 {
+    TDbTable DocMaskTable;
     if (!dmRemote().OpenTable(DocMaskTable, u"doc_mask"_s, true, u"id"_s, CertData) ||
         !DocMaskTable.hasField(u"id") || !DocMaskTable.hasField(u"name"))
         return;
@@ -73,7 +59,9 @@ void TMainFrm::fillPrintTemplates()
         const int id = DocMaskTable.field(u"id").toInt();
         QAction* action = btnPrintMenu->addAction(icon, name.toString());
         action->setData(id);
-        connect(action, &QAction::triggered, this, [this, id] { Q_EMIT docTemplateChosen(id); });
+        action->setObjectName(u"docTemplate%1"_s.arg(id));
+        // The rich-text window that fills a template is still to come.
+        MarkNotAvailable(action);
         FTemplateActions.append(action);
     }
     btnPrintMenu->setUpdatesEnabled(true);

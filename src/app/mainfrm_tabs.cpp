@@ -2,11 +2,12 @@
 #include "mainfrm.h"
 
 #include "base/langtext.h"
+#include "base/windowmessages.h"
+#include "certpage/certeditpage.h"
+#include "settingspage.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/printercheck.h"
 #include "widgets/ribbon.h"
-#include "settingspage.h"
-#include "base/windowmessages.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,7 +22,7 @@ bool TMainFrm::ribTabChanging(TRibbonTab* newTab)
     if (!ListTable.isOpen())
         return false;
     if (newTab == ribList)
-        switchToList();
+        return switchToList();
     else if (newTab == ribEdit)
         switchToEdit();
     else if (newTab == ribPrint)
@@ -38,12 +39,26 @@ void TMainFrm::ribTabChanged(TRibbonTab* tab)
         rib->SetTabVisible(ribSet, false);
 }
 
-void TMainFrm::switchToList()
+// Leaving the editor asks about its changes and then ends its work on the certificate, and
+// with it the edit lock; false when the user's wanted save did not happen.
+bool TMainFrm::leaveEditor()
 {
-    AskSaveChanges(false);
+    if ((WndState != wsNew && WndState != wsEdit) || !CertPage)
+        return true;
+    if (!CertPage->AskSaveChanges(false))
+        return false;
+    CertPage->CloseCertificate();
+    return true;
+}
+
+bool TMainFrm::switchToList()
+{
+    if (!leaveEditor())
+        return false;
     pages->setCurrentWidget(ListPage);
     WndState = wsList;
     updateModeTexts();
+    return true;
 }
 
 // The status bar's mode text (and on the list the record count) for the current mode.
@@ -90,8 +105,8 @@ bool TMainFrm::switchToPrint()
 {
     if (!CheckDefaultPrinter(true))
         return false;
-    if (rib->ActiveTab() == ribEdit)
-        AskSaveChanges(false);
+    if (!leaveEditor())
+        return false;
     // Nothing to compose without a certificate, from whichever tab.
     if (ListTable.isEmpty())
         return false;
@@ -136,21 +151,14 @@ void TMainFrm::ShowListFirst()
 
 void TMainFrm::btnBackClick()
 {
-    AskSaveChanges(false);
-    ResetChangeFlags();
     rib->SetActiveTab(ribList);
 }
 
-void TMainFrm::AskSaveChanges(bool closing)
+bool TMainFrm::AskSaveChanges(bool closing)
 {
-    if ((WndState != wsNew && WndState != wsEdit) || !CertificateChanged())
-        return;
-    const QString text = CurrentLanguage() != LangUkrainian
-                             ? u"Есть несохраненные данные !\r\n  Сохранить изменения ?"_s
-                             : u"Є незбережені дані !\r\n  Зберегти зміни ?"_s;
-    if (ShowMessageDlg(text, u"Предупреждение|Попередження"_s, 0, false,
-                       MB_YESNO | MB_ICONQUESTION) == IDYES)
-        SaveCertificate(closing);
+    if ((WndState != wsNew && WndState != wsEdit) || !CertPage)
+        return true;
+    return CertPage->AskSaveChanges(closing);
 }
 
 void TMainFrm::btnSettingsClick()
@@ -159,18 +167,6 @@ void TMainFrm::btnSettingsClick()
         rib->SetActiveTab(ribSet);
     if (rib->ActiveTab() == ribSet)
         pages->setCurrentWidget(SettingsPage);
-}
-
-void TMainFrm::btnSaveParamsClick()
-{
-    // The page keeps its edits in memory and asks to leave; the file is written at shutdown.
-    SettingsView->btnSaveParamsClick();
-}
-
-void TMainFrm::btnCancelParamsClick()
-{
-    // The page's edits are dropped; it is filled again when next opened.
-    SettingsView->btnCancelParamsClick();
 }
 
 void TMainFrm::leaveSettings()

@@ -1,8 +1,8 @@
 #include "settingspage.h"
 
+#include "base/langtext.h"
 #include "settings/commonsettings.h"
 #include "settings/emailaddress.h"
-#include "base/langtext.h"
 #include "settings/mailparams.h"
 
 #include <QAbstractItemView>
@@ -250,13 +250,8 @@ void TSettingsPage::connectHandlers()
             [this] { edPathPropertiesButtonClick(edIMFXpath); });
     connect(btnEDSpath, &QToolButton::clicked, this,
             [this] { edPathPropertiesButtonClick(edEDSpath); });
-    connect(btnDuaneCode, &QToolButton::clicked, this,
-            [this] { Q_EMIT duaneDirectoryRequested(edDuaneCode); });
-    connect(btnAddDuaneCode, &QToolButton::clicked, this,
-            [this] { Q_EMIT duaneDirectoryRequested(edAddDuaneCode); });
-    connect(btnSMTPTest, &QPushButton::clicked, this, &TSettingsPage::smtpTestRequested);
-    connect(btnPOP3test, &QPushButton::clicked, this, &TSettingsPage::pop3TestRequested);
-    connect(btnRunEDSDialog, &QPushButton::clicked, this, &TSettingsPage::edsDialogRequested);
+    connect(btnDuaneCode, &QToolButton::clicked, this, [this] { openCustomsPicker(700); });
+    connect(btnAddDuaneCode, &QToolButton::clicked, this, [this] { openCustomsPicker(800); });
 }
 
 void TSettingsPage::retranslate()

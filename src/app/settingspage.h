@@ -87,13 +87,9 @@ public:
 Q_SIGNALS:
     void saveRequested();
     void cancelRequested();
-    // The customs office directory for this edit (its work lives with the picker).
-    void duaneDirectoryRequested(QLineEdit* edit);
-    void smtpTestRequested();
-    void pop3TestRequested();
-    void edsDialogRequested();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -104,6 +100,9 @@ private:
     QAction* addErrorIcon(QLineEdit* edit);
 
     void cbReadMailClick(QCheckBox* clicked);
+    // Directory 700 (offices valid today) for the office box, 800 (the subdivisions of the
+    // office in that box) for the additional code.
+    void openCustomsPicker(int dirId);
     void edPathPropertiesButtonClick(QLineEdit* edit);
     void EditPropertiesValidate();
     void EMailPropertiesValidate(QLineEdit* edit);

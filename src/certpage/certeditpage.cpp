@@ -9,13 +9,14 @@
 
 #include "base/docszoom.h"
 #include "base/langtext.h"
-#include "widgets/messageboxdlg.h"
-#include "widgets/showerrors.h"
 #include "base/windowmessages.h"
 #include "register/certificatelock.h"
 #include "storage/dbdatabase.h"
-#include "storage/identitycrc.h"
 #include "storage/dbtable.h"
+#include "storage/identitycrc.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/namedactions.h"
+#include "widgets/showerrors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,26 +85,15 @@ TCertEditPage::~TCertEditPage()
 
 void TCertEditPage::buildActions()
 {
-    const std::pair<const char16_t*, const char16_t*> commands[] = {
-        {u"btnSave", u"Сохранить|Зберегти"},
-        {u"btnCancel", u"Отмена|Скасувати"},
-        {u"btnFirstField", u"Первое поле|Перше поле"},
-        {u"btnNextField", u"Следующее поле|Наступне поле"},
-        {u"btnPriorField", u"Предыдущее поле|Попереднє поле"},
+    const TNamedCommand commands[] = {
+        {u"btnSave", u"Сохранить|Зберегти", [this] { btnSaveClick(); }},
+        {u"btnCancel", u"Отмена|Скасувати", [this] { btnCancelClick(); }},
+        {u"btnFirstField", u"Первое поле|Перше поле", [this] { btnFirstFieldClick(); }},
+        {u"btnNextField", u"Следующее поле|Наступне поле", [this] { btnNextFieldClick(); }},
+        {u"btnPriorField", u"Предыдущее поле|Попереднє поле", [this] { btnPriorFieldClick(); }},
     };
-    const std::function<void()> handlers[] = {
-        [this] { btnSaveClick(); },       [this] { btnCancelClick(); },
-        [this] { btnFirstFieldClick(); }, [this] { btnNextFieldClick(); },
-        [this] { btnPriorFieldClick(); },
-    };
-    QList<QAction*> created;
-    for (size_t i = 0; i < std::size(commands); ++i) {
-        auto* action = new QAction(PickLangText(commands[i].second), this);
-        action->setObjectName(QString::fromUtf16(commands[i].first));
-        connect(action, &QAction::triggered, this, handlers[i]);
-        addAction(action);
-        created << action;
-    }
+    const QList<QAction*> created = MakeNamedActions(this, commands);
+    addActions(created);
     btnSave = created[0];
     btnCancel = created[1];
     btnSave->setEnabled(false);
@@ -304,8 +294,7 @@ bool TCertEditPage::AskSaveChanges(bool closing)
                                  ? u"Є незбережені дані !\r\n  Зберегти зміни ?"_s
                                  : u"Есть несохраненные данные !\r\n  Сохранить изменения ?"_s;
     if (ShowMessageDlg(question, PickLangText(WarningCaption), 0, false,
-                       MB_YESNO | MB_ICONQUESTION)
-        != IDYES)
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
         return true;
     return SaveCertificate(closing);
 }
@@ -333,7 +322,12 @@ void TCertEditPage::SetDataChanged(bool changed)
         return;
     FDataChanged = changed;
     btnSave->setEnabled(changed);
-    Q_EMIT saveEnabledChanged(changed);
+}
+
+void TCertEditPage::CloseCertificate()
+{
+    releaseLock();
+    ResetChangeFlags();
 }
 
 void TCertEditPage::ResetChangeFlags()
@@ -396,9 +390,9 @@ void TCertEditPage::btnCancelClick()
         FGridLock = false;
         FGridChange = false;
         SetDataChanged(false);
-    } else if (focused && FFocusEditor
-               && (focused == FFocusEditor || FFocusEditor->isAncestorOf(focused))
-               && editorValue(FFocusEditor) != FFocusValue) {
+    } else if (focused && FFocusEditor &&
+               (focused == FFocusEditor || FFocusEditor->isAncestorOf(focused)) &&
+               editorValue(FFocusEditor) != FFocusValue) {
         const bool wasInitialized = std::exchange(Initialized, false);
         setEditorValue(FFocusEditor, FFocusValue);
         Initialized = wasInitialized;

@@ -29,8 +29,17 @@ class TCertEditPage : public QWidget
 {
     Q_OBJECT
 public:
-    enum class TEditState { New, Edit };
-    enum TMouseState { ms_Down, ms_ShiftDown, ms_Up };
+    enum class TEditState
+    {
+        New,
+        Edit
+    };
+    enum TMouseState
+    {
+        ms_Down,
+        ms_ShiftDown,
+        ms_Up
+    };
 
     explicit TCertEditPage(TDbDatabase& db, QWidget* parent = nullptr);
     ~TCertEditPage() override;
@@ -49,6 +58,10 @@ public:
     // Before an electronic copy: saves unsaved changes, otherwise checks the stored
     // certificate; false when the user stops.
     bool SaveBeforeExport();
+
+    // Ends the work on the current certificate: its edit lock is released and its changes
+    // are forgotten (the caller has asked about them).
+    void CloseCertificate();
 
     bool dataChanged() const { return FDataChanged; }
     void ResetChangeFlags();
@@ -85,7 +98,6 @@ public Q_SLOTS:
     void ZoomTrackBarChange(int position);
 
 Q_SIGNALS:
-    void saveEnabledChanged(bool enabled);
     void certificateSaved(qint64 corId, int clientsAdded);
     void importGoodsRequested();
 

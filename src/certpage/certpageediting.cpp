@@ -5,6 +5,7 @@
 #include "textcase.h"
 
 #include "base/langtext.h"
+#include "widgets/namedactions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,45 +63,42 @@ void onFocusedText(LineAction onLine, MemoAction onMemo)
 
 void TCertEditPage::buildEditActions()
 {
-    const std::pair<const char16_t*, const char16_t*> commands[] = {
-        {u"btnEditCopy", u"Копировать|Копіювати"},
-        {u"btnEditCut", u"Вырезать|Вирізати"},
-        {u"btnEditPaste", u"Вставить|Вставити"},
-        {u"btnEditDelete", u"Удалить|Вилучити"},
-        {u"btnEditSelectAll", u"Выделить|Виділити"},
-        {u"btnEditDelSelection", u"Удалить выделение|Скасувати виділення"},
-        {u"btnEditToLower", u"В нижний регистр|У нижній регістр"},
-        {u"btnEditToUpper", u"В верхний регистр|У верхній регістр"},
-        {u"btnFirstUpper", u"Первая заглавная|Перша заголовна"},
+    const TNamedCommand commands[] = {
+        {u"btnEditCopy", u"Копировать|Копіювати",
+         [] {
+             onFocusedText([](QLineEdit* e) { e->copy(); }, [](QPlainTextEdit* e) { e->copy(); });
+         }},
+        {u"btnEditCut", u"Вырезать|Вирізати",
+         [] {
+             onFocusedText([](QLineEdit* e) { e->cut(); }, [](QPlainTextEdit* e) { e->cut(); });
+         }},
+        {u"btnEditPaste", u"Вставить|Вставити",
+         [] {
+             onFocusedText([](QLineEdit* e) { e->paste(); }, [](QPlainTextEdit* e) { e->paste(); });
+         }},
+        {u"btnEditDelete", u"Удалить|Вилучити",
+         [] {
+             onFocusedText([](QLineEdit* e) { e->del(); },
+                           [](QPlainTextEdit* e) { e->textCursor().deleteChar(); });
+         }},
+        {u"btnEditSelectAll", u"Выделить|Виділити",
+         [] {
+             onFocusedText([](QLineEdit* e) { e->selectAll(); },
+                           [](QPlainTextEdit* e) { e->selectAll(); });
+         }},
+        {u"btnEditDelSelection", u"Удалить выделение|Скасувати виділення",
+         [] {
+             onFocusedText([](QLineEdit* e) { e->deselect(); },
+                           [](QPlainTextEdit* e) {
+                               QTextCursor cursor = e->textCursor();
+                               cursor.clearSelection();
+                               e->setTextCursor(cursor);
+                           });
+         }},
+        {u"btnEditToLower", u"В нижний регистр|У нижній регістр", [] { applyCase(&ToLowerCase); }},
+        {u"btnEditToUpper", u"В верхний регистр|У верхній регістр",
+         [] { applyCase(&ToUpperCase); }},
+        {u"btnFirstUpper", u"Первая заглавная|Перша заголовна", [] { applyCase(&FirstCapital); }},
     };
-    const std::function<void()> handlers[] = {
-        [] { onFocusedText([](QLineEdit* e) { e->copy(); }, [](QPlainTextEdit* e) { e->copy(); }); },
-        [] { onFocusedText([](QLineEdit* e) { e->cut(); }, [](QPlainTextEdit* e) { e->cut(); }); },
-        [] { onFocusedText([](QLineEdit* e) { e->paste(); }, [](QPlainTextEdit* e) { e->paste(); }); },
-        [] {
-            onFocusedText([](QLineEdit* e) { e->del(); },
-                          [](QPlainTextEdit* e) { e->textCursor().deleteChar(); });
-        },
-        [] {
-            onFocusedText([](QLineEdit* e) { e->selectAll(); },
-                          [](QPlainTextEdit* e) { e->selectAll(); });
-        },
-        [] {
-            onFocusedText([](QLineEdit* e) { e->deselect(); },
-                          [](QPlainTextEdit* e) {
-                              QTextCursor cursor = e->textCursor();
-                              cursor.clearSelection();
-                              e->setTextCursor(cursor);
-                          });
-        },
-        [] { applyCase(&ToLowerCase); },
-        [] { applyCase(&ToUpperCase); },
-        [] { applyCase(&FirstCapital); },
-    };
-    for (size_t i = 0; i < std::size(commands); ++i) {
-        auto* action = new QAction(PickLangText(commands[i].second), this);
-        action->setObjectName(QString::fromUtf16(commands[i].first));
-        connect(action, &QAction::triggered, this, handlers[i]);
-        addAction(action);
-    }
+    addActions(MakeNamedActions(this, commands));
 }

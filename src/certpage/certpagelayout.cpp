@@ -6,6 +6,7 @@
 
 #include "base/langtext.h"
 #include "storage/dbtable.h"
+#include "widgets/namedactions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,33 +34,54 @@ struct TBox
 const QColor BoxColour(255, 255, 204);
 
 const TBox Boxes[] = {
-    {u"Col1", {40, 40, 371, 184}, BoxColour},    {u"Col2", {410, 40, 371, 184}, BoxColour},
-    {u"Col3", {40, 223, 371, 177}, BoxColour},   {u"Col4", {410, 223, 371, 177}, BoxColour},
-    {u"Col5", {40, 399, 371, 88}, BoxColour},    {u"Col6", {410, 399, 371, 88}, BoxColour},
-    {u"Col7", {40, 486, 741, 416}, BoxColour},   {u"Col8", {40, 901, 371, 180}, BoxColour},
-    {u"col9", {410, 901, 371, 180}, BoxColour},  {u"Col10", {40, 1080, 741, 212}, QColor(230, 255, 204)},
+    {u"Col1", {40, 40, 371, 184}, BoxColour},
+    {u"Col2", {410, 40, 371, 184}, BoxColour},
+    {u"Col3", {40, 223, 371, 177}, BoxColour},
+    {u"Col4", {410, 223, 371, 177}, BoxColour},
+    {u"Col5", {40, 399, 371, 88}, BoxColour},
+    {u"Col6", {410, 399, 371, 88}, BoxColour},
+    {u"Col7", {40, 486, 741, 416}, BoxColour},
+    {u"Col8", {40, 901, 371, 180}, BoxColour},
+    {u"col9", {410, 901, 371, 180}, BoxColour},
+    {u"Col10", {40, 1080, 741, 212}, QColor(230, 255, 204)},
 };
 
 // Editor places inside their boxes.
 const std::pair<const char16_t*, QRect> EditorPlaces[] = {
-    {u"col1_cor_cli_code", {90, 20, 140, 22}},     {u"col1_cor_cli_name", {66, 46, 300, 40}},
-    {u"col1_cor_cli_adr", {66, 90, 300, 40}},      {u"col1_cor_cli_cnt", {66, 134, 50, 22}},
+    {u"col1_cor_cli_code", {90, 20, 140, 22}},
+    {u"col1_cor_cli_name", {66, 46, 300, 40}},
+    {u"col1_cor_cli_adr", {66, 90, 300, 40}},
+    {u"col1_cor_cli_cnt", {66, 134, 50, 22}},
     {u"col1_cor_cli_cnt_name", {120, 134, 246, 22}},
-    {u"ed_cor_lang", {4, 152, 200, 22}},           {u"ed_cor_number", {278, 18, 88, 22}},
-    {u"ed_cor_btw2_code", {4, 96, 50, 22}},        {u"ed_cor_btw2_name", {58, 96, 308, 22}},
-    {u"col3_cor_cli_name", {66, 24, 300, 44}},     {u"col3_cor_cli_adr", {66, 72, 300, 44}},
-    {u"col3_cor_cli_cnt", {66, 120, 50, 22}},      {u"col3_cor_cli_cnt_name", {120, 120, 246, 22}},
-    {u"ed_cor_orig_code", {4, 50, 50, 22}},        {u"ed_cor_orig_name", {58, 50, 308, 22}},
-    {u"ed_cor_dest_code", {4, 120, 50, 22}},       {u"ed_cor_dest_name", {58, 120, 308, 22}},
-    {u"ed_cor_trn_detail", {4, 20, 362, 64}},      {u"ed_cor_remarks", {4, 20, 362, 64}},
-    {u"ed_cor_iss_cust_name", {4, 54, 362, 44}},   {u"ed_cor_iss_place", {66, 102, 300, 22}},
-    {u"ed_cor_iss_date", {66, 128, 100, 22}},      {u"ed_cor_iss_name", {66, 154, 300, 22}},
-    {u"ed_cor_fill_place", {66, 74, 300, 22}},     {u"ed_cor_fill_date", {66, 100, 100, 22}},
+    {u"ed_cor_lang", {4, 152, 200, 22}},
+    {u"ed_cor_number", {278, 18, 88, 22}},
+    {u"ed_cor_btw2_code", {4, 96, 50, 22}},
+    {u"ed_cor_btw2_name", {58, 96, 308, 22}},
+    {u"col3_cor_cli_name", {66, 24, 300, 44}},
+    {u"col3_cor_cli_adr", {66, 72, 300, 44}},
+    {u"col3_cor_cli_cnt", {66, 120, 50, 22}},
+    {u"col3_cor_cli_cnt_name", {120, 120, 246, 22}},
+    {u"ed_cor_orig_code", {4, 50, 50, 22}},
+    {u"ed_cor_orig_name", {58, 50, 308, 22}},
+    {u"ed_cor_dest_code", {4, 120, 50, 22}},
+    {u"ed_cor_dest_name", {58, 120, 308, 22}},
+    {u"ed_cor_trn_detail", {4, 20, 362, 64}},
+    {u"ed_cor_remarks", {4, 20, 362, 64}},
+    {u"ed_cor_iss_cust_name", {4, 54, 362, 44}},
+    {u"ed_cor_iss_place", {66, 102, 300, 22}},
+    {u"ed_cor_iss_date", {66, 128, 100, 22}},
+    {u"ed_cor_iss_name", {66, 154, 300, 22}},
+    {u"ed_cor_fill_place", {66, 74, 300, 22}},
+    {u"ed_cor_fill_date", {66, 100, 100, 22}},
     {u"ed_cor_fill_name", {66, 126, 300, 22}},
-    {u"ed_order_conds", {4, 36, 362, 60}},         {u"ed_order_docs", {376, 36, 330, 60}},
-    {u"ed_cor_md_num", {4, 120, 140, 22}},         {u"ed_cor_md_type", {150, 120, 80, 22}},
-    {u"ed_cor_md_date", {236, 120, 100, 22}},      {u"ed_order_place", {376, 120, 200, 22}},
-    {u"col_date", {4, 170, 100, 22}},              {u"col_date_time", {108, 170, 60, 22}},
+    {u"ed_order_conds", {4, 36, 362, 60}},
+    {u"ed_order_docs", {376, 36, 330, 60}},
+    {u"ed_cor_md_num", {4, 120, 140, 22}},
+    {u"ed_cor_md_type", {150, 120, 80, 22}},
+    {u"ed_cor_md_date", {236, 120, 100, 22}},
+    {u"ed_order_place", {376, 120, 200, 22}},
+    {u"col_date", {4, 170, 100, 22}},
+    {u"col_date_time", {108, 170, 60, 22}},
     {u"ed_order_issued", {376, 170, 360, 22}},
 };
 
@@ -73,7 +95,8 @@ struct TCaption
 
 QList<TCaption> captions()
 {
-    const QString hint = u"суммарно длина name+address не более 300 символов (до 50 символов в строке)"_s;
+    const QString hint =
+        u"суммарно длина name+address не более 300 символов (до 50 символов в строке)"_s;
     return {
         {u"Col1", u"1. Exporter (name, address, country)"_s, {4, 2, 360, 16}},
         {u"Col1", u"Код ЕДРПОУ"_s, {4, 22, 84, 18}},
@@ -81,39 +104,60 @@ QList<TCaption> captions()
         {u"Col1", u"address"_s, {4, 92, 60, 16}},
         {u"Col1", u"country (code, name)"_s, {4, 134, 60, 30}, true},
         {u"Col1", hint, {4, 162, 362, 20}, true},
-        {u"Col2", u"2. Certificate used in preferential trade between UKRAINE and"_s, {4, 2, 250, 32}},
+        {u"Col2",
+         u"2. Certificate used in preferential trade between UKRAINE and"_s,
+         {4, 2, 250, 32}},
         {u"Col2", u"EUR.1"_s, {262, 2, 60, 16}},
         {u"Col2", u"№"_s, {262, 20, 14, 18}},
-        {u"Col2", u"insert appropriate countries, group of countries or territories (country code, name)"_s,
-         {4, 60, 362, 32}, true},
-        {u"Col2", PickLangText(u"Язык заполнения сертификата|Мова заповнення сертифікату"), {4, 132, 362, 18}},
+        {u"Col2",
+         u"insert appropriate countries, group of countries or territories (country code, name)"_s,
+         {4, 60, 362, 32},
+         true},
+        {u"Col2",
+         PickLangText(u"Язык заполнения сертификата|Мова заповнення сертифікату"),
+         {4, 132, 362, 18}},
         {u"Col3", u"3. Consignee (name, full address, country) "_s, {4, 2, 320, 18}},
         {u"Col3", u"name"_s, {4, 26, 60, 16}},
         {u"Col3", u"address"_s, {4, 74, 60, 16}},
         {u"Col3", u"country (code, name)"_s, {4, 120, 60, 30}, true},
         {u"Col3", hint, {4, 154, 362, 20}, true},
-        {u"Col4", u"4. Country, group of countries or territory in which the products are considered as originating"_s,
+        {u"Col4",
+         u"4. Country, group of countries or territory in which the products are considered as originating"_s,
          {4, 2, 362, 44}},
-        {u"Col4", u"5. Country, group of countries or territory of destination (code, name)"_s, {4, 78, 362, 40}},
+        {u"Col4",
+         u"5. Country, group of countries or territory of destination (code, name)"_s,
+         {4, 78, 362, 40}},
         {u"Col5", u"6. Transport details (optional)"_s, {4, 2, 362, 16}},
         {u"Col6", u"7. Remarks"_s, {4, 2, 362, 16}},
         {u"Col7", u"ИНФОРМАЦИЯ О ТОВАРЕ"_s, {4, 2, 300, 16}},
-        {u"Col8", u"11. CUSTOMS OR COMPETENT GOVERNMENTAL AUTHORITY ENDORSEMENT"_s, {4, 2, 362, 16}},
-        {u"Col8", u"is hereby certified, on the basis of control carried out, that the declaration by the exporter is correct"_s,
-         {4, 20, 362, 32}, true},
+        {u"Col8",
+         u"11. CUSTOMS OR COMPETENT GOVERNMENTAL AUTHORITY ENDORSEMENT"_s,
+         {4, 2, 362, 16}},
+        {u"Col8",
+         u"is hereby certified, on the basis of control carried out, that the declaration by the exporter is correct"_s,
+         {4, 20, 362, 32},
+         true},
         {u"Col8", u"Place"_s, {4, 104, 60, 16}},
         {u"Col8", u"Date"_s, {4, 130, 60, 16}},
         {u"Col8", u"Signature"_s, {4, 156, 60, 16}},
         {u"col9", u"12. DECLARATION BY THE EXPORTER"_s, {4, 2, 362, 16}},
-        {u"col9", u"I, the undersigned, declare that the goods described above meet the conditions reguired for the issue of this certificate."_s,
-         {4, 20, 362, 48}, true},
+        {u"col9",
+         u"I, the undersigned, declare that the goods described above meet the conditions reguired for the issue of this certificate."_s,
+         {4, 20, 362, 48},
+         true},
         {u"col9", u"Place"_s, {4, 76, 60, 16}},
         {u"col9", u"Date"_s, {4, 102, 60, 16}},
         {u"col9", u"Signature"_s, {4, 128, 60, 16}},
-        {u"Col10", PickLangText(u"Обстоятельства, которые позволили товарам соответствовать указанным выше условиям|"
-                                u"Обставини, які дозволили товарам відповідати зазначеним вище умовам"),
-         {4, 2, 362, 32}, true},
-        {u"Col10", PickLangText(u"Документы, прилагаемые к заявке|Документи, що додаються до заяви"), {376, 2, 360, 32}, true},
+        {u"Col10",
+         PickLangText(
+             u"Обстоятельства, которые позволили товарам соответствовать указанным выше условиям|"
+             u"Обставини, які дозволили товарам відповідати зазначеним вище умовам"),
+         {4, 2, 362, 32},
+         true},
+        {u"Col10",
+         PickLangText(u"Документы, прилагаемые к заявке|Документи, що додаються до заяви"),
+         {376, 2, 360, 32},
+         true},
         {u"Col10", PickLangText(u"Номер ТД|Номер МД"), {4, 102, 140, 16}},
         {u"Col10", PickLangText(u"Тип ТД|Тип МД"), {150, 102, 80, 16}},
         {u"Col10", PickLangText(u"Дата ТД|Дата МД"), {236, 102, 100, 16}},
@@ -249,8 +293,9 @@ QWidget* TCertEditPage::createEditor(const TCertEditorDef& def, QWidget* panel)
         if (def.kind == TEditorKind::Time)
             line->setPlaceholderText(u"hh:mm"_s);
         if (def.kind == TEditorKind::ButtonEdit) {
-            QAction* button = line->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                              QLineEdit::TrailingPosition);
+            QAction* button =
+                line->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                QLineEdit::TrailingPosition);
             button->setObjectName(def.name + u"_button"_s);
             connect(button, &QAction::triggered, this, [this, line, def] {
                 const bool box2 = def.name == u"ed_cor_btw2_code";
@@ -314,26 +359,19 @@ void TCertEditPage::buildGoodsBox()
     place(GoodsGrid, 4, 48, 733, 364);
     GoodsGrid->installEventFilter(this);
     GoodsGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    const std::pair<const char16_t*, const char16_t*> commands[] = {
-        {u"btnGoodAdd", u"Добавить|Додати"},
-        {u"btnGoodDbl", u"Дублировать|Дублювати"},
-        {u"btnGoodFrom", u"Из справочника|З довідника"},
-        {u"btnGoodTo", u"В справочник|У довідник"},
-        {u"btnGoodDel", u"Удалить|Вилучити"},
-        {u"btnGoodFromXLS", u"Загрузить из MS Excel|Внести з MS Excel"},
+    const TNamedCommand commands[] = {
+        {u"btnGoodAdd", u"Добавить|Додати", [this] { btnGoodAddClick(); }},
+        {u"btnGoodDbl", u"Дублировать|Дублювати", [this] { btnGoodDblClick(); }},
+        {u"btnGoodFrom", u"Из справочника|З довідника", [this] { btnGoodFromClick(); }},
+        {u"btnGoodTo", u"В справочник|У довідник", [this] { btnGoodToClick(); }},
+        {u"btnGoodDel", u"Удалить|Вилучити", [this] { btnGoodDelClick(); }},
+        {u"btnGoodFromXLS", u"Загрузить из MS Excel|Внести з MS Excel",
+         [this] { Q_EMIT importGoodsRequested(); }},
     };
-    const std::function<void()> handlers[] = {
-        [this] { btnGoodAddClick(); },  [this] { btnGoodDblClick(); },
-        [this] { btnGoodFromClick(); }, [this] { btnGoodToClick(); },
-        [this] { btnGoodDelClick(); },  [this] { Q_EMIT importGoodsRequested(); },
-    };
-    for (size_t i = 0; i < std::size(commands); ++i) {
-        QAction* action = toolbar->addAction(PickLangText(commands[i].second));
-        action->setObjectName(QString::fromUtf16(commands[i].first));
-        connect(action, &QAction::triggered, this, handlers[i]);
-        if (i + 1 < std::size(commands))
-            GoodsGrid->addAction(action);
-    }
+    // The grid's context menu offers the line commands, not the spreadsheet import.
+    const QList<QAction*> actions = MakeNamedActions(this, commands);
+    toolbar->addActions(actions);
+    GoodsGrid->addActions(actions.first(actions.size() - 1));
     for (QToolButton* button : toolbar->findChildren<QToolButton*>())
         button->setFocusPolicy(Qt::NoFocus);
     connect(GoodsGrid, &TGoodsGrid::gridChanged, this, &TCertEditPage::GridChange);

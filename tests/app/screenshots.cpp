@@ -1,26 +1,27 @@
 // plemo-screenshots: renders the main window on each page in both languages and the
 // program's dialogs to PNG files, offscreen, in a fresh program folder.
 #include "app/aboutdlg.h"
-#include "base/langtext.h"
+#include "app/frametestenv.h"
 #include "app/mainfrm.h"
-#include "widgets/messageboxdlg.h"
-#include "widgets/printercheck.h"
-#include "widgets/ribbon.h"
-#include "widgets/showerrors.h"
 #include "app/startup.h"
+#include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "certpage/certificate.h"
 #include "certpage/certificatestore.h"
 #include "storage/certdata.h"
 #include "storage/dbaccess.h"
-#include "storage/dmremote.h"
 #include "storage/dbtable.h"
+#include "storage/dmremote.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/printercheck.h"
+#include "widgets/ribbon.h"
+#include "widgets/showerrors.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QSlider>
 #include <QDate>
 #include <QDir>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -59,9 +60,12 @@ void addCertificates()
         int daysAgo;
     };
     const Sample samples[] = {
-        {u"AA 000101", u"14360570", u"PJSC \"Dnipro Steel Works\"", u"Stahlhandel Nord GmbH", u"DE", u"GERMANY", 6},
-        {u"AA 000102", u"30991664", u"LLC \"Podillia Grain\"", u"Agro Polska Sp. z o.o.", u"PL", u"POLAND", 3},
-        {u"AA 000103", u"14360570", u"PJSC \"Dnipro Steel Works\"", u"Metal Trade Italia S.r.l.", u"IT", u"ITALY", 0},
+        {u"AA 000101", u"14360570", u"PJSC \"Dnipro Steel Works\"", u"Stahlhandel Nord GmbH", u"DE",
+         u"GERMANY", 6},
+        {u"AA 000102", u"30991664", u"LLC \"Podillia Grain\"", u"Agro Polska Sp. z o.o.", u"PL",
+         u"POLAND", 3},
+        {u"AA 000103", u"14360570", u"PJSC \"Dnipro Steel Works\"", u"Metal Trade Italia S.r.l.",
+         u"IT", u"ITALY", 0},
     };
     for (const Sample& sample : samples) {
         TCertificate c = NewCertificateValues(
@@ -89,18 +93,18 @@ void addCertificates()
 
 void savePages(TMainFrm& frm, const QString& language)
 {
-    frm.rib->SetActiveTab(frm.ribList);
+    Ui(&frm).rib->SetActiveTab(Ui(&frm).ribList);
     save(&frm, u"main-list-"_s + language);
-    frm.rib->SetActiveTab(frm.ribEdit);
+    Ui(&frm).rib->SetActiveTab(Ui(&frm).ribEdit);
     save(&frm, u"main-edit-"_s + language);
-    frm.ZoomBar->setValue(100); // 150 %
+    Ui(&frm).ZoomBar->setValue(100); // 150 %
     save(&frm, u"main-edit-150-"_s + language);
-    frm.ZoomBar->setValue(50);
-    frm.rib->SetActiveTab(frm.ribPrint);
+    Ui(&frm).ZoomBar->setValue(50);
+    Ui(&frm).rib->SetActiveTab(Ui(&frm).ribPrint);
     save(&frm, u"main-print-"_s + language);
     frm.btnSettingsClick();
     save(&frm, u"main-settings-"_s + language);
-    frm.rib->SetActiveTab(frm.ribList);
+    Ui(&frm).rib->SetActiveTab(Ui(&frm).ribList);
 }
 
 void saveDialogs(TMainFrm& frm, const QString& language)
@@ -140,12 +144,11 @@ int main(int argc, char** argv)
     TMainFrm& frm = *MainFrm();
     frm.resize(1200, 800);
     addCertificates();
-    frm.ListTable.refresh();
     SendWindowMessage(&frm, WM_LOCATECERT, nullptr, 3);
 
     for (const quint16 language : {LangUkrainian, LangRussian}) {
         const QString suffix = language == LangUkrainian ? u"uk"_s : u"ru"_s;
-        frm.cbLanguage->setCurrentIndex(frm.cbLanguage->findData(int(language)));
+        Ui(&frm).cbLanguage->setCurrentIndex(Ui(&frm).cbLanguage->findData(int(language)));
         savePages(frm, suffix);
         saveDialogs(frm, suffix);
         TAboutDlg about(false, &frm);

@@ -1,4 +1,3 @@
-#include "widgets/showerrors.h"
 #include "certpage/certeditpage.h"
 #include "frametestenv.h"
 #include "register/registermodel.h"
@@ -6,6 +5,7 @@
 #include "storage/certdata.h"
 #include "storage/dbdatabase.h"
 #include "storage/dmremote.h"
+#include "widgets/showerrors.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,7 +34,7 @@ private:
 
     void type(const QString& editorName, const QString& text)
     {
-        QWidget* editor = frm->CertPage->editor(editorName);
+        QWidget* editor = Ui(frm).CertPage->editor(editorName);
         QVERIFY2(editor, qPrintable(editorName));
         editor->setFocus();
         QTest::keyClicks(editor, text);
@@ -51,7 +51,7 @@ private:
     {
         click(u"btnNewCert"_s);
         QCOMPARE(frm->WndState, wsNew);
-        QCOMPARE(frm->pages->currentWidget(), frm->EditPage);
+        QCOMPARE(Ui(frm).pages->currentWidget(), Ui(frm).EditPage);
         type(u"ed_cor_number"_s, number);
         type(u"col1_cor_cli_name"_s, exporter);
         QVERIFY(frm->CertificateChanged());
@@ -70,7 +70,7 @@ private Q_SLOTS:
         home = std::make_unique<TFrameTestHome>();
         QVERIFY(StartProgram());
         frm = MainFrm();
-        QVERIFY(frm->RegisterView && frm->CertPage);
+        QVERIFY(Ui(frm).RegisterView && Ui(frm).CertPage);
     }
 
     void cleanup()
@@ -85,13 +85,14 @@ private Q_SLOTS:
         enterCertificate(u"AA 000001"_s, u"Steel Works"_s);
         enterCertificate(u"AA 000002"_s, u"Grain Trade"_s);
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 2);
-        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_client WHERE cor_cli_name = 'Steel Works'"_s), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_client WHERE cor_cli_name = 'Steel Works'"_s),
+                 1);
 
-        QTreeView* grid = frm->RegisterView->ListGrid;
+        QTreeView* grid = Ui(frm).RegisterView->ListGrid;
         QCOMPARE(grid->model()->rowCount(), 2);
         const QModelIndex first = grid->model()->index(0, TRegisterModel::cor_cli1_id);
         QCOMPARE(first.data().toString(), u"Grain Trade"_s);
-        QCOMPARE(frm->RegisterView->currentCorId(),
+        QCOMPARE(Ui(frm).RegisterView->currentCorId(),
                  count(u"SELECT cor_id FROM cert WHERE cor_number = 'AA 000002'"_s));
         QCOMPARE(frm->StatusText(1), u"рядків: 2"_s);
     }
@@ -101,7 +102,7 @@ private Q_SLOTS:
         enterCertificate(u"AA 000010"_s, u"Steel Works"_s);
         click(u"btnEditCert"_s);
         QCOMPARE(frm->WndState, wsEdit);
-        auto* number = qobject_cast<QLineEdit*>(frm->CertPage->editor(u"ed_cor_number"));
+        auto* number = qobject_cast<QLineEdit*>(Ui(frm).CertPage->editor(u"ed_cor_number"));
         QVERIFY(number);
         QCOMPARE(number->text(), u"AA 000010"_s);
 
@@ -109,10 +110,10 @@ private Q_SLOTS:
         click(u"btnBack"_s);
         click(u"btnNewBy"_s);
         QCOMPARE(frm->WndState, wsNew);
-        auto* name = qobject_cast<QPlainTextEdit*>(frm->CertPage->editor(u"col1_cor_cli_name"));
+        auto* name = qobject_cast<QPlainTextEdit*>(Ui(frm).CertPage->editor(u"col1_cor_cli_name"));
         QVERIFY(name);
         QCOMPARE(name->toPlainText(), u"Steel Works"_s);
-        QCOMPARE(frm->CertPage->corId(), 0);
+        QCOMPARE(Ui(frm).CertPage->corId(), 0);
     }
 
     void unsavedChangesAreAskedAboutWhenLeaving()
@@ -132,7 +133,7 @@ private Q_SLOTS:
         TMessageBoxDlg::SetNextAnswer(IDYES);
         click(u"btnDeleteCert"_s);
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 0);
-        QCOMPARE(frm->RegisterView->ListGrid->model()->rowCount(), 0);
+        QCOMPARE(Ui(frm).RegisterView->ListGrid->model()->rowCount(), 0);
         QCOMPARE(frm->StatusText(1), u"рядків: 0"_s);
     }
 };

@@ -1,9 +1,10 @@
 // Switching the interface language on the ribbon re-captions the window at once.
 #include "app/captiontable.h"
+#include "frametestenv.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbonbutton.h"
 #include "widgets/ribbongroup.h"
-#include "frametestenv.h"
+#include "widgets/unavailablecommands.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -45,7 +46,7 @@ QString hint(TMainFrm* frm, const QString& name)
 
 void chooseLanguage(TMainFrm* frm, Qt::Key key)
 {
-    QTest::keyClick(frm->cbLanguage, key);
+    QTest::keyClick(Ui(frm).cbLanguage, key);
 }
 
 } // namespace
@@ -127,25 +128,24 @@ private Q_SLOTS:
 
     void tabBarTitleListsAndStatusFollow()
     {
-        frm->cbZoom->setCurrentIndex(5);
+        Ui(frm).cbZoom->setCurrentIndex(5);
         chooseLanguage(frm, Qt::Key_Down);
         QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФИКАТЫ"_s);
-        QCOMPARE(frm->rib->TabBar()->tabText(0), u"Сертификаты"_s);
-        QCOMPARE(frm->rgPrintBlank->Captions(),
+        QCOMPARE(Ui(frm).rib->TabBar()->tabText(0), u"Сертификаты"_s);
+        QCOMPARE(Ui(frm).rgPrintBlank->Captions(),
                  (QStringList{u"Только данные"_s, u"Только бланк"_s, u"Данные на бланке"_s}));
-        QCOMPARE(frm->cbZoom->count(), 12);
-        QCOMPARE(frm->cbZoom->itemText(2), u"Свободный"_s);
-        QCOMPARE(frm->cbZoom->itemText(11), u"400%"_s);
-        QCOMPARE(frm->cbZoom->currentIndex(), 5);
-        QCOMPARE(frm->lbBrowseCaption, u"Листать"_s);
+        QCOMPARE(Ui(frm).cbZoom->count(), 12);
+        QCOMPARE(Ui(frm).cbZoom->itemText(2), u"Свободный"_s);
+        QCOMPARE(Ui(frm).cbZoom->itemText(11), u"400%"_s);
+        QCOMPARE(Ui(frm).cbZoom->currentIndex(), 5);
         QCOMPARE(frm->StatusText(0), u"Сертификаты: список"_s);
         // Qt's own texts switch too.
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Копировать"_s);
 
         chooseLanguage(frm, Qt::Key_Up);
         QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФІКАТИ"_s);
-        QCOMPARE(frm->cbZoom->itemText(0), u"Повна сторінка"_s);
-        QCOMPARE(frm->rgPrintBlank->Captions().last(), u"Дані на бланку"_s);
+        QCOMPARE(Ui(frm).cbZoom->itemText(0), u"Повна сторінка"_s);
+        QCOMPARE(Ui(frm).rgPrintBlank->Captions().last(), u"Дані на бланку"_s);
         QCOMPARE(frm->StatusText(0), u"Сертифікати: перелік"_s);
     }
 
@@ -157,9 +157,14 @@ private Q_SLOTS:
                 const QString name = entry.name.toString();
                 if (entry.kind == TCaptionKind::Column || !frm->findChild<QObject*>(name))
                     continue;
-                const QString shown =
-                    entry.kind == TCaptionKind::Hint ? hint(frm, name) : shownText(frm, name);
-                QVERIFY2(shown == LanguageCaption(entry.name), qPrintable(name));
+                const bool hinted = entry.kind == TCaptionKind::Hint;
+                const QString shown = hinted ? hint(frm, name) : shownText(frm, name);
+                // A command still to come says so in its tool tip instead.
+                const QString expected =
+                    hinted && IsNotAvailable(frm->findChild<QObject*>(name))
+                        ? PickLangText(u"Команда пока недоступна|Команда поки що недоступна")
+                        : LanguageCaption(entry.name);
+                QVERIFY2(shown == expected, qPrintable(name));
             }
         }
     }

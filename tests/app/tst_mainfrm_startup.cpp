@@ -1,19 +1,19 @@
 // The first and the second start of the program, and the way out.
 #include "app/captiontable.h"
+#include "base/programfolder.h"
+#include "base/xmlinifile.h"
+#include "frametestenv.h"
+#include "refdata/datacache.h"
 #include "settings/commonsettings.h"
 #include "settings/edslibraryfolder.h"
 #include "settings/mailparams.h"
-#include "base/programfolder.h"
-#include "widgets/radiogroup.h"
-#include "widgets/ribbon.h"
-#include "widgets/skins.h"
-#include "base/xmlinifile.h"
-#include "frametestenv.h"
-#include "support/modalhelper.h"
-#include "refdata/datacache.h"
 #include "storage/connectdatabase.h"
 #include "storage/dbdatabase.h"
 #include "storage/defaultdatabase.h"
+#include "support/modalhelper.h"
+#include "widgets/radiogroup.h"
+#include "widgets/ribbon.h"
+#include "widgets/skins.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +38,17 @@ QStringList sectionLines(const QString& section)
 
 } // namespace
 
+// The print sub-menu's entries of the rich-text templates, in menu order.
+QList<QAction*> templateActions(TMainFrm* frm)
+{
+    QList<QAction*> templates;
+    for (QAction* action : Ui(frm).btnPrintMenu->actions()) {
+        if (action->objectName().startsWith(u"docTemplate"))
+            templates << action;
+    }
+    return templates;
+}
+
 class TestMainFrmStartup : public QObject
 {
     Q_OBJECT
@@ -52,8 +63,8 @@ private Q_SLOTS:
 
         QCOMPARE(CurrentLanguage(), LangUkrainian);
         QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФІКАТИ"_s);
-        QCOMPARE(frm->rgPrintBlank->Value(), 3);
-        QVERIFY(frm->rbZoomCursor->isChecked());
+        QCOMPARE(Ui(frm).rgPrintBlank->Value(), 3);
+        QVERIFY(Part<QRadioButton>(frm, u"rbZoomCursor"_s)->isChecked());
         QCOMPARE(frm->PreviewCursor, 40);
         QVERIFY(MailParams().UseImap);
         QVERIFY(MailParams().ReadFromPOP3);
@@ -62,14 +73,14 @@ private Q_SLOTS:
 
         // The list is on view, the parameters tab hidden, the register bound by the splash.
         QCOMPARE(frm->WndState, wsList);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
-        QCOMPARE(frm->pages->currentWidget(), frm->ListPage);
-        QVERIFY(!frm->rib->IsTabVisible(frm->ribSet));
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribList);
+        QCOMPARE(Ui(frm).pages->currentWidget(), Ui(frm).ListPage);
+        QVERIFY(!Ui(frm).rib->IsTabVisible(Ui(frm).ribSet));
         QVERIFY(frm->ListBound);
         QVERIFY(frm->Initialized);
         QCOMPARE(frm->StatusText(0), u"Сертифікати: перелік"_s);
         QCOMPARE(frm->StatusText(1), u"позицій: 0"_s);
-        QCOMPARE(frm->cbLanguage->currentText(), u"Українська"_s);
+        QCOMPARE(Ui(frm).cbLanguage->currentText(), u"Українська"_s);
 
         // The first show's deferred step made the reference cache and found the signature
         // library's folder.
@@ -91,11 +102,11 @@ private Q_SLOTS:
         TFrameTestHome home;
         QVERIFY(StartProgram());
         TMainFrm* frm = MainFrm();
-        QTest::keyClick(frm->cbLanguage, Qt::Key_Down); // Русский
+        QTest::keyClick(Ui(frm).cbLanguage, Qt::Key_Down); // Русский
         QCOMPARE(CurrentLanguage(), LangRussian);
         frm->btnSkinsSkinChanged(u"Office2010Blue"_s);
-        frm->rbHandCursor->setChecked(true);
-        frm->rgPrintBlank->SetValue(1);
+        Ui(frm).rbHandCursor->setChecked(true);
+        Ui(frm).rgPrintBlank->SetValue(1);
         frm->close();
         StopProgram();
         QCOMPARE(CurrentLanguage(), LangUkrainian);
@@ -104,13 +115,13 @@ private Q_SLOTS:
         frm = MainFrm();
         QCOMPARE(CurrentLanguage(), LangRussian);
         QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФИКАТЫ"_s);
-        QCOMPARE(frm->rib->TabBar()->tabText(0), u"Сертификаты"_s);
-        QCOMPARE(frm->cbLanguage->currentText(), u"Русский"_s);
+        QCOMPARE(Ui(frm).rib->TabBar()->tabText(0), u"Сертификаты"_s);
+        QCOMPARE(Ui(frm).cbLanguage->currentText(), u"Русский"_s);
         QCOMPARE(frm->StatusText(0), u"Сертификаты: список"_s);
         QCOMPARE(CurrentSkinName(), u"Office2010Blue"_s);
-        QVERIFY(frm->rbHandCursor->isChecked());
+        QVERIFY(Ui(frm).rbHandCursor->isChecked());
         QCOMPARE(frm->PreviewCursor, 41);
-        QCOMPARE(frm->rgPrintBlank->Value(), 1);
+        QCOMPARE(Ui(frm).rgPrintBlank->Value(), 1);
         // From the second start on the IMFX folder falls back to one in the current folder.
         QCOMPARE(QFileInfo(ImfxFilesDir()).canonicalFilePath(),
                  QFileInfo(QDir(home.path()).filePath(u"imfxfiles"_s)).canonicalFilePath());
@@ -142,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(shown, u"Неможливо отримати доступ до бази даних!"_s);
         QCOMPARE(caption, u"Попередження"_s);
         QVERIFY(!MainFrm()->isVisible());
-        QVERIFY(!MainFrm()->ListTable.isOpen());
+        QCOMPARE(MainFrm()->ListRecordCount(), 0);
         StopProgram();
         SetServerDiscovery({});
         // The way out still wrote the settings.
@@ -154,7 +165,8 @@ private Q_SLOTS:
         TFrameTestHome home;
         QVERIFY(StartProgram());
         TMainFrm* frm = MainFrm();
-        QAction* black = frm->btnSkinsMenu->findChild<QAction*>(u"skinOffice2010Black"_s);
+        QAction* black =
+            Part<QMenu>(frm, u"btnSkinsMenu"_s)->findChild<QAction*>(u"skinOffice2010Black"_s);
         QVERIFY(black);
         const QColor before = QApplication::palette().color(QPalette::Window);
         black->trigger();
@@ -177,14 +189,14 @@ private Q_SLOTS:
                                    u"btnPrintEFTAStatement"_s, u"btnPrintEUStatement"_s,
                                    u"bntPrintMediterranean"_s};
         QStringList names;
-        for (QAction* action : frm->btnPrintMenu->actions()) {
+        for (QAction* action : Ui(frm).btnPrintMenu->actions()) {
             if (!action->objectName().isEmpty())
                 names.append(action->objectName());
         }
         QCOMPARE(names, fixed);
         // The default database ships no rich-text templates: nothing is added.
-        QVERIFY(frm->FTemplateActions.isEmpty());
-        QCOMPARE(frm->btnPrintMenu->actions().size(), fixed.size());
+        QVERIFY(templateActions(frm).isEmpty());
+        QCOMPARE(Ui(frm).btnPrintMenu->actions().size(), fixed.size());
         StopProgram();
     }
 
@@ -202,17 +214,20 @@ private Q_SLOTS:
         }
         QVERIFY(StartProgram());
         TMainFrm* frm = MainFrm();
-        QTRY_COMPARE(frm->FTemplateActions.size(), 2);
-        QCOMPARE(frm->FTemplateActions[0]->text(), u"Packing list"_s);
-        QCOMPARE(frm->FTemplateActions[0]->data().toInt(), 3);
-        QCOMPARE(frm->FTemplateActions[1]->text(), u"Invoice"_s);
-        QSignalSpy chosen(frm, &TMainFrm::docTemplateChosen);
-        frm->FTemplateActions[1]->trigger();
-        QCOMPARE(chosen.size(), 1);
-        QCOMPARE(chosen[0][0].toInt(), 7);
+        QTRY_COMPARE(templateActions(frm).size(), 2);
+        const QList<QAction*> templates = templateActions(frm);
+        QCOMPARE(templates[0]->text(), u"Packing list"_s);
+        QCOMPARE(templates[0]->data().toInt(), 3);
+        QCOMPARE(templates[1]->text(), u"Invoice"_s);
+        QCOMPARE(templates[1]->data().toInt(), 7);
+        // The window that fills a template is still to come: shown, but saying so.
+        for (QAction* action : templates) {
+            QVERIFY(!action->isEnabled());
+            QCOMPARE(action->toolTip(), u"Команда поки що недоступна"_s);
+        }
         // A separator opens the templates' group after the fixed entries.
-        const QList<QAction*> actions = frm->btnPrintMenu->actions();
-        QVERIFY(actions[actions.indexOf(frm->FTemplateActions[0]) - 1]->isSeparator());
+        const QList<QAction*> actions = Ui(frm).btnPrintMenu->actions();
+        QVERIFY(actions[actions.indexOf(templates[0]) - 1]->isSeparator());
         StopProgram();
     }
 };

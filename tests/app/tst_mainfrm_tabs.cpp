@@ -1,9 +1,9 @@
 // Switching the ribbon tabs: the pages, the window's mode, the refusals and the questions.
-#include "settings/mailparams.h"
-#include "widgets/showerrors.h"
 #include "app/settingspage.h"
 #include "base/windowmessages.h"
 #include "frametestenv.h"
+#include "settings/mailparams.h"
+#include "widgets/showerrors.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +39,16 @@ private:
     std::unique_ptr<TFrameTestHome> home;
     TMainFrm* frm = nullptr;
 
+    // Types into a box of the editor, as a user changes a certificate.
+    void makeChange()
+    {
+        QWidget* editor = Ui(frm).CertPage->editor(u"ed_cor_number");
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClicks(editor, u"7"_s);
+        QVERIFY(frm->CertificateChanged());
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -72,23 +82,23 @@ private Q_SLOTS:
         // Refused, with the warning, on every try.
         for (int attempt = 0; attempt < 2; ++attempt) {
             TMessageBoxDlg::SetNextAnswer(IDOK);
-            ClickTab(frm, frm->ribPrint);
+            ClickTab(frm, Ui(frm).ribPrint);
             QCOMPARE(TMessageBoxDlg::LastMessage(), warning);
-            QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
+            QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribList);
             QCOMPARE(frm->WndState, wsList);
-            QCOMPARE(frm->pages->currentWidget(), frm->ListPage);
+            QCOMPARE(Ui(frm).pages->currentWidget(), Ui(frm).ListPage);
         }
     }
 
     void printTabNeedsACertificate()
     {
-        ClickTab(frm, frm->ribPrint);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
+        ClickTab(frm, Ui(frm).ribPrint);
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribList);
         QCOMPARE(frm->WndState, wsList);
-        ClickTab(frm, frm->ribEdit);
+        ClickTab(frm, Ui(frm).ribEdit);
         QCOMPARE(frm->WndState, wsNew);
-        ClickTab(frm, frm->ribPrint);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribEdit);
+        ClickTab(frm, Ui(frm).ribPrint);
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribEdit);
         QCOMPARE(frm->WndState, wsNew);
     }
 
@@ -103,33 +113,34 @@ private Q_SLOTS:
             QString mode;
         };
         const TStep steps[] = {
-            {frm->ribEdit, wsEdit, frm->EditPage, u"Сертифікати: редагування"_s},
-            {frm->ribPrint, wsPrint, frm->PrintPage, u"Сертифікати: друк"_s},
-            {frm->ribEdit, wsEdit, frm->EditPage, u"Сертифікати: редагування"_s},
-            {frm->ribList, wsList, frm->ListPage, u"Сертифікати: перелік"_s},
-            {frm->ribPrint, wsPrint, frm->PrintPage, u"Сертифікати: друк"_s},
-            {frm->ribList, wsList, frm->ListPage, u"Сертифікати: перелік"_s},
+            {Ui(frm).ribEdit, wsEdit, Ui(frm).EditPage, u"Сертифікати: редагування"_s},
+            {Ui(frm).ribPrint, wsPrint, Ui(frm).PrintPage, u"Сертифікати: друк"_s},
+            {Ui(frm).ribEdit, wsEdit, Ui(frm).EditPage, u"Сертифікати: редагування"_s},
+            {Ui(frm).ribList, wsList, Ui(frm).ListPage, u"Сертифікати: перелік"_s},
+            {Ui(frm).ribPrint, wsPrint, Ui(frm).PrintPage, u"Сертифікати: друк"_s},
+            {Ui(frm).ribList, wsList, Ui(frm).ListPage, u"Сертифікати: перелік"_s},
         };
         for (const TStep& step : steps) {
             ClickTab(frm, step.tab);
-            QCOMPARE(frm->rib->ActiveTab(), step.tab);
+            QCOMPARE(Ui(frm).rib->ActiveTab(), step.tab);
             QCOMPARE(frm->WndState, step.state);
-            QCOMPARE(frm->pages->currentWidget(), step.page);
+            QCOMPARE(Ui(frm).pages->currentWidget(), step.page);
             QCOMPARE(frm->StatusText(0), step.mode);
             // The editor's zoom shows only with the list and the editor.
-            QCOMPARE(frm->ZoomContainer->isVisibleTo(frm), step.page != frm->PrintPage);
+            QCOMPARE(Part(frm, u"ZoomContainer"_s)->isVisibleTo(frm),
+                     step.page != Ui(frm).PrintPage);
         }
         QCOMPARE(frm->StatusText(1), u"рядків: 1"_s);
-        ClickTab(frm, frm->ribEdit);
-        QCOMPARE(frm->cor_id, 5);
+        ClickTab(frm, Ui(frm).ribEdit);
+        QCOMPARE(Ui(frm).CertPage->corId(), 5);
         QVERIFY(frm->StatusText(1).isEmpty());
     }
 
     void emptyRegisterOpensANewCertificate()
     {
-        ClickTab(frm, frm->ribEdit);
+        ClickTab(frm, Ui(frm).ribEdit);
         QCOMPARE(frm->WndState, wsNew);
-        QCOMPARE(frm->cor_id, 0);
+        QCOMPARE(Ui(frm).CertPage->corId(), 0);
         QCOMPARE(frm->StatusText(0), u"Сертифікати: новий"_s);
     }
 
@@ -138,10 +149,9 @@ private Q_SLOTS:
         QTest::addColumn<quint16>("language");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
-        QTest::addColumn<bool>("stillChanged");
-        QTest::newRow("uk, no") << LangUkrainian << int(IDNO) << SaveQuestionUk << true;
-        QTest::newRow("uk, yes") << LangUkrainian << int(IDYES) << SaveQuestionUk << false;
-        QTest::newRow("ru, no") << LangRussian << int(IDNO) << SaveQuestionRu << true;
+        QTest::newRow("uk, no") << LangUkrainian << int(IDNO) << SaveQuestionUk;
+        QTest::newRow("uk, yes") << LangUkrainian << int(IDYES) << SaveQuestionUk;
+        QTest::newRow("ru, no") << LangRussian << int(IDNO) << SaveQuestionRu;
     }
 
     void unsavedChangesAreAskedAbout()
@@ -149,46 +159,44 @@ private Q_SLOTS:
         QFETCH(quint16, language);
         QFETCH(int, answer);
         QFETCH(QString, question);
-        QFETCH(bool, stillChanged);
         SetCurrentLanguage(language);
         QVERIFY(AddCertificate(frm, 2));
-        for (TRibbonTab* next : {frm->ribList, frm->ribPrint}) {
-            ClickTab(frm, frm->ribEdit);
+        for (TRibbonTab* next : {Ui(frm).ribList, Ui(frm).ribPrint}) {
+            ClickTab(frm, Ui(frm).ribEdit);
             QCOMPARE(frm->WndState, wsEdit);
-            frm->FDataChanged = true;
+            makeChange();
             TMessageBoxDlg::SetNextAnswer(answer);
             // Yes saves the (incomplete) certificate: the missing-fields list is answered too.
             if (answer == IDYES)
                 TfrmShowErrors::SetNextAnswer(true);
             ClickTab(frm, next);
             QCOMPARE(TMessageBoxDlg::LastMessage(), question);
-            QCOMPARE(frm->FDataChanged, stillChanged);
-            QCOMPARE(frm->rib->ActiveTab(), next);
-            frm->FDataChanged = false;
-            ClickTab(frm, frm->ribList);
+            // Answered either way, the editor's work is over once the tab changed.
+            QVERIFY(!frm->CertificateChanged());
+            QCOMPARE(Ui(frm).rib->ActiveTab(), next);
+            ClickTab(frm, Ui(frm).ribList);
         }
     }
 
     void backFromTheEditorResetsTheChanges()
     {
         QVERIFY(AddCertificate(frm, 3));
-        ClickTab(frm, frm->ribEdit);
-        frm->FDataChanged = true;
-        frm->FEditChangeCount = 4;
+        ClickTab(frm, Ui(frm).ribEdit);
+        makeChange();
         TMessageBoxDlg::SetNextAnswer(IDNO);
         clickButton(frm, u"btnBack"_s);
         QCOMPARE(TMessageBoxDlg::LastMessage(), SaveQuestionUk);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribList);
         QCOMPARE(frm->WndState, wsList);
-        QVERIFY(!frm->FDataChanged);
-        QCOMPARE(frm->FEditChangeCount, 0);
+        QVERIFY(!frm->CertificateChanged());
+        QCOMPARE(Ui(frm).CertPage->editChangeCount(), 0);
     }
 
     void closingWithChangesAsksOnce()
     {
         QVERIFY(AddCertificate(frm, 4));
-        ClickTab(frm, frm->ribEdit);
-        frm->FDataChanged = true;
+        ClickTab(frm, Ui(frm).ribEdit);
+        makeChange();
         TMessageBoxDlg::SetNextAnswer(IDNO);
         clickButton(frm, u"btnClose"_s);
         QCOMPARE(TMessageBoxDlg::LastMessage(), SaveQuestionUk);
@@ -201,49 +209,64 @@ private Q_SLOTS:
 
     void parametersTabShowsOnlyWhileActive()
     {
-        QVERIFY(!frm->rib->IsTabVisible(frm->ribSet));
+        QVERIFY(!Ui(frm).rib->IsTabVisible(Ui(frm).ribSet));
         clickButton(frm, u"btnSettings"_s);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribSet);
-        QVERIFY(frm->rib->IsTabVisible(frm->ribSet));
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribSet);
+        QVERIFY(Ui(frm).rib->IsTabVisible(Ui(frm).ribSet));
         QCOMPARE(frm->WndState, wsSettings);
-        QCOMPARE(frm->pages->currentWidget(), frm->SettingsPage);
+        QCOMPARE(Ui(frm).pages->currentWidget(), Part(frm, u"SettingsPage"_s));
         QCOMPARE(frm->StatusText(0), u"Сертифікати: параметри"_s);
 
         // Leaving without saving drops the edits.
-        QTest::keyClicks(frm->SettingsView->edSmtpServer, u"smtp.example.org"_s);
+        QTest::keyClicks(Ui(frm).SettingsView->edSmtpServer, u"smtp.example.org"_s);
         clickButton(frm, u"btnCancelParams"_s);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
-        QVERIFY(!frm->rib->IsTabVisible(frm->ribSet));
-        QCOMPARE(frm->pages->currentWidget(), frm->ListPage);
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribList);
+        QVERIFY(!Ui(frm).rib->IsTabVisible(Ui(frm).ribSet));
+        QCOMPARE(Ui(frm).pages->currentWidget(), Ui(frm).ListPage);
         QVERIFY(MailParams().SmtpServer.isEmpty());
 
         clickButton(frm, u"btnSettings"_s);
-        QVERIFY(frm->SettingsView->edSmtpServer->text().isEmpty());
-        QTest::keyClicks(frm->SettingsView->edSmtpServer, u"smtp.example.org"_s);
+        QVERIFY(Ui(frm).SettingsView->edSmtpServer->text().isEmpty());
+        QTest::keyClicks(Ui(frm).SettingsView->edSmtpServer, u"smtp.example.org"_s);
         clickButton(frm, u"btnSaveParams"_s);
         QCOMPARE(MailParams().SmtpServer, u"smtp.example.org"_s);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
-        QVERIFY(!frm->rib->IsTabVisible(frm->ribSet));
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribList);
+        QVERIFY(!Ui(frm).rib->IsTabVisible(Ui(frm).ribSet));
 
         // Another tab hides it too.
         clickButton(frm, u"btnSettings"_s);
-        ClickTab(frm, frm->ribEdit);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribEdit);
-        QVERIFY(!frm->rib->IsTabVisible(frm->ribSet));
+        ClickTab(frm, Ui(frm).ribEdit);
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribEdit);
+        QVERIFY(!Ui(frm).rib->IsTabVisible(Ui(frm).ribSet));
         MailParams() = TMailParams();
     }
 
-    void closedRegisterRefusesEveryTab()
+    void commandsStillToComeSaySo()
     {
-        frm->ListTable.close();
-        for (TRibbonTab* tab : {frm->ribEdit, frm->ribPrint}) {
-            ClickTab(frm, tab);
-            QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
+        QVERIFY(AddCertificate(frm, 8));
+        for (const QString& name :
+             {u"btnIMFX"_s, u"btnPrint"_s, u"btnSendMail"_s, u"btnSMTPTest"_s}) {
+            const QList<QWidget*> commands = frm->findChildren<QWidget*>(name);
+            QVERIFY2(!commands.isEmpty(), qPrintable(name));
+            for (QWidget* command : commands) {
+                QVERIFY2(!command->isEnabled(), qPrintable(name));
+                QCOMPARE(command->toolTip(), u"Команда поки що недоступна"_s);
+            }
         }
+        // The tool tip follows the language.
+        SetCurrentLanguage(LangRussian);
+        frm->ApplyLanguageCaptions();
+        QCOMPARE(Part(frm, u"btnSendMail"_s)->toolTip(), u"Команда пока недоступна"_s);
+    }
+
+    void customsOfficeButtonOpensTheOfficePicker()
+    {
         clickButton(frm, u"btnSettings"_s);
-        QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
-        QVERIFY(!frm->rib->IsTabVisible(frm->ribSet));
-        QCOMPARE(frm->pages->currentWidget(), frm->ListPage);
+        QTest::mouseClick(Part<QToolButton>(frm, u"btnDuaneCode"_s), Qt::LeftButton);
+        QWidget* picker = nullptr;
+        QTRY_VERIFY((picker = QApplication::activeWindow()) && picker != frm);
+        QVERIFY(picker->windowTitle().contains(u"митн", Qt::CaseInsensitive));
+        picker->close();
     }
 
     void documentsWindowClosesWhileAttached()
@@ -267,7 +290,7 @@ private Q_SLOTS:
 
     void wheelOverTheRibbonNeverChangesTheTab()
     {
-        QTabBar* bar = frm->rib->TabBar();
+        QTabBar* bar = Ui(frm).rib->TabBar();
         const auto spin = [](QWidget* target, int delta) {
             const QPointF at = target->rect().center();
             QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -284,7 +307,7 @@ private Q_SLOTS:
 
         for (const int delta : {-120, 120, -120, -120}) {
             spin(bar, delta);
-            QCOMPARE(frm->rib->ActiveTab(), frm->ribList);
+            QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribList);
             QCOMPARE(bar->currentIndex(), 0);
         }
     }

@@ -1,7 +1,7 @@
-#include "settings/commonsettings.h"
-#include "base/langtext.h"
-#include "settings/mailparams.h"
 #include "app/settingspage.h"
+#include "base/langtext.h"
+#include "settings/commonsettings.h"
+#include "settings/mailparams.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -318,26 +318,6 @@ private Q_SLOTS:
         QTEST(askedTitle, "title");
         QTEST(askedStart, "start");
         QTEST(control<QLineEdit>(edit)->text(), "after");
-    }
-
-    void laterWorkIsSignalled()
-    {
-        QSignalSpy directory(page.get(), &TSettingsPage::duaneDirectoryRequested);
-        QSignalSpy smtp(page.get(), &TSettingsPage::smtpTestRequested);
-        QSignalSpy pop3(page.get(), &TSettingsPage::pop3TestRequested);
-        QSignalSpy eds(page.get(), &TSettingsPage::edsDialogRequested);
-        QTest::mouseClick(page->btnAddDuaneCode, Qt::LeftButton);
-        QTest::mouseClick(page->btnDuaneCode, Qt::LeftButton);
-        QCOMPARE(directory.count(), 2);
-        QCOMPARE(directory.at(0).at(0).value<QObject*>(),
-                 static_cast<QObject*>(page->edAddDuaneCode));
-        QCOMPARE(directory.at(1).at(0).value<QObject*>(), static_cast<QObject*>(page->edDuaneCode));
-        QTest::mouseClick(page->btnSMTPTest, Qt::LeftButton);
-        QTest::mouseClick(page->btnPOP3test, Qt::LeftButton);
-        QTest::mouseClick(page->btnRunEDSDialog, Qt::LeftButton);
-        QCOMPARE(smtp.count(), 1);
-        QCOMPARE(pop3.count(), 1);
-        QCOMPARE(eds.count(), 1);
     }
 
     void captionsFollowTheLanguage()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,9 +14,14 @@ void WhenModalShown(std::function<void(Dialog*)> action, int triesLeft = 200)
 {
     QTimer::singleShot(10, [action, triesLeft] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible())
+        if (dialog && dialog->isVisible()) {
+            const QPointer<Dialog> shown(dialog);
             action(dialog);
-        else if (triesLeft > 0)
+            // A failed check inside the action returns before its button is pressed; the
+            // dialog must not wait for ever then.
+            if (shown && shown->isVisible() && QApplication::activeModalWidget() == shown)
+                shown->close();
+        } else if (triesLeft > 0)
             WhenModalShown<Dialog>(action, triesLeft - 1);
     });
 }

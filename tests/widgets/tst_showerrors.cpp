@@ -1,9 +1,9 @@
+#include "app/mainfrm.h"
 #include "base/docszoom.h"
 #include "base/langtext.h"
-#include "app/mainfrm.h"
-#include "widgets/showerrors.h"
 #include "base/windowmessages.h"
 #include "support/modalhelper.h"
+#include "widgets/showerrors.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -60,10 +60,10 @@ private Q_SLOTS:
     void init()
     {
         main = new TMainFrm;
-        field1 = new QLineEdit(main->ListPage);
-        field2 = new QLineEdit(main->ListPage);
-        main->ListPage->layout()->addWidget(field1);
-        main->ListPage->layout()->addWidget(field2);
+        field1 = new QLineEdit(main->findChild<QWidget*>(u"ListPage"_s));
+        field2 = new QLineEdit(main->findChild<QWidget*>(u"ListPage"_s));
+        main->findChild<QWidget*>(u"ListPage"_s)->layout()->addWidget(field1);
+        main->findChild<QWidget*>(u"ListPage"_s)->layout()->addWidget(field2);
         main->show();
         QVERIFY(QTest::qWaitForWindowActive(main));
         field1->setFocus();
@@ -102,7 +102,7 @@ private Q_SLOTS:
                 texts);
             QCOMPARE(dlg->ErrGrid->model()->rowCount(), 3);
             QCOMPARE(dlg->ErrGrid->currentIndex().row(), 0);
-            QVERIFY(dlg->ErrGrid->hasFocus());
+            QTRY_VERIFY(dlg->ErrGrid->hasFocus());
             QCOMPARE(dlg->size(), QSize(374, 321));
             dlg->btnOK->click();
         });

@@ -1,0 +1,21 @@
+// Commands whose features are still to come: shown, but disabled and saying so.
+#include "mainfrm.h"
+
+#include "widgets/unavailablecommands.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+void TMainFrm::markUnavailableCommands()
+{
+    // A name leaves this list when its command is connected.
+    const QString names[] = {
+        u"btnPrint"_s,        u"btnIMFX"_s,        u"btnImportIMFX"_s,     u"btnSendMail"_s,
+        u"btnMailList"_s,     u"btnAddImages"_s,   u"btnSmallAddImages"_s, u"btnCertPrint"_s,
+        u"btnPrinter"_s,      u"btnGoodFromXLS"_s, u"btnSMTPTest"_s,       u"btnPOP3test"_s,
+        u"btnRunEDSDialog"_s,
+    };
+    for (const QString& name : names) {
+        for (QObject* command : findChildren<QObject*>(name))
+            MarkNotAvailable(command);
+    }
+}
