@@ -30,8 +30,7 @@ struct Deleter
     void operator()(X509_STORE* p) const { X509_STORE_free(p); }
     void operator()(PKCS12* p) const { PKCS12_free(p); }
 };
-template <typename T>
-using Owned = std::unique_ptr<T, Deleter>;
+template <typename T> using Owned = std::unique_ptr<T, Deleter>;
 
 struct State
 {
@@ -222,9 +221,8 @@ EU_EXPORT int EUReadPrivateKey(char* info, char*, char*, char* name, char*, void
     return 1;
 }
 
-EU_EXPORT int EUProcessFile(const char* source, const char* target, int mode, int,
-                            int dataInside, int, char*, char*, char*, char*, char*,
-                            char* errorText)
+EU_EXPORT int EUProcessFile(const char* source, const char* target, int mode, int, int dataInside,
+                            int, char*, char*, char*, char*, char*, char* errorText)
 {
     QByteArray error;
     int result = 0;

@@ -65,7 +65,8 @@ void appendDocument(pugi::xml_node& root, int id, int parent, const QString& cod
         pugi::xml_node protection = document.append_child("Protection");
         protection.append_child("MethodID").text().set("1");
         protection.append_child("SelfSigned").text().set("0");
-        AppendValue(protection, "SignFileName", QFileInfo(entry.name).completeBaseName() + u".p7s"_s);
+        AppendValue(protection, "SignFileName",
+                    QFileInfo(entry.name).completeBaseName() + u".p7s"_s);
     }
 }
 
@@ -121,9 +122,9 @@ QByteArray docListEntry(TDbDatabase& db, qint64 corId, const QDateTime& stamp,
     root.append_attribute("version") = "3";
     TDbTable cert(&db);
     TDbTable clients(&db);
-    if (cert.open(u"cert"_s, u"cor_id"_s, true) && cert.locate({corId})
-        && clients.open(u"cert_client"_s, u"cor_cli_id"_s, true)
-        && clients.locate({cert.field(u"cor_cli1_id").toLongLong()}))
+    if (cert.open(u"cert"_s, u"cor_id"_s, true) && cert.locate({corId}) &&
+        clients.open(u"cert_client"_s, u"cor_cli_id"_s, true) &&
+        clients.locate({cert.field(u"cor_cli1_id").toLongLong()}))
         WriteXmlRecord(root, clients, XmlSender);
     root.append_child("SenderProgName").text().set("Plemo");
     AppendValue(root, "SenderProgVer", SenderProgramVersion());
@@ -182,8 +183,8 @@ TExportResult ExportPackage(TDbDatabase& db, qint64 corId, const QString& packag
         docEntries << TEntry{u"doc%1.xml"_s.arg(i + 1), bytes};
         writtenDocs << &doc;
     }
-    const TEntry listEntry{u"doclist.xml"_s, docListEntry(db, corId, now, certEntry, docEntries,
-                                                          writtenDocs, sign)};
+    const TEntry listEntry{u"doclist.xml"_s,
+                           docListEntry(db, corId, now, certEntry, docEntries, writtenDocs, sign)};
     QList<TEntry> entries = {certEntry};
     entries << docEntries << listEntry;
 

@@ -82,12 +82,10 @@ const QList<TXmlItem>& GetXmlStru(int kind, bool sorted)
 
 QString GetFieldName(const QList<TXmlItem>& sortedList, QStringView element)
 {
-    const auto it = std::lower_bound(sortedList.begin(), sortedList.end(), element,
-                                     [](const TXmlItem& item, QStringView name) {
-                                         return QStringView(item.element).compare(
-                                                    name, Qt::CaseSensitive)
-                                                < 0;
-                                     });
+    const auto it = std::lower_bound(
+        sortedList.begin(), sortedList.end(), element, [](const TXmlItem& item, QStringView name) {
+            return QStringView(item.element).compare(name, Qt::CaseSensitive) < 0;
+        });
     if (it == sortedList.end() || it->element != element)
         return {};
     return it->fields;

@@ -23,8 +23,7 @@ public:
     TImfxImageDoc() = default;
     TImfxImageDoc(const QString& docCode, const QString& docNum, QDate docDate)
         : FDocCode(docCode), FDocNum(docNum), FDocDate(docDate)
-    {
-    }
+    {}
 
     QString FDocCode;
     QString FDocNum;

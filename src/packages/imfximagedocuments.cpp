@@ -43,9 +43,9 @@ bool saveImage(TDbTable& img, qint64 corId, qint64 docId, TDocObject& image, QSt
 {
     const qint64 size = QFileInfo(image.fileName).size();
     if (image.FImageID == 0) {
-        if (!img.append() || !img.setField(u"cor_id", corId) || !img.setField(u"doc_id", docId)
-            || !img.setField(u"filename", image.fileName) || !img.setField(u"filesize", size)
-            || !img.post()) {
+        if (!img.append() || !img.setField(u"cor_id", corId) || !img.setField(u"doc_id", docId) ||
+            !img.setField(u"filename", image.fileName) || !img.setField(u"filesize", size) ||
+            !img.post()) {
             img.cancel();
             return fail(error, u"cert_img: "_s + img.lastError());
         }
@@ -56,9 +56,9 @@ bool saveImage(TDbTable& img, qint64 corId, qint64 docId, TDocObject& image, QSt
             return fail(error, u"cert_img: "_s + img.lastError());
         image.FImageID = -image.FImageID;
     } else if (image.FModified) {
-        if (!img.locate({corId, docId, image.FImageID}) || !img.edit()
-            || !img.setField(u"filename", image.fileName) || !img.setField(u"filesize", size)
-            || !img.post()) {
+        if (!img.locate({corId, docId, image.FImageID}) || !img.edit() ||
+            !img.setField(u"filename", image.fileName) || !img.setField(u"filesize", size) ||
+            !img.post()) {
             img.cancel();
             return fail(error, u"cert_img: "_s + img.lastError());
         }
@@ -76,17 +76,17 @@ bool saveDoc(TDbTable& docs, qint64 corId, TImfxImageDoc& doc, QString* error)
         return true;
     }
     if (doc.FDocID > 0 && doc.FModified) {
-        if (!docs.locate({corId, doc.FDocID}) || !docs.edit()
-            || !docs.setField(u"doc_num", doc.FDocNum) || !docs.setField(u"doc_code", doc.FDocCode)
-            || !docs.setField(u"doc_date", date) || !docs.post()) {
+        if (!docs.locate({corId, doc.FDocID}) || !docs.edit() ||
+            !docs.setField(u"doc_num", doc.FDocNum) || !docs.setField(u"doc_code", doc.FDocCode) ||
+            !docs.setField(u"doc_date", date) || !docs.post()) {
             docs.cancel();
             return fail(error, u"cert_docs: "_s + docs.lastError());
         }
         doc.FModified = false;
     } else if (doc.FDocID == 0) {
-        if (!docs.append() || !docs.setField(u"cor_id", corId)
-            || !docs.setField(u"doc_num", doc.FDocNum) || !docs.setField(u"doc_code", doc.FDocCode)
-            || (date.isValid() && !docs.setField(u"doc_date", date)) || !docs.post()) {
+        if (!docs.append() || !docs.setField(u"cor_id", corId) ||
+            !docs.setField(u"doc_num", doc.FDocNum) || !docs.setField(u"doc_code", doc.FDocCode) ||
+            (date.isValid() && !docs.setField(u"doc_date", date)) || !docs.post()) {
             docs.cancel();
             return fail(error, u"cert_docs: "_s + docs.lastError());
         }

@@ -127,8 +127,8 @@ struct TImportRun
             return true;
         }
         QString error;
-        if (!clients.append() || !ReadXmlRecord(element, clients, XmlClient, &error)
-            || !clients.setField(u"crc", crc)) {
+        if (!clients.append() || !ReadXmlRecord(element, clients, XmlClient, &error) ||
+            !clients.setField(u"crc", crc)) {
             clients.cancel();
             return fail(u"cert_client: "_s + (error.isEmpty() ? clients.lastError() : error));
         }
@@ -157,9 +157,9 @@ struct TImportRun
         for (pugi::xml_node line = root.child("cor_goods"); line;
              line = line.next_sibling("cor_goods")) {
             QString error;
-            if (!goods.append() || !ReadXmlRecord(line, goods, XmlGoods, &error)
-                || !goods.setField(u"cor_g_num", ++number) || !goods.setField(u"cor_id", corId)
-                || !goods.post()) {
+            if (!goods.append() || !ReadXmlRecord(line, goods, XmlGoods, &error) ||
+                !goods.setField(u"cor_g_num", ++number) || !goods.setField(u"cor_id", corId) ||
+                !goods.post()) {
                 goods.cancel();
                 return fail(u"cert_goods: "_s + (error.isEmpty() ? goods.lastError() : error));
             }
@@ -170,8 +170,8 @@ struct TImportRun
     bool importAttachments(const TPackageCert& entryInfo, qint64 corId)
     {
         if (imagesFolder.isEmpty()) {
-            imagesFolder = options.imagesFolder.isEmpty() ? ImportImagesFolder()
-                                                          : options.imagesFolder;
+            imagesFolder =
+                options.imagesFolder.isEmpty() ? ImportImagesFolder() : options.imagesFolder;
             if (!QDir().mkpath(imagesFolder))
                 return fail(u"%1: cannot be created"_s.arg(imagesFolder));
         }
@@ -210,8 +210,8 @@ struct TImportRun
         if (!ParseXml(doc, *bytes, &error))
             return fail(entryInfo.certFile + u": "_s + error);
         const pugi::xml_node root = doc.document_element();
-        if (!cert.append() || !ReadXmlRecord(root, cert, XmlCert, &error)
-            || !cert.setField(u"date_modify", QDateTime::currentDateTime())) {
+        if (!cert.append() || !ReadXmlRecord(root, cert, XmlCert, &error) ||
+            !cert.setField(u"date_modify", QDateTime::currentDateTime())) {
             cert.cancel();
             return fail(u"cert: "_s + (error.isEmpty() ? cert.lastError() : error));
         }
@@ -343,8 +343,8 @@ TImportResult ImportPackageBytes(TDbDatabase& db, const QByteArray& package,
         return result;
     }
     for (const QString& name : zip.names())
-        if (name.endsWith(u".p7s"_s, Qt::CaseInsensitive)
-            || name.compare(u"envelope.xml"_s, Qt::CaseInsensitive) == 0)
+        if (name.endsWith(u".p7s"_s, Qt::CaseInsensitive) ||
+            name.compare(u"envelope.xml"_s, Qt::CaseInsensitive) == 0)
             result.ignored << name;
     const int listIndex = zip.find(u"doclist.xml"_s);
     if (listIndex < 0) {
@@ -364,8 +364,16 @@ TImportResult ImportPackageBytes(TDbDatabase& db, const QByteArray& package,
         return result;
     }
 
-    TImportRun run{db, zip, documents, options, result, TDbTable(&db), TDbTable(&db),
-                   TDbTable(&db), TDbTable(&db), {}};
+    TImportRun run{db,
+                   zip,
+                   documents,
+                   options,
+                   result,
+                   TDbTable(&db),
+                   TDbTable(&db),
+                   TDbTable(&db),
+                   TDbTable(&db),
+                   {}};
     if (!run.cert.open(u"cert"_s, u"cor_id"_s)) {
         result.message = 1;
         result.error = u"cert: "_s + run.cert.lastError();

@@ -21,8 +21,8 @@ struct TImportResult
     qint64 lastCorId = 0; // 0 when nothing was added
     QList<qint64> corIds; // every certificate added, in package order
     int newClients = 0;
-    int message = -1; // the warning to show: 0 no certificates, 1 no write access, 2 write error
-    QString error;    // what went wrong, for the log
+    int message = -1;    // the warning to show: 0 no certificates, 1 no write access, 2 write error
+    QString error;       // what went wrong, for the log
     QStringList ignored; // entries the import does not read (signatures, the envelope)
     QStringList writtenFiles;
 };

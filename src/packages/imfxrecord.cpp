@@ -22,8 +22,10 @@ bool isNumberType(TFieldType type)
     case TFieldType::Extended:
     case TFieldType::Currency:
     case TFieldType::BCD:
-    case TFieldType::FmtBCD: return true;
-    default: return false;
+    case TFieldType::FmtBCD:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -36,16 +38,18 @@ bool isIntegerType(TFieldType type)
     case TFieldType::Int8:
     case TFieldType::Int16:
     case TFieldType::Int32:
-    case TFieldType::Int64: return true;
-    default: return false;
+    case TFieldType::Int64:
+        return true;
+    default:
+        return false;
     }
 }
 
 QString valueText(const QVariant& value, TFieldType type)
 {
     if (isDateType(type)) {
-        const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
-                                                                   : value.toDate();
+        const QDate date =
+            value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         return XmlDateText(date);
     }
     return value.toString().trimmed();

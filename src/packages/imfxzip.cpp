@@ -22,8 +22,8 @@ QString archiveError(zip_t* archive)
 
 bool IsBareEntryName(QStringView name)
 {
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/')
-        || name.contains(u'\\'))
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') ||
+        name.contains(u'\\'))
         return false;
     if (name.size() >= 2 && name[1] == u':')
         return false;
@@ -93,15 +93,13 @@ std::optional<QByteArray> TZipReader::read(int index)
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &stat) != 0
-        || !(stat.valid & ZIP_STAT_SIZE)) {
+    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
         fail(archiveError(FZip));
         return std::nullopt;
     }
     const QString name = FNames[index];
     const qint64 declared = qint64(stat.size);
-    if (stat.size > zip_uint64_t(FLimits.entryBytes)
-        || declared > FLimits.totalBytes - FInflated) {
+    if (stat.size > zip_uint64_t(FLimits.entryBytes) || declared > FLimits.totalBytes - FInflated) {
         fail(u"%1: inflates past the limit"_s.arg(name));
         return std::nullopt;
     }
@@ -220,8 +218,9 @@ std::optional<QByteArray> ZipOneEntry(const QString& name, const QByteArray& byt
         zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
     const zip_int64_t index =
         entry ? zip_file_add(archive, name.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0
-        || zip_close(archive) != 0) {
+    if (index < 0 ||
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0 ||
+        zip_close(archive) != 0) {
         if (index < 0 && entry)
             zip_source_free(entry);
         zip_discard(archive);
@@ -231,8 +230,8 @@ std::optional<QByteArray> ZipOneEntry(const QString& name, const QByteArray& byt
     std::optional<QByteArray> result;
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_source_stat(memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
-        && zip_source_open(memory) == 0) {
+    if (zip_source_stat(memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        zip_source_open(memory) == 0) {
         QByteArray out(qsizetype(stat.size), Qt::Uninitialized);
         const zip_int64_t n = zip_source_read(memory, out.data(), stat.size);
         zip_source_close(memory);

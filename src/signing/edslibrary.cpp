@@ -47,14 +47,13 @@ bool TEdsLibrary::isPresent()
         QString folder = FFolder;
         if (folder.endsWith(u'/'))
             folder.chop(1);
-        FPresent = (folder.isEmpty() || QFileInfo(folder).isDir())
-                   && QFileInfo(filePath()).isFile();
+        FPresent =
+            (folder.isEmpty() || QFileInfo(folder).isDir()) && QFileInfo(filePath()).isFile();
     }
     return *FPresent;
 }
 
-template <typename F>
-F TEdsLibrary::entry(const char* name)
+template <typename F> F TEdsLibrary::entry(const char* name)
 {
     return reinterpret_cast<F>(FLibrary.resolve(name));
 }
@@ -120,8 +119,8 @@ int TEdsLibrary::readPrivateKey()
                 record1.data(), record2.data());
 }
 
-int TEdsLibrary::processFile(const QString& source, const QString& target, int mode,
-                             int dataInside, QString* errorText)
+int TEdsLibrary::processFile(const QString& source, const QString& target, int mode, int dataInside,
+                             QString* errorText)
 {
     const auto process = entry<EUProcessFileFn>("EUProcessFile");
     if (!process)
@@ -132,10 +131,9 @@ int TEdsLibrary::processFile(const QString& source, const QString& target, int m
     std::array<char, 65> b4{};
     std::array<char, 1025> b5{};
     std::array<char, 1025> error{};
-    const int result =
-        process(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), mode,
-                -1, dataInside, 0, b1.data(), b2.data(), b3.data(), b4.data(), b5.data(),
-                error.data());
+    const int result = process(QFile::encodeName(source).constData(),
+                               QFile::encodeName(target).constData(), mode, -1, dataInside, 0,
+                               b1.data(), b2.data(), b3.data(), b4.data(), b5.data(), error.data());
     if (errorText) {
         error.back() = 0;
         *errorText = QString::fromLocal8Bit(error.data());

@@ -35,8 +35,7 @@ public:
                     QString* errorText);
 
 private:
-    template <typename F>
-    F entry(const char* name);
+    template <typename F> F entry(const char* name);
 
     QString FFolder;
     std::optional<bool> FPresent;
