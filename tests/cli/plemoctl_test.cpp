@@ -2,9 +2,9 @@
 #include "packages/imfximagedocuments.h"
 #include "packages/imfxzip.h"
 #include "signing/testca.h"
-#include "support/envguard.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
+#include "support/envguard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +96,8 @@ TEST(Plemoctl, InitDbMakesTheReferenceData)
         EXPECT_EQ(earth.field(u"NAME_RU"), QVariant(u"УКРАИНА"_s));
         EXPECT_EQ(earth.field(u"NAME_UA"), QVariant(u"УКРАЇНА"_s));
     }
-    EXPECT_EQ(plemoctl(home.path(), {u"init-db"_s, folder}).status, 1) << "never over an existing one";
+    EXPECT_EQ(plemoctl(home.path(), {u"init-db"_s, folder}).status, 1)
+        << "never over an existing one";
 }
 
 TEST(Plemoctl, ListAndPatchTheProgramsDatabase)
@@ -138,7 +139,8 @@ TEST(Plemoctl, ShowPrintsOneCertificate)
     qint64 corId = 0;
     {
         QString error;
-        auto db = TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(home.filePath(u"database"_s)), &error);
+        auto db =
+            TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(home.filePath(u"database"_s)), &error);
         ASSERT_TRUE(db) << qPrintable(error);
         TCertificate c;
         c.cert.insert(u"cor_number"_s, u"AB 7"_s);
@@ -151,12 +153,18 @@ TEST(Plemoctl, ShowPrintsOneCertificate)
     }
     const CtlResult show = plemoctl(home.path(), {u"show"_s, QString::number(corId)});
     ASSERT_EQ(show.status, 0) << qPrintable(show.err);
-    const QStringList expected = {
-        u"certificate %1"_s.arg(corId), u"  cor_number: AB 7"_s, u"  cor_remarks: one\\ntwo"_s,
-        u"exporter"_s, u"  cor_cli_name: Сталь"_s, u"consignee"_s, u"goods 1"_s,
-        u"  cor_g_quant: 12.5"_s, u"  cor_g_inv_date: 03.02.2024"_s};
+    const QStringList expected = {u"certificate %1"_s.arg(corId),
+                                  u"  cor_number: AB 7"_s,
+                                  u"  cor_remarks: one\\ntwo"_s,
+                                  u"exporter"_s,
+                                  u"  cor_cli_name: Сталь"_s,
+                                  u"consignee"_s,
+                                  u"goods 1"_s,
+                                  u"  cor_g_quant: 12.5"_s,
+                                  u"  cor_g_inv_date: 03.02.2024"_s};
     for (const QString& line : expected)
-        EXPECT_TRUE(show.out.split(u'\n').contains(line)) << qPrintable(line) << "\n" << qPrintable(show.out);
+        EXPECT_TRUE(show.out.split(u'\n').contains(line)) << qPrintable(line) << "\n"
+                                                          << qPrintable(show.out);
 
     const CtlResult missing = plemoctl(home.path(), {u"show"_s, u"999"_s});
     EXPECT_EQ(missing.status, 1);
@@ -177,16 +185,22 @@ TEST(Plemoctl, SignedPackageRoundTripIntoAFreshDatabase)
     qint64 corId = 0;
     {
         QString error;
-        auto db = TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(from.filePath(u"database"_s)), &error);
+        auto db =
+            TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(from.filePath(u"database"_s)), &error);
         ASSERT_TRUE(db) << qPrintable(error);
         TCertificate c;
-        c.cert = {{u"cor_remarks"_s, u"one\ntwo"_s}, {u"cor_dest_code"_s, u"DE"_s},
+        c.cert = {{u"cor_remarks"_s, u"one\ntwo"_s},
+                  {u"cor_dest_code"_s, u"DE"_s},
                   {u"cor_fill_date"_s, QDate(2024, 2, 3)}};
-        c.exporter = {{u"cor_cli_code"_s, u"12345678"_s}, {u"cor_cli_name"_s, u"Сталь"_s},
-                      {u"cor_cli_adr"_s, u"Київ"_s}, {u"cor_cli_cnt"_s, u"UA"_s},
+        c.exporter = {{u"cor_cli_code"_s, u"12345678"_s},
+                      {u"cor_cli_name"_s, u"Сталь"_s},
+                      {u"cor_cli_adr"_s, u"Київ"_s},
+                      {u"cor_cli_cnt"_s, u"UA"_s},
                       {u"cor_cli_cnt_name"_s, u"UKRAINE"_s}};
-        c.consignee = {{u"cor_cli_name"_s, u"Stahl"_s}, {u"cor_cli_adr"_s, u"Berlin"_s},
-                       {u"cor_cli_cnt"_s, u"DE"_s}, {u"cor_cli_cnt_name"_s, u"GERMANY"_s}};
+        c.consignee = {{u"cor_cli_name"_s, u"Stahl"_s},
+                       {u"cor_cli_adr"_s, u"Berlin"_s},
+                       {u"cor_cli_cnt"_s, u"DE"_s},
+                       {u"cor_cli_cnt_name"_s, u"GERMANY"_s}};
         c.goods = {{u"pipes"_s, 12.5, u"166"_s, u"kg"_s, u"17"_s, QDate(2024, 2, 3)},
                    {u"rods"_s, 3.0, u"166"_s, u"kg"_s, u"18"_s, QDate(2024, 2, 4)}};
         const TSaveResult saved = SaveCertificate(*db, c);
@@ -228,11 +242,13 @@ TEST(Plemoctl, SignedPackageRoundTripIntoAFreshDatabase)
     for (int i = 0; i < 3; ++i) {
         const QString name = zip.names()[i];
         QString error;
-        EXPECT_TRUE(OpensslVerifies(ca, unpacked.filePath(QFileInfo(name).completeBaseName() + u".p7s"_s),
-                                    zip.read(i).value_or(QByteArray()), &error))
+        EXPECT_TRUE(
+            OpensslVerifies(ca, unpacked.filePath(QFileInfo(name).completeBaseName() + u".p7s"_s),
+                            zip.read(i).value_or(QByteArray()), &error))
             << qPrintable(name) << ": " << qPrintable(error);
     }
-    EXPECT_TRUE(zip.read(2).value_or(QByteArray()).contains("<SignFileName>doc1.p7s</SignFileName>"));
+    EXPECT_TRUE(
+        zip.read(2).value_or(QByteArray()).contains("<SignFileName>doc1.p7s</SignFileName>"));
 
     const QString images = to.filePath(u"images"_s);
     const CtlResult imported = plemoctl(to.path(), {u"import"_s, u"--images"_s, images, package});
@@ -250,7 +266,8 @@ TEST(Plemoctl, SignedPackageRoundTripIntoAFreshDatabase)
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), page);
 
-    const CtlResult bad = plemoctl(to.path(), {u"import"_s, u"--images"_s, images, from.filePath(u"scan.png"_s)});
+    const CtlResult bad =
+        plemoctl(to.path(), {u"import"_s, u"--images"_s, images, from.filePath(u"scan.png"_s)});
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.contains(u"не містить"_s)) << qPrintable(bad.err);
 }
