@@ -7,10 +7,10 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql
-    libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev
+    libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev libzip-dev
 )
 RUN_PACKAGES=(xvfb xauth fonts-dejavu-core)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core postgresql-15 python3)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core postgresql-15 python3 openssl)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {

@@ -5,6 +5,7 @@
 #include "base/langtext.h"
 #include "base/programfolder.h"
 #include "base/xmlinifile.h"
+#include "cli/packagecommands.h"
 #include "cli/showcommand.h"
 #include "storage/certdata.h"
 #include "storage/dbtable.h"
@@ -50,7 +51,10 @@ int usage()
              "  patch-db [FILE]                apply a structure file (default: version.xml in\n"
              "                                 the database folder, removed once applied)\n"
              "  list                           print the certificate register, newest first\n"
-             "  show COR_ID                    print one certificate with its clients and goods\n";
+             "  show COR_ID                    print one certificate with its clients and goods\n"
+             "  export COR_ID [--sign] -o FILE write a certificate as an .imfx package\n"
+             "  import [--images DIR] FILE     add the certificates of an .imfx package and\n"
+             "                                 print their keys\n";
     err().flush();
     return 2;
 }
@@ -188,6 +192,17 @@ int showCommand(const QStringList& args)
     return PrintCertificate(*db, corId, out(), err()) ? 0 : 1;
 }
 
+// A package command over the database; usage when its arguments are wrong.
+int packageCommand(int (*command)(TDbDatabase&, const QStringList&, QTextStream&, QTextStream&),
+                   const QStringList& args)
+{
+    auto db = OpenCertDataOrSay();
+    if (!db)
+        return 1;
+    const int status = command(*db, args, out(), err());
+    return status == 2 ? usage() : status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,6 +229,10 @@ int main(int argc, char** argv)
         status = listCommand(args);
     } else if (command == u"show"_s) {
         status = showCommand(args);
+    } else if (command == u"export"_s) {
+        status = packageCommand(ExportPackageCommand, args);
+    } else if (command == u"import"_s) {
+        status = packageCommand(ImportPackageCommand, args);
     } else {
         status = usage();
     }

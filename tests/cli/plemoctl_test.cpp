@@ -1,8 +1,13 @@
 #include "certpage/certificatestore.h"
+#include "packages/imfximagedocuments.h"
+#include "packages/imfxzip.h"
+#include "signing/testca.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
+#include "support/envguard.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,7 +96,8 @@ TEST(Plemoctl, InitDbMakesTheReferenceData)
         EXPECT_EQ(earth.field(u"NAME_RU"), QVariant(u"УКРАИНА"_s));
         EXPECT_EQ(earth.field(u"NAME_UA"), QVariant(u"УКРАЇНА"_s));
     }
-    EXPECT_EQ(plemoctl(home.path(), {u"init-db"_s, folder}).status, 1) << "never over an existing one";
+    EXPECT_EQ(plemoctl(home.path(), {u"init-db"_s, folder}).status, 1)
+        << "never over an existing one";
 }
 
 TEST(Plemoctl, ListAndPatchTheProgramsDatabase)
@@ -133,7 +139,8 @@ TEST(Plemoctl, ShowPrintsOneCertificate)
     qint64 corId = 0;
     {
         QString error;
-        auto db = TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(home.filePath(u"database"_s)), &error);
+        auto db =
+            TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(home.filePath(u"database"_s)), &error);
         ASSERT_TRUE(db) << qPrintable(error);
         TCertificate c;
         c.cert.insert(u"cor_number"_s, u"AB 7"_s);
@@ -146,15 +153,121 @@ TEST(Plemoctl, ShowPrintsOneCertificate)
     }
     const CtlResult show = plemoctl(home.path(), {u"show"_s, QString::number(corId)});
     ASSERT_EQ(show.status, 0) << qPrintable(show.err);
-    const QStringList expected = {
-        u"certificate %1"_s.arg(corId), u"  cor_number: AB 7"_s, u"  cor_remarks: one\\ntwo"_s,
-        u"exporter"_s, u"  cor_cli_name: Сталь"_s, u"consignee"_s, u"goods 1"_s,
-        u"  cor_g_quant: 12.5"_s, u"  cor_g_inv_date: 03.02.2024"_s};
+    const QStringList expected = {u"certificate %1"_s.arg(corId),
+                                  u"  cor_number: AB 7"_s,
+                                  u"  cor_remarks: one\\ntwo"_s,
+                                  u"exporter"_s,
+                                  u"  cor_cli_name: Сталь"_s,
+                                  u"consignee"_s,
+                                  u"goods 1"_s,
+                                  u"  cor_g_quant: 12.5"_s,
+                                  u"  cor_g_inv_date: 03.02.2024"_s};
     for (const QString& line : expected)
-        EXPECT_TRUE(show.out.split(u'\n').contains(line)) << qPrintable(line) << "\n" << qPrintable(show.out);
+        EXPECT_TRUE(show.out.split(u'\n').contains(line)) << qPrintable(line) << "\n"
+                                                          << qPrintable(show.out);
 
     const CtlResult missing = plemoctl(home.path(), {u"show"_s, u"999"_s});
     EXPECT_EQ(missing.status, 1);
     EXPECT_FALSE(missing.err.isEmpty());
     EXPECT_EQ(plemoctl(home.path(), {u"show"_s, u"x"_s}).status, 2);
+}
+
+TEST(Plemoctl, SignedPackageRoundTripIntoAFreshDatabase)
+{
+    TestCa ca;
+    ASSERT_TRUE(ca.ok()) << qPrintable(ca.error());
+    EnvGuard settings("EUCUSTOM_SETTINGS", ca.settingsFile().toLocal8Bit());
+    QTemporaryDir from;
+    QTemporaryDir to;
+    ASSERT_EQ(plemoctl(from.path(), {u"list"_s}).status, 0);
+    ASSERT_EQ(plemoctl(to.path(), {u"list"_s}).status, 0);
+    const QByteArray page("\x89PNG page bytes");
+    qint64 corId = 0;
+    {
+        QString error;
+        auto db =
+            TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(from.filePath(u"database"_s)), &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        TCertificate c;
+        c.cert = {{u"cor_remarks"_s, u"one\ntwo"_s},
+                  {u"cor_dest_code"_s, u"DE"_s},
+                  {u"cor_fill_date"_s, QDate(2024, 2, 3)}};
+        c.exporter = {{u"cor_cli_code"_s, u"12345678"_s},
+                      {u"cor_cli_name"_s, u"Сталь"_s},
+                      {u"cor_cli_adr"_s, u"Київ"_s},
+                      {u"cor_cli_cnt"_s, u"UA"_s},
+                      {u"cor_cli_cnt_name"_s, u"UKRAINE"_s}};
+        c.consignee = {{u"cor_cli_name"_s, u"Stahl"_s},
+                       {u"cor_cli_adr"_s, u"Berlin"_s},
+                       {u"cor_cli_cnt"_s, u"DE"_s},
+                       {u"cor_cli_cnt_name"_s, u"GERMANY"_s}};
+        c.goods = {{u"pipes"_s, 12.5, u"166"_s, u"kg"_s, u"17"_s, QDate(2024, 2, 3)},
+                   {u"rods"_s, 3.0, u"166"_s, u"kg"_s, u"18"_s, QDate(2024, 2, 4)}};
+        const TSaveResult saved = SaveCertificate(*db, c);
+        ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+        corId = saved.corId;
+        QFile scan(from.filePath(u"scan.png"_s));
+        ASSERT_TRUE(scan.open(QIODevice::WriteOnly));
+        scan.write(page);
+        scan.close();
+        TImfxImageDocuments docs;
+        docs.SetCorID(*db, corId);
+        docs.docs() << TImfxImageDoc(u"380"_s, u"INV 17"_s, QDate(2024, 2, 1));
+        docs.docs()[0].images << TDocObject{scan.fileName()};
+        ASSERT_TRUE(docs.Save(*db, &error)) << qPrintable(error);
+    }
+    ASSERT_EQ(plemoctl(from.path(), {u"setting"_s, u"set"_s, u"EdsSettings"_s, u"LibraryPath"_s,
+                                     EUCustomFolder()})
+                  .status,
+              0);
+    const QString package = from.filePath(u"out.imfx"_s);
+    const CtlResult exported =
+        plemoctl(from.path(), {u"export"_s, QString::number(corId), u"--sign"_s, u"-o"_s, package});
+    ASSERT_EQ(exported.status, 0) << qPrintable(exported.err);
+
+    // Every entry has its signature, and each verifies against the test CA.
+    TZipReader zip;
+    QFile packageFile(package);
+    ASSERT_TRUE(packageFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(zip.open(packageFile.readAll())) << qPrintable(zip.error());
+    const QString cert = u"cert%1"_s.arg(corId);
+    EXPECT_EQ(zip.names(), (QStringList{cert + u".xml"_s, u"doc1.xml"_s, u"doclist.xml"_s,
+                                        cert + u".p7s"_s, u"doc1.p7s"_s, u"doclist.p7s"_s}));
+    QTemporaryDir unpacked;
+    for (int i = 0; i < zip.names().size(); ++i) {
+        QFile out(unpacked.filePath(zip.names()[i]));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(zip.read(i).value_or(QByteArray()));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString name = zip.names()[i];
+        QString error;
+        EXPECT_TRUE(
+            OpensslVerifies(ca, unpacked.filePath(QFileInfo(name).completeBaseName() + u".p7s"_s),
+                            zip.read(i).value_or(QByteArray()), &error))
+            << qPrintable(name) << ": " << qPrintable(error);
+    }
+    EXPECT_TRUE(
+        zip.read(2).value_or(QByteArray()).contains("<SignFileName>doc1.p7s</SignFileName>"));
+
+    const QString images = to.filePath(u"images"_s);
+    const CtlResult imported = plemoctl(to.path(), {u"import"_s, u"--images"_s, images, package});
+    ASSERT_EQ(imported.status, 0) << qPrintable(imported.err);
+    EXPECT_TRUE(imported.err.contains(u"doclist.p7s"_s)) << "ignored entries are named";
+    const QString newKey = imported.out.trimmed();
+    ASSERT_FALSE(newKey.isEmpty());
+
+    QString original = plemoctl(from.path(), {u"show"_s, QString::number(corId)}).out;
+    QString copy = plemoctl(to.path(), {u"show"_s, newKey}).out;
+    original.remove(0, original.indexOf(u'\n'));
+    copy.remove(0, copy.indexOf(u'\n'));
+    EXPECT_EQ(copy, original);
+    QFile copied(images + u"/scan.png"_s);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), page);
+
+    const CtlResult bad =
+        plemoctl(to.path(), {u"import"_s, u"--images"_s, images, from.filePath(u"scan.png"_s)});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.err.contains(u"не містить"_s)) << qPrintable(bad.err);
 }

@@ -1,0 +1,114 @@
+#include "imfximagedoc.h"
+
+#include "imfxvalues.h"
+#include "imfxzip.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Any fixed absolute URI names the maker; nothing in the entry uses the prefix.
+constexpr char MakerNamespace[] = "urn:plemo:imfx";
+
+QDate readDocDate(const QString& text)
+{
+    const QDateTime stamp = ReadXmlDate(text);
+    if (stamp.isValid())
+        return stamp.date();
+    // Older files carry the date as the user's locale showed it: dd.MM.yyyy.
+    if (text.count(u'.') == 2)
+        return QDate::fromString(text.trimmed(), u"d.M.yyyy"_s);
+    return {};
+}
+
+} // namespace
+
+QByteArray TImfxImageDoc::Stream() const
+{
+    pugi::xml_document doc;
+    AddDeclaration(doc, "windows-1251");
+    pugi::xml_node root = doc.append_child("img");
+    root.append_attribute("version") = "1";
+    root.append_attribute("xmlns:mox") = MakerNamespace;
+    root.append_child("doc_img").text().set("0");
+    AppendValue(root, "doc_code", FDocCode);
+    AppendValue(root, "doc_num", FDocNum);
+    AppendValue(root, "doc_date", XmlDateText(FDocDate));
+    AppendValue(root, "cli_code", FUserCode);
+    int written = 0;
+    for (const TDocObject& image : images) {
+        QByteArray content = image.FStream;
+        if (!image.hasStream) {
+            QFile file(image.fileName);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            content = file.readAll();
+        }
+        if (content.isEmpty())
+            continue;
+        const QString name = QFileInfo(image.fileName).fileName().toLower();
+        const bool zipped = name.endsWith(u".bmp"_s);
+        if (zipped) {
+            const std::optional<QByteArray> archive = ZipOneEntry(name, content);
+            if (!archive)
+                continue;
+            content = *archive;
+        }
+        pugi::xml_node page = root.append_child("img_page");
+        page.append_child("page_num").text().set(++written);
+        page.append_child("page_file_name").text().set(name.toUtf8().constData());
+        page.append_child("page_zip_status").text().set(zipped ? "1" : "0");
+        page.append_child("page_image").text().set(content.toBase64().constData());
+    }
+    if (written == 0)
+        return {};
+    return ToCp1251Xml(SaveXml(doc));
+}
+
+void TImfxImageDoc::LoadFromBuffer(const QByteArray& bytes)
+{
+    images.clear();
+    if (bytes.size() <= 3)
+        return;
+    pugi::xml_document doc;
+    if (!ParseXml(doc, bytes, nullptr))
+        return;
+    const pugi::xml_node root = doc.document_element();
+    if (std::strcmp(root.name(), "img") != 0)
+        return;
+    QList<TDocObject> pages;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        const QByteArrayView name(child.name());
+        if (name == "doc_code")
+            FDocCode = ElementValue(child);
+        else if (name == "doc_num")
+            FDocNum = ElementValue(child);
+        else if (name == "cli_code")
+            FUserCode = ElementValue(child);
+        else if (name == "doc_date")
+            FDocDate = readDocDate(ElementValue(child));
+        else if (name != "img_page")
+            continue;
+        if (name != "img_page")
+            continue;
+        TDocObject page;
+        page.fileName = FromXml(child.child_value("page_file_name"));
+        const QByteArray encoded(child.child_value("page_image"));
+        auto decoded = QByteArray::fromBase64Encoding(encoded);
+        if (!decoded || decoded.decoded.isEmpty())
+            continue;
+        page.FStream = decoded.decoded;
+        if (QByteArrayView(child.child_value("page_zip_status")) == "1") {
+            const std::optional<QByteArray> inner = UnzipFirstEntry(page.FStream);
+            if (!inner)
+                return; // a page that cannot be read spoils the document
+            page.FStream = *inner;
+        }
+        page.hasStream = true;
+        pages << page;
+    }
+    images = pages;
+}

@@ -1,0 +1,182 @@
+#include "imfxvalues.h"
+
+#include "base/codepage1251.h"
+
+#include <zlib.h>
+
+#include <sstream>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString XmlDateText(QDate date)
+{
+    return date.isValid() ? date.toString(u"yyyyMMdd"_s) : QString();
+}
+
+QString XmlStampText(const QDateTime& stamp)
+{
+    return stamp.toString(u"yyyyMMdd'T'hhmmss"_s);
+}
+
+namespace {
+
+int number(QStringView text, qsizetype from, qsizetype length, bool* ok)
+{
+    const QStringView part = text.mid(from, length);
+    if (part.size() != length) {
+        *ok = false;
+        return 0;
+    }
+    for (const QChar c : part)
+        if (!c.isDigit() || c.unicode() > 127)
+            *ok = false;
+    return part.toInt();
+}
+
+} // namespace
+
+QDateTime ReadXmlDate(QStringView text)
+{
+    text = text.trimmed();
+    bool ok = true;
+    const int year = number(text, 0, 4, &ok);
+    const int month = number(text, 4, 2, &ok);
+    const int day = number(text, 6, 2, &ok);
+    const QDate date(year, month, day);
+    if (!ok || !date.isValid())
+        return {};
+    QTime time(0, 0);
+    const qsizetype t = text.indexOf(u'T');
+    if (t >= 0) {
+        bool timeOk = true;
+        const QTime read(number(text, t + 1, 2, &timeOk), number(text, t + 3, 2, &timeOk),
+                         number(text, t + 5, 2, &timeOk));
+        if (timeOk && read.isValid())
+            time = read;
+    }
+    return QDateTime(date, time);
+}
+
+qint32 PackageCrc(QByteArrayView bytes)
+{
+    const z_crc_t* table = get_crc_table();
+    quint32 crc = 0;
+    for (const char c : bytes)
+        crc = (crc >> 8) ^ table[(crc ^ quint8(c)) & 0xFF];
+    return qint32(crc);
+}
+
+QString ClientUori(const QString& country, const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (country != u"UA"_s || trimmed.isEmpty())
+        return {};
+    QString result = u"UA"_s + trimmed.left(11).rightJustified(11, u'0');
+    result[2] = result[3] == u'0' ? u'1' : u'0';
+    return result;
+}
+
+QString ElementValue(const pugi::xml_node& element)
+{
+    const pugi::xml_node first = element.first_child();
+    if (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata)
+        return {};
+    return FromXml(first.value());
+}
+
+void AppendValue(pugi::xml_node& parent, const char* name, const QString& value)
+{
+    if (value.trimmed().isEmpty())
+        return;
+    parent.append_child(name).text().set(value.toUtf8().constData());
+}
+
+QByteArray SaveXml(const pugi::xml_document& doc)
+{
+    std::ostringstream stream;
+    doc.save(stream, "  ", pugi::format_default, pugi::encoding_utf8);
+    const std::string text = stream.str();
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+void AddDeclaration(pugi::xml_document& doc, const char* encoding)
+{
+    pugi::xml_node declaration = doc.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = encoding;
+}
+
+QByteArray ToCp1251Xml(const QByteArray& utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    if (FitsCp1251(text))
+        return ToCp1251(text);
+    // Characters the code page lacks go as character references, so nothing is lost.
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t code = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                                  ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                                  : text.at(i).unicode();
+        const qsizetype length = code > 0xFFFF ? 2 : 1;
+        const QStringView one = QStringView(text).mid(i, length);
+        if (FitsCp1251(one))
+            bytes += ToCp1251(one);
+        else
+            bytes += "&#" + QByteArray::number(quint32(code)) + ';';
+        i += length - 1;
+    }
+    return bytes;
+}
+
+namespace {
+
+// The encoding named in the XML declaration, lower-case; empty without one.
+QByteArray declaredEncoding(QByteArrayView bytes)
+{
+    const QByteArrayView head = bytes.first(qMin<qsizetype>(200, bytes.size()));
+    if (!head.startsWith("<?xml"))
+        return {};
+    const qsizetype end = head.indexOf("?>");
+    const qsizetype at = head.indexOf("encoding");
+    if (at < 0 || (end >= 0 && at > end))
+        return {};
+    qsizetype quote = at + 8;
+    while (quote < head.size() && head[quote] != '"' && head[quote] != '\'')
+        ++quote;
+    if (quote >= head.size())
+        return {};
+    const qsizetype close = head.indexOf(head[quote], quote + 1);
+    if (close < 0)
+        return {};
+    return head.sliced(quote + 1, close - quote - 1).toByteArray().toLower();
+}
+
+} // namespace
+
+bool ParseXml(pugi::xml_document& doc, QByteArrayView bytes, QString* error)
+{
+    QByteArray converted;
+    const QByteArray encoding = declaredEncoding(bytes);
+    if (encoding == "windows-1251" || encoding == "cp1251") {
+        converted = FromCp1251(bytes).toUtf8();
+        bytes = converted;
+    }
+    // DOCTYPE nodes are kept so that they can be refused; pugixml never reads a DTD and
+    // expands only the predefined entities and character references.
+    const pugi::xml_parse_result result =
+        doc.load_buffer(bytes.data(), size_t(bytes.size()),
+                        pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+    if (!result) {
+        if (error)
+            *error = u"XML: "_s + FromXml(result.description());
+        return false;
+    }
+    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_doctype) {
+            if (error)
+                *error = u"XML: a document type declaration is not accepted"_s;
+            return false;
+        }
+    return true;
+}

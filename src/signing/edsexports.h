@@ -1,0 +1,21 @@
+#pragma once
+
+// The five exports of a signing library, as the program calls them. Strings are 8-bit and
+// zero-terminated; results are non-zero on success.
+
+// Output buffer sizes of EUReadPrivateKey and EUProcessFile, in their order.
+inline constexpr int EdsBufferSizes[6] = {1025, 15, 15, 65, 1025, 1025};
+inline constexpr int EdsRecordSize = 16;
+
+extern "C" {
+using EUInitializeFn = int (*)();
+using EUFinalizeFn = void (*)();
+using EUGUIAndSettingsFn = int (*)();
+using EUReadPrivateKeyFn = int (*)(char* info, char* serial1, char* serial2, char* name,
+                                   char* issuer, void* record1, void* record2);
+// mode -1 signs, 0 checks; dataInside -1 keeps the data inside the signature, 0 detached.
+// After a failed check the last buffer holds the error text.
+using EUProcessFileFn = int (*)(const char* source, const char* target, int mode, int reserved1,
+                                int dataInside, int reserved2, char* b1, char* b2, char* b3,
+                                char* b4, char* b5, char* errorText);
+}
