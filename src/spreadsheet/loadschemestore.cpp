@@ -59,16 +59,13 @@ qsizetype TLoadSchemeStore::indexOf(const QString& name) const
     return -1;
 }
 
-qint64 TLoadSchemeStore::newId() const
+qint64 TLoadSchemeStore::newId()
 {
-    qint64 id = QDateTime::currentMSecsSinceEpoch() % 1000000000;
-    for (bool taken = true; taken;) {
-        taken = false;
-        for (const Entry& entry : FEntries)
-            taken = taken || entry.id == id;
-        if (taken)
-            ++id;
-    }
+    // Later than every identifier in use or just dropped, so no stale section is reused.
+    qint64 id = std::max(QDateTime::currentMSecsSinceEpoch() % 1000000000, FLastId + 1);
+    for (const Entry& entry : FEntries)
+        id = std::max(id, entry.id + 1);
+    FLastId = id;
     return id;
 }
 

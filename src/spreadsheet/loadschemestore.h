@@ -37,10 +37,11 @@ public:
 
 private:
     qsizetype indexOf(const QString& name) const;
-    qint64 newId() const;
+    qint64 newId();
     void dropTo(int count);
     void writePattern();
 
     TXmlIniFile& FIni;
     QList<Entry> FEntries;
+    qint64 FLastId = 0;
 };
