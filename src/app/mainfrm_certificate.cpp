@@ -2,15 +2,15 @@
 // window's mode and the messages the pages exchange.
 #include "mainfrm.h"
 
-#include "base/langtext.h"
-#include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
+#include "base/langtext.h"
 #include "refdata/freedir.h"
 #include "register/registerview.h"
 #include "spreadsheet/frmloadinvoice.h"
+#include "widgets/ribbon.h"
 #include "storage/certdata.h"
 #include "storage/dmremote.h"
-#include "widgets/ribbon.h"
+#include "base/windowmessages.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -47,8 +47,7 @@ void TMainFrm::CreateCertificatePages()
                 for (const QString& name : {u"btnNewBy"_s, u"btnEditCert"_s, u"btnDeleteCert"_s})
                     ribbonButton(name)->setEnabled(hasRecords);
             });
-    connect(ribbonButton(u"btnNewCert"_s), &QToolButton::clicked, RegisterView,
-            &TRegisterView::NewCertificate);
+    connect(ribbonButton(u"btnNewCert"_s), &QToolButton::clicked, RegisterView, &TRegisterView::NewCertificate);
     connect(ribbonButton(u"btnNewBy"_s), &QToolButton::clicked, RegisterView,
             [this] { RegisterView->OpenCertificate(true); });
     connect(ribbonButton(u"btnEditCert"_s), &QToolButton::clicked, RegisterView,
@@ -58,10 +57,9 @@ void TMainFrm::CreateCertificatePages()
 
     // The editor keeps its own scrolling page; the frame's empty scroll box gives way.
     CertPage = new TCertEditPage(*db, EditPage);
-    CertPage->setDirOpener(
-        [](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
-            return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
-        });
+    CertPage->setDirOpener([](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
+        return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
+    });
     connect(CertPage, &TCertEditPage::importGoodsRequested, this, [this] {
         OpenGoodsImport(CertPage, ZoomBar->value(),
                         QRect(CertPage->mapToGlobal(QPoint()), CertPage->size()));
@@ -72,14 +70,10 @@ void TMainFrm::CreateCertificatePages()
         if (SaveCertificate(false))
             updateModeTexts();
     });
-    connect(ribbonButton(u"btnCancel"_s), &QToolButton::clicked, CertPage,
-            &TCertEditPage::btnCancelClick);
-    connect(ribbonButton(u"btnFirstField"_s), &QToolButton::clicked, CertPage,
-            &TCertEditPage::btnFirstFieldClick);
-    connect(ribbonButton(u"btnNextField"_s), &QToolButton::clicked, CertPage,
-            &TCertEditPage::btnNextFieldClick);
-    connect(ribbonButton(u"btnPriorField"_s), &QToolButton::clicked, CertPage,
-            &TCertEditPage::btnPriorFieldClick);
+    connect(ribbonButton(u"btnCancel"_s), &QToolButton::clicked, CertPage, &TCertEditPage::btnCancelClick);
+    connect(ribbonButton(u"btnFirstField"_s), &QToolButton::clicked, CertPage, &TCertEditPage::btnFirstFieldClick);
+    connect(ribbonButton(u"btnNextField"_s), &QToolButton::clicked, CertPage, &TCertEditPage::btnNextFieldClick);
+    connect(ribbonButton(u"btnPriorField"_s), &QToolButton::clicked, CertPage, &TCertEditPage::btnPriorFieldClick);
     // The editing and case commands are the page's own actions under the buttons' names.
     for (QAction* action : CertPage->actions()) {
         if (QToolButton* button = ribbonButton(action->objectName())) {
@@ -150,8 +144,7 @@ bool TMainFrm::LoadCertificate()
 {
     if (!ListTable.isOpen() || ListTable.isEmpty())
         return false;
-    const qint64 current =
-        RegisterView ? RegisterView->currentCorId() : ListTable.field(u"cor_id").toLongLong();
+    const qint64 current = RegisterView ? RegisterView->currentCorId() : ListTable.field(u"cor_id").toLongLong();
     if (CertPage && (current <= 0 || !CertPage->LoadCertificate(current)))
         return false;
     cor_id = qint32(current);
