@@ -8,9 +8,11 @@ BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql
     libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev libzip-dev
+    liborcus-dev libixion-dev libboost-dev libfreexl-dev
 )
 RUN_PACKAGES=(xvfb xauth fonts-dejavu-core)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core postgresql-15 python3 openssl)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core postgresql-15 python3 openssl
+    python3-openpyxl python3-xlwt)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {

@@ -7,6 +7,7 @@
 #include "certpage/certeditpage.h"
 #include "refdata/freedir.h"
 #include "register/registerview.h"
+#include "spreadsheet/frmloadinvoice.h"
 #include "storage/certdata.h"
 #include "storage/dmremote.h"
 #include "widgets/ribbon.h"
@@ -62,10 +63,13 @@ void TMainFrm::CreateCertificatePages()
 
     // The editor keeps its own scrolling page; the frame's empty scroll box gives way.
     CertPage = new TCertEditPage(*db, EditPage);
-    CertPage->setDirOpener(
-        [](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
-            return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
-        });
+    CertPage->setDirOpener([](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
+        return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
+    });
+    connect(CertPage, &TCertEditPage::importGoodsRequested, this, [this] {
+        OpenGoodsImport(CertPage, ZoomBar->value(),
+                        QRect(CertPage->mapToGlobal(QPoint()), CertPage->size()));
+    });
     sbEdit->hide();
     EditPage->layout()->addWidget(CertPage);
     bindEditorCommands();

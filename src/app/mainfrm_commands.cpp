@@ -11,7 +11,7 @@ void TMainFrm::markUnavailableCommands()
     const QString names[] = {
         u"btnPrint"_s,        u"btnIMFX"_s,        u"btnImportIMFX"_s,     u"btnSendMail"_s,
         u"btnMailList"_s,     u"btnAddImages"_s,   u"btnSmallAddImages"_s, u"btnCertPrint"_s,
-        u"btnPrinter"_s,      u"btnGoodFromXLS"_s, u"btnSMTPTest"_s,       u"btnPOP3test"_s,
+        u"btnPrinter"_s,      u"btnSMTPTest"_s,       u"btnPOP3test"_s,
         u"btnRunEDSDialog"_s,
     };
     for (const QString& name : names) {

@@ -1,0 +1,247 @@
+#include "loadscheme.h"
+
+#include "base/shortdate.h"
+#include "workbook.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const char16_t* const Captions[TLoadScheme::ItemCount] = {
+    u"Начальная строка|Початковий рядок",
+    u"Конечная строка|Кінцевий рядок",
+    u"8.Маркировка, описание товаров|8.Маркування, опис товарів",
+    u"9.Вес брутто|9.Вага брутто",
+    u"9.Единица измерения (код)|9.Одиниця виміру (код)",
+    u"9.Единица измерения (наименование)|9.Одиниця виміру (назва)",
+    u"10.Номер инвойса|10.Номер інвойсу",
+    u"10.Дата инвойса|10.Дата інвойсу",
+};
+
+// Invoice dates up to this day are not sent.
+const QDate EarliestInvoiceDate(2001, 1, 1);
+
+TGoodsImport refused(const QString& message)
+{
+    TGoodsImport result;
+    result.result = TGoodsImport::Result::Refused;
+    result.message = message;
+    return result;
+}
+
+void addColumn(pugi::xml_node record, int index, const QString& value)
+{
+    pugi::xml_node column = record.append_child("column");
+    column.append_child("index").text().set(index);
+    column.append_child("value").text().set(value.toUtf8().constData());
+}
+
+} // namespace
+
+QString ColumnLetters(int column)
+{
+    if (column < 0 || column >= 26 * 27)
+        return {};
+    if (column < 26)
+        return QString(QChar(u'A' + column));
+    return QString(QChar(u'A' + column / 26 - 1)) + QChar(u'A' + column % 26);
+}
+
+int ColumnFromLetters(QStringView letters)
+{
+    if (letters.isEmpty() || letters.size() > 2)
+        return -1;
+    int column = 0;
+    for (const QChar c : letters) {
+        const char16_t upper = c.toUpper().unicode();
+        if (upper < u'A' || upper > u'Z')
+            return -1;
+        column = column * 26 + (upper - u'A' + 1);
+    }
+    return column - 1;
+}
+
+QString TLoadXlsItem::displayValue() const
+{
+    if (isRow)
+        return row >= 0 ? QString::number(row + 1) : QString();
+    if (isCell)
+        return row >= 0 && column >= 0 ? ColumnLetters(column) + QString::number(row + 1)
+                                       : QString();
+    return ColumnLetters(column);
+}
+
+QString TLoadXlsItem::line() const
+{
+    return u"%1;%2;%3;%4;%5;%6;%7"_s.arg(number)
+        .arg(column)
+        .arg(row)
+        .arg(int(used))
+        .arg(int(isRow))
+        .arg(int(isStart))
+        .arg(int(isCell));
+}
+
+bool TLoadXlsItem::readLine(const QString& text)
+{
+    const QStringList parts = text.split(u';');
+    if (parts.size() != 7)
+        return false;
+    int values[7];
+    for (int i = 0; i < 7; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    if (values[0] != number)
+        return false;
+    column = values[1] >= 0 && values[1] < TWorkbook::MaxColumns ? values[1] : -1;
+    row = values[2] >= 0 ? values[2] : -1;
+    used = values[3] != 0;
+    return true;
+}
+
+TLoadScheme::TLoadScheme()
+{
+    for (int n = 1; n <= ItemCount; ++n) {
+        TLoadXlsItem& it = item(n);
+        it.number = n;
+        it.isRow = n == StartRow || n == EndRow;
+        it.isStart = n == StartRow;
+        it.isCell = n == InvoiceNumber || n == InvoiceDate;
+    }
+}
+
+QString TLoadScheme::caption(int number)
+{
+    return number >= 1 && number <= ItemCount ? QString::fromUtf16(Captions[number - 1])
+                                              : QString();
+}
+
+QStringList TLoadScheme::lines() const
+{
+    QStringList result;
+    for (const TLoadXlsItem& it : FItems)
+        result << it.line();
+    return result;
+}
+
+void TLoadScheme::readLines(const QStringList& lines)
+{
+    for (TLoadXlsItem& it : FItems) {
+        const QString prefix = QString::number(it.number) + u';';
+        for (const QString& text : lines) {
+            if (text.startsWith(prefix) && it.readLine(text))
+                break;
+        }
+    }
+}
+
+void TLoadScheme::clearPlaces()
+{
+    for (TLoadXlsItem& it : FItems) {
+        it.row = -1;
+        it.column = -1;
+    }
+}
+
+void TLoadScheme::fitRows(int firstRow, int lastRow)
+{
+    TLoadXlsItem& start = item(StartRow);
+    if (start.row < firstRow)
+        start.setRow(firstRow);
+    TLoadXlsItem& end = item(EndRow);
+    if (end.row < firstRow || end.row > lastRow)
+        end.setRow(lastRow);
+}
+
+TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoadScheme& scheme,
+                              bool clearEarlier)
+{
+    TGoodsImport result;
+    const TSheet* sheet = book.sheet(sheetIndex);
+    const int start = scheme.item(TLoadScheme::StartRow).row;
+    const int end = scheme.item(TLoadScheme::EndRow).row;
+    QList<const TLoadXlsItem*> columns;
+    QList<const TLoadXlsItem*> cells;
+    for (int n = TLoadScheme::Description; n <= TLoadScheme::InvoiceDate; ++n) {
+        const TLoadXlsItem& it = scheme.item(n);
+        if (!it.used || it.column < 0 || (it.isCell && it.row < 0))
+            continue;
+        (it.isCell ? cells : columns).append(&it);
+    }
+    if (!sheet || start < 0 || end < 0 || (columns.isEmpty() && cells.isEmpty()))
+        return result;
+
+    const int lastColumn = sheet->usedRange.isEmpty() ? -1 : sheet->usedRange.lastColumn;
+    for (const TLoadXlsItem* it : columns + cells) {
+        if (it->column > lastColumn)
+            return refused(u"Колонка %1 (\"%2\") лежит за пределами листа|"
+                           u"Колонка %1 (\"%2\") лежить за межами аркуша"_s
+                               .replace(u"%1"_s, ColumnLetters(it->column))
+                               .replace(u"%2"_s, TLoadScheme::caption(it->number)));
+    }
+    if (end < start)
+        return refused(u"Конечная строка %1 стоит перед начальной строкой %2|"
+                       u"Кінцевий рядок %1 стоїть перед початковим рядком %2"_s
+                           .replace(u"%1"_s, QString::number(end + 1))
+                           .replace(u"%2"_s, QString::number(start + 1)));
+    if (qint64(end) - start + 1 > TLoadScheme::MaxLines)
+        return refused(u"За один раз можно внести не более %1 строк товаров|"
+                       u"За один раз можна внести не більше %1 рядків товарів"_s.replace(
+                           u"%1"_s, QString::number(TLoadScheme::MaxLines)));
+
+    QString invoiceNumber;
+    QString invoiceDate;
+    for (const TLoadXlsItem* it : cells) {
+        if (it->number == TLoadScheme::InvoiceNumber) {
+            invoiceNumber = book.cellText(sheetIndex, it->row, it->column);
+            continue;
+        }
+        QDate date;
+        if (book.readDate(sheetIndex, it->row, it->column, &date) == TWorkbook::TDateRead::NotDate)
+            return refused(
+                u"В ячейке %1 нет даты инвойса|У комірці %1 немає дати інвойсу"_s.replace(
+                    u"%1"_s, it->displayValue()));
+        if (date.isValid() && date > EarliestInvoiceDate)
+            invoiceDate = ShortDateText(date);
+    }
+
+    pugi::xml_document xml;
+    pugi::xml_node root = xml.append_child("xlsload");
+    root.append_child("clear").text().set(clearEarlier ? "1" : "0");
+    for (int row = start; row <= end; ++row) {
+        pugi::xml_node record = root.append_child("record");
+        bool any = false;
+        for (const TLoadXlsItem* it : columns) {
+            const QString text = book.cellText(sheetIndex, row, it->column);
+            if (text.isEmpty())
+                continue;
+            addColumn(record, it->number - TLoadScheme::Description, text);
+            any = true;
+        }
+        if (!any) {
+            root.remove_child(record);
+            continue;
+        }
+        if (!invoiceNumber.isEmpty())
+            addColumn(record, 4, invoiceNumber);
+        if (!invoiceDate.isEmpty())
+            addColumn(record, 5, invoiceDate);
+        ++result.lines;
+    }
+    if (result.lines == 0) {
+        result.result = TGoodsImport::Result::NoLines;
+        return result;
+    }
+    std::ostringstream text;
+    xml.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    result.document = QString::fromStdString(text.str());
+    result.result = TGoodsImport::Result::Loaded;
+    return result;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <array>
+
+class TWorkbook;
+
+// Column letters as spreadsheets name them: 0 → "A", 25 → "Z", 26 → "AA", at most two
+// letters (701 → "ZZ"); empty outside that.
+QString ColumnLetters(int column);
+// One or two letters back to the column; -1 for anything else.
+int ColumnFromLetters(QStringView letters);
+
+// One item of a load scheme: a row bound, a goods column, or an invoice cell.
+struct TLoadXlsItem
+{
+    int column = -1;
+    int row = -1;
+    int number = 0;
+    bool used = false;
+    bool isRow = false;
+    bool isStart = false;
+    bool isCell = false;
+
+    void setColumn(int value) { column = value, used = value >= 0; }
+    void setRow(int value) { row = value, used = value >= 0; }
+    // "12" for a row, "B4" for a cell, "F" for a column.
+    QString displayValue() const;
+    // The stored line "number;column;row;used;isRow;isStart;isCell".
+    QString line() const;
+    bool readLine(const QString& text);
+};
+
+// The eight items of a scheme, in item number order.
+class TLoadScheme
+{
+public:
+    enum Item
+    {
+        StartRow = 1,
+        EndRow,
+        Description,
+        GrossWeight,
+        UnitCode,
+        UnitName,
+        InvoiceNumber,
+        InvoiceDate
+    };
+    static constexpr int ItemCount = 8;
+    // Goods lines one load may bring.
+    static constexpr int MaxLines = 10000;
+
+    TLoadScheme();
+    TLoadXlsItem& item(int number) { return FItems[std::size_t(number - 1)]; }
+    const TLoadXlsItem& item(int number) const { return FItems[std::size_t(number - 1)]; }
+    static QString caption(int number); // bilingual
+
+    QStringList lines() const;
+    // Items whose line is found take its fields; the others stay as they were.
+    void readLines(const QStringList& lines);
+    void clearPlaces();
+    // Start row before first becomes first; an end row outside the sheet the last row.
+    void fitRows(int firstRow, int lastRow);
+
+private:
+    std::array<TLoadXlsItem, ItemCount> FItems;
+};
+
+// What a load gives: the goods lines as the editor takes them (directory 500), or why not.
+struct TGoodsImport
+{
+    enum class Result
+    {
+        Loaded,
+        NothingChosen,
+        NoLines,
+        Refused
+    };
+    Result result = Result::NothingChosen;
+    QString document; // root <xlsload>, no declaration
+    QString message;  // bilingual, for Refused
+    int lines = 0;
+};
+
+// Turns the rows of one sheet into goods lines by the scheme. A scheme that does not fit
+// the sheet (a column past it, the end row before the start, a date cell with text, more
+// rows than MaxLines) is refused as a whole.
+TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheet, const TLoadScheme& scheme,
+                              bool clearEarlier);

@@ -1,0 +1,213 @@
+// .xlsx and .ods through liborcus into its spreadsheet model; formula cells give the
+// results cached in the file (nothing is recalculated).
+#include "workbookreaders.h"
+
+#include <orcus/format_detection.hpp>
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/document.hpp>
+#include <orcus/spreadsheet/factory.hpp>
+#include <orcus/spreadsheet/sheet.hpp>
+#include <orcus/spreadsheet/styles.hpp>
+#include <orcus/types.hpp>
+
+#include <ixion/cell_access.hpp>
+#include <ixion/formula_result.hpp>
+#include <ixion/model_context.hpp>
+
+#include <QHash>
+
+#include <exception>
+
+namespace ss = orcus::spreadsheet;
+
+namespace {
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Day formats: a built-in date number format, or a code that names days or years
+// outside quoted text and [colour] brackets.
+bool isDateFormat(std::size_t identifier, std::string_view code)
+{
+    if ((identifier >= 14 && identifier <= 17) || identifier == 22)
+        return true;
+    bool quoted = false;
+    bool bracket = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '[')
+            bracket = true;
+        else if (!quoted && c == ']')
+            bracket = false;
+        else if (!quoted && !bracket && (c == 'd' || c == 'D' || c == 'y' || c == 'Y'))
+            return true;
+    }
+    return false;
+}
+
+class TOrcusCopier
+{
+public:
+    explicit TOrcusCopier(const ss::document& doc) : FDoc(doc) {}
+
+    bool copySheet(ss::sheet_t index, TSheet& target, TDateSystem system, QString* error)
+    {
+        const ss::sheet* source = FDoc.get_sheet(index);
+        target.name = fromUtf8(FDoc.get_sheet_name(index));
+        if (!source)
+            return true;
+        const ixion::abs_range_t range = source->get_data_range();
+        if (!range.valid())
+            return true;
+        const int lastColumn = std::min(range.last.column, TWorkbook::MaxColumns - 1);
+        const qint64 area = qint64(range.last.row - range.first.row + 1) *
+                            std::max(1, lastColumn - range.first.column + 1);
+        if (area > TWorkbook::MaxSheetArea) {
+            *error = SheetTooLargeText(target.name);
+            return false;
+        }
+        const ixion::model_context& model = FDoc.get_model_context();
+        for (ixion::row_t row = range.first.row; row <= range.last.row; ++row) {
+            for (ixion::col_t column = range.first.column; column <= lastColumn; ++column) {
+                TCellValue value = read(model, *source, {index, row, column}, system);
+                if (value.kind == TCellValue::Kind::Empty)
+                    continue;
+                noteMerge(*source, row, column, target);
+                target.append(row, column, std::move(value));
+            }
+        }
+        return true;
+    }
+
+private:
+    TCellValue read(const ixion::model_context& model, const ss::sheet& sheet,
+                    const ixion::abs_address_t& at, TDateSystem system)
+    {
+        TCellValue value;
+        const ixion::cell_access cell = model.get_cell_access(at);
+        if (cell.get_type() == ixion::celltype_t::empty)
+            return value;
+        try {
+            switch (cell.get_value_type()) {
+            case ixion::cell_value_t::string:
+                value.kind = TCellValue::Kind::Text;
+                value.text = fromUtf8(cell.get_string_value());
+                break;
+            case ixion::cell_value_t::numeric:
+                value.kind = TCellValue::Kind::Number;
+                value.number = cell.get_numeric_value();
+                if (isDateCell(sheet, at.row, at.column)) {
+                    if (const auto julian = SerialToJulian(value.number, system)) {
+                        value.kind = TCellValue::Kind::Date;
+                        value.number = *julian;
+                    }
+                }
+                break;
+            case ixion::cell_value_t::boolean:
+                value.kind = TCellValue::Kind::Bool;
+                value.number = cell.get_boolean_value() ? 1 : 0;
+                break;
+            case ixion::cell_value_t::error:
+                value.kind = TCellValue::Kind::Error;
+                value.text = fromUtf8(ixion::get_formula_error_name(cell.get_error_value()));
+                break;
+            default:
+                break;
+            }
+        } catch (const std::exception&) {
+            // A formula saved without its result: nothing to show.
+            value = {};
+        }
+        return value;
+    }
+
+    bool isDateCell(const ss::sheet& sheet, ixion::row_t row, ixion::col_t column)
+    {
+        const ss::cell_format_t* format =
+            FDoc.get_styles().get_cell_format(sheet.get_cell_format(row, column));
+        return format && isDateFormatId(format->number_format);
+    }
+
+    // Cell formats name number formats by their identifier in the file.
+    bool isDateFormatId(std::size_t identifier)
+    {
+        if (FDateFormats.isEmpty()) {
+            const ss::styles& styles = FDoc.get_styles();
+            FDateFormats.insert(std::size_t(-1), false);
+            for (std::size_t i = 0; i < styles.get_number_format_count(); ++i) {
+                if (const ss::number_format_t* number = styles.get_number_format(i))
+                    FDateFormats.insert(number->identifier,
+                                        isDateFormat(number->identifier, number->format_string));
+            }
+        }
+        const auto known = FDateFormats.constFind(identifier);
+        return known != FDateFormats.constEnd() ? *known : isDateFormat(identifier, {});
+    }
+
+    void noteMerge(const ss::sheet& sheet, ixion::row_t row, ixion::col_t column, TSheet& target)
+    {
+        const ss::range_t merge = sheet.get_merge_cell_range(row, column);
+        if (merge.first.row != row || merge.first.column != column)
+            return;
+        if (merge.last.row <= row && merge.last.column <= column)
+            return;
+        target.merged.push_back({merge.first.row, merge.first.column, merge.last.row,
+                                 std::min(merge.last.column, TWorkbook::MaxColumns - 1)});
+    }
+
+    const ss::document& FDoc;
+    QHash<std::size_t, bool> FDateFormats;
+};
+
+} // namespace
+
+std::unique_ptr<TWorkbook> ReadZippedWorkbook(const QByteArray& data, QString* error)
+{
+    if (!CheckZipDirectory(data, TWorkbook::MaxUnpackedBytes, error))
+        return nullptr;
+    const QByteArray package = NormalisePackage(data);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(package.constData());
+    const std::string_view stream(package.constData(), std::size_t(package.size()));
+    try {
+        ss::document doc({TWorkbook::MaxRows, 16384});
+        ss::import_factory factory(doc);
+        std::unique_ptr<orcus::iface::import_filter> filter;
+        switch (orcus::detect(bytes, std::size_t(package.size()))) {
+        case orcus::format_t::xlsx:
+            filter = std::make_unique<orcus::orcus_xlsx>(&factory);
+            break;
+        case orcus::format_t::ods:
+            filter = std::make_unique<orcus::orcus_ods>(&factory);
+            break;
+        default:
+            *error = WorkbookCorruptText();
+            return nullptr;
+        }
+        filter->read_stream(stream);
+        auto book = std::make_unique<TWorkbook>();
+        if (doc.get_origin_date().year == 1904 || PackageUsesDate1904(package))
+            book->dateSystem = TDateSystem::Days1904;
+        TOrcusCopier copier(doc);
+        const std::size_t count = doc.get_sheet_count();
+        book->sheets.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!copier.copySheet(ss::sheet_t(i), book->sheets[i], book->dateSystem, error))
+                return nullptr;
+        }
+        return book;
+    } catch (const std::bad_alloc&) {
+        *error = WorkbookTooLargeText();
+    } catch (const std::exception&) {
+        *error = WorkbookCorruptText();
+    }
+    return nullptr;
+}

@@ -1,0 +1,253 @@
+#include "base/xmlinifile.h"
+#include "certpage/importedgoods.h"
+#include "spreadsheet/loadscheme.h"
+#include "spreadsheet/loadschemestore.h"
+#include "spreadsheet/workbook.h"
+#include "testworkbooks.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TEST(ColumnLetters, BothWays)
+{
+    const struct
+    {
+        int column;
+        const char16_t* letters;
+    } cases[] = {{0, u"A"},   {25, u"Z"},  {26, u"AA"}, {27, u"AB"},
+                 {51, u"AZ"}, {52, u"BA"}, {701, u"ZZ"}};
+    for (const auto& item : cases) {
+        EXPECT_EQ(ColumnLetters(item.column), QString::fromUtf16(item.letters));
+        EXPECT_EQ(ColumnFromLetters(QString::fromUtf16(item.letters)), item.column);
+    }
+    EXPECT_EQ(ColumnLetters(702), QString());
+    EXPECT_EQ(ColumnLetters(-1), QString());
+    EXPECT_EQ(ColumnFromLetters(u"ab"), 27);
+    for (const char16_t* bad : {u"", u"AAA", u"A1", u"Ж", u"1"})
+        EXPECT_EQ(ColumnFromLetters(QString::fromUtf16(bad)), -1)
+            << QString::fromUtf16(bad).toStdString();
+}
+
+TEST(LoadXlsItem, DisplayAndStoredLines)
+{
+    TLoadScheme scheme;
+    scheme.item(TLoadScheme::StartRow).setRow(9);
+    scheme.item(TLoadScheme::GrossWeight).setColumn(5);
+    scheme.item(TLoadScheme::InvoiceNumber).setRow(3);
+    scheme.item(TLoadScheme::InvoiceNumber).setColumn(1);
+    EXPECT_EQ(scheme.item(TLoadScheme::StartRow).displayValue(), u"10"_s);
+    EXPECT_EQ(scheme.item(TLoadScheme::GrossWeight).displayValue(), u"F"_s);
+    EXPECT_EQ(scheme.item(TLoadScheme::InvoiceNumber).displayValue(), u"B4"_s);
+    EXPECT_EQ(scheme.item(TLoadScheme::GrossWeight).line(), u"4;5;-1;1;0;0;0"_s);
+
+    TLoadScheme back;
+    back.readLines(scheme.lines());
+    EXPECT_EQ(back.lines(), scheme.lines());
+    back.readLines({u"4;junk"_s, u"9;1;1;1;0;0;0"_s});
+    EXPECT_EQ(back.item(TLoadScheme::GrossWeight).column, 5);
+}
+
+class GoodsImport : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QString error;
+        TestWorkbookFolder(&error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    static std::unique_ptr<TWorkbook> open(const char* name)
+    {
+        QString error;
+        auto book = TWorkbook::open(TestWorkbook(QString::fromUtf8(name)), &error);
+        EXPECT_TRUE(book) << error.toStdString();
+        return book;
+    }
+};
+
+// A scheme from item places: rows are 1-based as the user sees them, -1 leaves one out.
+struct Places
+{
+    int start = 6;
+    int end = 8;
+    const char16_t* description = u"C";
+    const char16_t* weight = u"";
+    const char16_t* unitName = u"";
+    const char16_t* number = u""; // cell
+    const char16_t* date = u"";   // cell
+};
+
+void setCell(TLoadXlsItem& item, const char16_t* place)
+{
+    const QString text = QString::fromUtf16(place);
+    if (text.isEmpty())
+        return;
+    item.setColumn(ColumnFromLetters(text.left(1)));
+    item.setRow(text.mid(1).toInt() - 1);
+}
+
+TLoadScheme schemeOf(const Places& places)
+{
+    TLoadScheme scheme;
+    scheme.item(TLoadScheme::StartRow).setRow(places.start - 1);
+    scheme.item(TLoadScheme::EndRow).setRow(places.end - 1);
+    scheme.item(TLoadScheme::Description).setColumn(ColumnFromLetters(places.description));
+    scheme.item(TLoadScheme::GrossWeight).setColumn(ColumnFromLetters(places.weight));
+    scheme.item(TLoadScheme::UnitName).setColumn(ColumnFromLetters(places.unitName));
+    setCell(scheme.item(TLoadScheme::InvoiceNumber), places.number);
+    setCell(scheme.item(TLoadScheme::InvoiceDate), places.date);
+    return scheme;
+}
+
+// The goods lines the editor makes of a result, each as "description/weight/.../date".
+QStringList editorLines(const QString& document)
+{
+    QList<QVariantList> lines;
+    EXPECT_TRUE(AppendImportedGoods(document, lines));
+    QStringList result;
+    for (const QVariantList& line : lines) {
+        QStringList values;
+        for (const QVariant& value : line)
+            values << value.toString();
+        result << values.join(u'/');
+    }
+    return result;
+}
+
+TEST_F(GoodsImport, SchemesAgainstTheInvoiceSheet)
+{
+    using R = TGoodsImport::Result;
+    const struct
+    {
+        const char* what;
+        Places places;
+        R result;
+        QStringList lines;
+    } cases[] = {
+        {"description only",
+         {6, 8, u"C"},
+         R::Loaded,
+         {u"Пшениця озима/////"_s, u"Barley/////"_s, u"Кукурудза/////"_s}},
+        {"weight, unit name, invoice number and date",
+         {6, 7, u"C", u"F", u"G", u"B2", u"B3"},
+         R::Loaded,
+         {u"Пшениця озима/1200.5//кг/INV-7/15.03.2024"_s, u"Barley/800//кг/INV-7/15.03.2024"_s}},
+        {"date of 31.12.2000 is not sent",
+         {8, 8, u"C", u"", u"", u"B2", u"D2"},
+         R::Loaded,
+         {u"Кукурудза////INV-7/"_s}},
+        {"rows without goods give no lines despite invoice values",
+         {1, 5, u"C", u"", u"", u"B2", u"B3"},
+         R::NoLines,
+         {}},
+        {"date cell holding text", {6, 8, u"C", u"", u"", u"", u"D3"}, R::Refused, {}},
+        {"column past the sheet", {6, 8, u"K"}, R::Refused, {}},
+        {"end row before start row", {8, 6, u"C"}, R::Refused, {}},
+        {"no start row", {0, 8, u"C"}, R::NothingChosen, {}},
+        {"nothing chosen", {6, 8, u""}, R::NothingChosen, {}},
+    };
+    const auto book = open("dates1900.xlsx");
+    ASSERT_TRUE(book);
+    for (const auto& item : cases) {
+        const TGoodsImport result = BuildGoodsImport(*book, 0, schemeOf(item.places), false);
+        EXPECT_EQ(result.result, item.result) << item.what;
+        if (item.result == R::Refused) {
+            EXPECT_FALSE(result.message.isEmpty()) << item.what;
+        }
+        if (item.result == R::Loaded) {
+            EXPECT_EQ(editorLines(result.document), item.lines) << item.what;
+        }
+    }
+}
+
+TEST_F(GoodsImport, ClearFlagAndTheDocumentShape)
+{
+    const auto book = open("dates1900.xls");
+    ASSERT_TRUE(book);
+    const TGoodsImport result = BuildGoodsImport(*book, 0, schemeOf({7, 7, u"C"}), true);
+    EXPECT_EQ(result.document, u"<xlsload><clear>1</clear><record><column><index>0</index>"
+                               u"<value>Barley</value></column></record></xlsload>"_s);
+    QList<QVariantList> lines = {{u"earlier"_s}};
+    ASSERT_TRUE(AppendImportedGoods(result.document, lines));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0][0].toString(), u"Barley"_s);
+}
+
+TEST_F(GoodsImport, TheLoadRangeIsBounded)
+{
+    const auto book = open("million.xlsx");
+    ASSERT_TRUE(book);
+    TGoodsImport result = BuildGoodsImport(*book, 0, schemeOf({1, 10001, u"A"}), false);
+    EXPECT_EQ(result.result, TGoodsImport::Result::Refused);
+    result = BuildGoodsImport(*book, 0, schemeOf({1, 10000, u"A"}), false);
+    EXPECT_EQ(result.result, TGoodsImport::Result::Loaded);
+    EXPECT_EQ(result.lines, TLoadScheme::MaxLines);
+}
+
+class SchemeStore : public ::testing::Test
+{
+protected:
+    QString settingsFile() const { return FFolder.filePath(u"plemo.ini"_s); }
+    QTemporaryDir FFolder;
+};
+
+TEST_F(SchemeStore, SavedRenamedReloadedAndAppliedToASecondInvoice)
+{
+    TLoadScheme scheme = schemeOf({6, 8, u"C", u"F", u"", u"B2", u""});
+    {
+        TXmlIniFile ini(settingsFile());
+        TLoadSchemeStore store(ini);
+        EXPECT_EQ(store.save(u"Invoice"_s, scheme, false), u"Invoice"_s);
+        // A new name renames the current scheme.
+        EXPECT_EQ(store.save(u"Grain"_s, scheme, false), u"Grain"_s);
+        EXPECT_EQ(store.names(), QStringList{u"Grain"_s});
+        EXPECT_EQ(store.save(TLoadSchemeStore::undefinedName(), scheme, false), QString());
+        EXPECT_EQ(store.save(u"не визаначена"_s, scheme, false), QString());
+    }
+    TXmlIniFile ini(settingsFile());
+    TLoadSchemeStore store(ini);
+    ASSERT_EQ(store.names(), QStringList{u"Grain"_s});
+    TLoadScheme loaded = store.scheme(store.entries().first().id);
+    EXPECT_EQ(loaded.lines(), scheme.lines());
+
+    const auto second = TWorkbook::open(TestWorkbook(u"invoice_b.xlsx"_s), nullptr);
+    ASSERT_TRUE(second);
+    loaded.fitRows(second->sheet(0)->usedRange.firstRow, second->sheet(0)->usedRange.lastRow);
+    const TGoodsImport result = BuildGoodsImport(*second, 0, loaded, false);
+    EXPECT_EQ(editorLines(result.document),
+              (QStringList{u"Barley/800///B-200/"_s, u"Кукурудза/42.25///B-200/"_s}));
+}
+
+TEST_F(SchemeStore, SaveAsCountsAndTheEleventhDropsTheLast)
+{
+    TXmlIniFile ini(settingsFile());
+    TLoadSchemeStore store(ini);
+    const TLoadScheme scheme = schemeOf({});
+    EXPECT_EQ(store.save(u"Invoice"_s, scheme, false), u"Invoice"_s);
+    EXPECT_EQ(store.save(u"Invoice"_s, scheme, true), u"Invoice(1)"_s);
+    EXPECT_EQ(store.save(u"Invoice(1)"_s, scheme, true), u"Invoice(2)"_s);
+    for (int i = 3; i <= 9; ++i)
+        store.save(u"Invoice"_s, scheme, true);
+    ASSERT_EQ(store.entries().size(), 10);
+    EXPECT_EQ(store.entries().last().name, u"Invoice"_s);
+    const qint64 oldest = store.entries().last().id;
+    EXPECT_FALSE(ini.ReadSectionEx(u"xlsload"_s, u"sheme"_s + QString::number(oldest)).isEmpty());
+
+    EXPECT_EQ(store.save(u"Invoice"_s, scheme, true), u"Invoice(10)"_s);
+    ASSERT_EQ(store.entries().size(), 10);
+    EXPECT_EQ(store.entries().first().name, u"Invoice(10)"_s);
+    EXPECT_FALSE(store.names().contains(u"Invoice"_s));
+    EXPECT_TRUE(ini.ReadSectionEx(u"xlsload"_s, u"sheme"_s + QString::number(oldest)).isEmpty());
+
+    EXPECT_TRUE(store.remove(u"Invoice(3)"_s));
+    EXPECT_EQ(store.entries().size(), 9);
+    TLoadSchemeStore reread(ini);
+    EXPECT_EQ(reread.names(), store.names());
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "spreadsheet/workbook.h"
+#include "spreadsheet/workbookreaders.h"
+#include "testworkbooks.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class WorkbookFiles : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QString error;
+        TestWorkbookFolder(&error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    static std::unique_ptr<TWorkbook> open(const QString& name, QString* error = nullptr)
+    {
+        QString reason;
+        auto book = TWorkbook::open(TestWorkbook(name), &reason);
+        if (error)
+            *error = reason;
+        return book;
+    }
+};
+
+struct DatedBook
+{
+    const char* file;
+    TDateSystem system;
+    bool keepsMerges; // FreeXL reports no merged areas
+};
+
+class DatedWorkbook : public WorkbookFiles, public ::testing::WithParamInterface<DatedBook>
+{
+};
+
+TEST_P(DatedWorkbook, ReadsSheetsTextsAndDates)
+{
+    QString error;
+    const auto book = open(QString::fromUtf8(GetParam().file), &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    EXPECT_EQ(book->dateSystem, GetParam().system);
+    ASSERT_EQ(book->sheetCount(), 3);
+    EXPECT_EQ(book->sheet(0)->name, u"Invoice"_s);
+    EXPECT_EQ(book->sheet(1)->name, u"Накладна"_s);
+    EXPECT_EQ(book->sheet(2)->name, u"Empty"_s);
+
+    // Invoice number and date, goods rows 6 to 8 (0-based 5 to 7).
+    EXPECT_EQ(book->cellText(0, 1, 1), u"INV-7"_s);
+    EXPECT_EQ(book->cellDate(0, 2, 1), QDate(2024, 3, 15));
+    EXPECT_EQ(book->cellText(0, 2, 1), u"15.03.2024"_s);
+    EXPECT_EQ(book->cellText(0, 0, 3), u"15.03.2024 12:30"_s);
+    EXPECT_EQ(book->cellDate(0, 0, 3), QDate(2024, 3, 15));
+    EXPECT_EQ(book->cellDate(0, 1, 3), QDate(2000, 12, 31));
+    QDate date;
+    EXPECT_EQ(book->readDate(0, 2, 3, &date), TWorkbook::TDateRead::NotDate);
+    EXPECT_EQ(book->readDate(0, 40, 3, &date), TWorkbook::TDateRead::Empty);
+    EXPECT_EQ(book->cellText(0, 5, 2), u"Пшениця озима"_s);
+    EXPECT_EQ(book->cellText(0, 5, 5), u"1200.5"_s);
+    EXPECT_EQ(book->cellText(0, 6, 5), u"800"_s);
+    EXPECT_EQ(book->cellText(0, 7, 6), u"т"_s);
+
+    // Merged area H6:J7: the value sits in its first cell only.
+    EXPECT_EQ(book->cellText(0, 5, 7), u"merged"_s);
+    EXPECT_EQ(book->cellText(0, 5, 8), QString());
+    EXPECT_EQ(book->cellText(0, 6, 7), QString());
+    if (GetParam().keepsMerges) {
+        ASSERT_EQ(book->sheet(0)->merged.size(), 1u);
+        EXPECT_EQ(book->sheet(0)->merged.front(), (TCellRange{5, 7, 6, 9}));
+    }
+    EXPECT_EQ(book->sheet(0)->usedRange.lastRow, 7);
+
+    EXPECT_EQ(book->cellText(1, 0, 0), u"Опис товару"_s);
+    EXPECT_TRUE(book->sheet(2)->usedRange.isEmpty());
+    EXPECT_EQ(book->cellText(2, 0, 0), QString());
+    EXPECT_EQ(book->cellText(7, 0, 0), QString()); // no such sheet
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DatedWorkbook,
+                         ::testing::Values(DatedBook{"dates1900.xlsx", TDateSystem::Days1900, true},
+                                           DatedBook{"dates1904.xlsx", TDateSystem::Days1904, true},
+                                           DatedBook{"dates1900.xls", TDateSystem::Days1900, false},
+                                           DatedBook{"dates1904.xls", TDateSystem::Days1904,
+                                                     false}));
+
+TEST_F(WorkbookFiles, FormulasGiveTheirCachedResults)
+{
+    QString error;
+    const auto book = open(u"formulas.xlsx"_s, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    EXPECT_EQ(book->cellText(0, 0, 1), u"42"_s);
+    EXPECT_EQ(book->cellText(0, 0, 2), u"invoice"_s);
+    EXPECT_EQ(book->sheet(0)->cell(0, 3).kind, TCellValue::Kind::Error);
+    EXPECT_TRUE(book->cellText(0, 0, 3).startsWith(u'#'));
+}
+
+TEST_F(WorkbookFiles, AMillionRowSheetOpensWhole)
+{
+    QString error;
+    const auto book = open(u"million.xlsx"_s, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    EXPECT_EQ(book->sheet(0)->usedRange, (TCellRange{0, 0, 999999, 0}));
+    EXPECT_EQ(book->cellText(0, 999999, 0), u"1000000"_s);
+}
+
+TEST_F(WorkbookFiles, BadFilesGiveAReasonAndNoWorkbook)
+{
+    const struct
+    {
+        const char* file;
+        QString reason;
+    } cases[] = {
+        {"bomb.xlsx", WorkbookTooLargeText()},
+        {"corrupt.xlsx", WorkbookCorruptText()},
+        {"corrupt.xls", WorkbookCorruptText()},
+        {"truncated.xls", WorkbookCorruptText()},
+        {"notes.txt", u"Файл не является книгой Excel или OpenDocument|"
+                      u"Файл не є книгою Excel або OpenDocument"_s},
+        {"missing.xlsx", u"Не удалось открыть файл %1|Не вдалося відкрити файл %1"_s.replace(
+                             u"%1"_s, TestWorkbook(u"missing.xlsx"_s))},
+    };
+    for (const auto& item : cases) {
+        QString error;
+        EXPECT_FALSE(open(QString::fromUtf8(item.file), &error)) << item.file;
+        EXPECT_EQ(error, item.reason) << item.file;
+    }
+}
+
+TEST_F(WorkbookFiles, AnArchiveThatUnderstatesItsSizesDoesNotOverrun)
+{
+    // Whatever the reader makes of it, it must come back (ASan checks the buffers).
+    QString error;
+    const auto book = open(u"lying.xlsx"_s, &error);
+    EXPECT_TRUE(book || !error.isEmpty());
+}
+
+TEST(SerialDates, BothDateSystems)
+{
+    const struct
+    {
+        double serial;
+        TDateSystem system;
+        QDate day;
+    } cases[] = {
+        {1, TDateSystem::Days1900, {1900, 1, 1}},
+        {59, TDateSystem::Days1900, {1900, 2, 28}},
+        {61, TDateSystem::Days1900, {1900, 3, 1}},
+        {36892, TDateSystem::Days1900, {2001, 1, 1}},
+        {45366.5, TDateSystem::Days1900, {2024, 3, 15}},
+        {0, TDateSystem::Days1904, {1904, 1, 1}},
+        {43904, TDateSystem::Days1904, {2024, 3, 15}},
+    };
+    for (const auto& item : cases) {
+        const auto julian = SerialToJulian(item.serial, item.system);
+        ASSERT_TRUE(julian) << item.serial;
+        EXPECT_EQ(QDate::fromJulianDay(qint64(*julian)), item.day) << item.serial;
+    }
+    EXPECT_FALSE(SerialToJulian(-1, TDateSystem::Days1900));
+    EXPECT_FALSE(SerialToJulian(1e12, TDateSystem::Days1900));
+}
+
+TEST(ZipDirectory, RefusesWhatIsNotAnArchive)
+{
+    QString error;
+    EXPECT_FALSE(CheckZipDirectory(QByteArray("PK\x03\x04 short"), 1000, &error));
+    EXPECT_EQ(error, WorkbookCorruptText());
+}
+
+} // namespace
