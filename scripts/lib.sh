@@ -9,8 +9,9 @@ BUILD_PACKAGES=(
     libqt6sql6-sqlite libqt6sql6-psql
     libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev
 )
-RUN_PACKAGES=(xvfb xauth fonts-dejavu-core)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core postgresql-15 python3)
+RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation2 postgresql-15
+    python3 poppler-utils)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {

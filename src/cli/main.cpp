@@ -5,6 +5,7 @@
 #include "base/langtext.h"
 #include "base/programfolder.h"
 #include "base/xmlinifile.h"
+#include "cli/printcommand.h"
 #include "cli/showcommand.h"
 #include "storage/certdata.h"
 #include "storage/dbtable.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <functional>
@@ -50,7 +52,13 @@ int usage()
              "  patch-db [FILE]                apply a structure file (default: version.xml in\n"
              "                                 the database folder, removed once applied)\n"
              "  list                           print the certificate register, newest first\n"
-             "  show COR_ID                    print one certificate with its clients and goods\n";
+             "  show COR_ID                    print one certificate with its clients and goods\n"
+             "  print COR_ID [--mode 1|2|3] -o FILE.pdf\n"
+             "                                 the certificate as an A4 PDF: 1 data only, 2 the\n"
+             "                                 blank form only, 3 data on the blank (default)\n"
+             "  statement COR_ID [--kind 0..3] -o FILE.pdf\n"
+             "                                 the exporter's application: 0 by destination\n"
+             "                                 (default), 1 EFTA, 2 EU, 3 PEM convention\n";
     err().flush();
     return 2;
 }
@@ -192,7 +200,13 @@ int showCommand(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Composing pages needs fonts, hence a GUI application; it needs no display.
+    const bool printing = argc > 1 && IsPrintCommand(QString::fromLocal8Bit(argv[1]));
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = printing
+                                                ? std::make_unique<QGuiApplication>(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(u"plemoctl"_s);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
@@ -214,6 +228,8 @@ int main(int argc, char** argv)
         status = listCommand(args);
     } else if (command == u"show"_s) {
         status = showCommand(args);
+    } else if (IsPrintCommand(command)) {
+        status = PrintCommand(command, args, OpenCertDataOrSay, out(), err());
     } else {
         status = usage();
     }

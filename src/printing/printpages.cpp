@@ -66,7 +66,12 @@ void TPrintPages::paintPage(int index, QPainter& painter, const QRectF& target) 
         return;
     painter.save();
     painter.translate(target.topLeft());
-    painter.scale(target.width() / page.size.width(), target.height() / page.size.height());
+    // Playing a picture already scales it from its own resolution to the device's.
+    const QPaintDevice* device = painter.device();
+    const double dpiX = device ? device->logicalDpiX() / double(page.picture.logicalDpiX()) : 1;
+    const double dpiY = device ? device->logicalDpiY() / double(page.picture.logicalDpiY()) : 1;
+    painter.scale(target.width() / page.size.width() / dpiX,
+                  target.height() / page.size.height() / dpiY);
     painter.drawPicture(0, 0, page.picture);
     painter.restore();
 }
