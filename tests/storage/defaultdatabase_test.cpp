@@ -120,7 +120,8 @@ TEST(DefaultDatabase, DirectoryDefinitionsMatchTheTables)
         int count = 0;
         for (columns.first(); !columns.eof(); columns.next(), ++count) {
             const QString field = columns.field(u"FIELDNAME").toString();
-            EXPECT_TRUE(shown->field(field)) << "directory " << id << " field " << qPrintable(field);
+            EXPECT_TRUE(shown->field(field))
+                << "directory " << id << " field " << qPrintable(field);
             EXPECT_TRUE(columns.field(u"CAPTION").toString().contains(u'|'));
         }
         EXPECT_GE(count, 2) << "directory " << id;
