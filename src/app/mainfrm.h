@@ -23,6 +23,8 @@ class QToolButton;
 class TRadioGroup;
 class TSettingsPage;
 class TCertEditPage;
+class TPagePreview;
+class TPrintPages;
 class TRegisterView;
 class TRibbon;
 class TRibbonTab;
@@ -115,6 +117,8 @@ public:
     QScrollArea* sbEdit;
     QScrollArea* sbSet;
     QScrollArea* sbPrint;
+    TPagePreview* PagePreview = nullptr;
+    std::shared_ptr<TPrintPages> PrintPages;
     TSettingsPage* SettingsView;
 
     QLabel* StatusPanel0;
