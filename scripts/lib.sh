@@ -10,9 +10,9 @@ BUILD_PACKAGES=(
     libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev libzip-dev
     liborcus-dev libixion-dev libboost-dev libfreexl-dev
 )
-RUN_PACKAGES=(xvfb xauth fonts-dejavu-core)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core postgresql-15 python3 openssl
-    python3-openpyxl python3-xlwt)
+RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation2 postgresql-15
+    python3 openssl poppler-utils python3-openpyxl python3-xlwt)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {

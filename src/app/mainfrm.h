@@ -21,6 +21,8 @@ class QToolButton;
 class TRadioGroup;
 class TSettingsPage;
 class TCertEditPage;
+class TPagePreview;
+class TPrintPages;
 class TRegisterView;
 class TRibbon;
 class TRibbonTab;
@@ -109,6 +111,8 @@ private:
     QScrollArea* sbEdit = nullptr;
     QScrollArea* sbSet = nullptr;
     QScrollArea* sbPrint = nullptr;
+    TPagePreview* PagePreview = nullptr;
+    std::shared_ptr<TPrintPages> PrintPages;
     TSettingsPage* SettingsView = nullptr;
     TRegisterView* RegisterView = nullptr;
     TCertEditPage* CertPage = nullptr;

@@ -1,6 +1,8 @@
 // The pages the ribbon switches, the print page's controls and the status bar.
 #include "mainfrm.h"
 
+#include "printing/pagepreview.h"
+#include "printing/printpages.h"
 #include "widgets/previewcursors.h"
 #include "widgets/radiogroup.h"
 #include "settingspage.h"
@@ -177,6 +179,9 @@ void TMainFrm::createPrintPage()
     sbPrint = named(new QScrollArea(PrintPage), u"sbPrint"_s);
     sbPrint->setBackgroundRole(QPalette::Dark);
     sbPrint->setWidgetResizable(true);
+    PrintPages = std::make_shared<TPrintPages>();
+    PagePreview = new TPagePreview(sbPrint);
+    sbPrint->setWidget(PagePreview);
     row->addWidget(sbPrint, 1);
     sbPrint->viewport()->setCursor(PreviewCursorShape(ZoomCursorNumber));
     const auto cursorChosen = [this] {

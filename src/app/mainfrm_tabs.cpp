@@ -5,8 +5,13 @@
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
 #include "settingspage.h"
+#include "printing/goodstable.h"
+#include "printing/pagepreview.h"
+#include "printing/printpages.h"
+#include "register/registerview.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/printercheck.h"
+#include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 
 #include <QComboBox>
@@ -129,7 +134,18 @@ void TMainFrm::switchToSettings()
 
 void TMainFrm::buildPrintPages()
 {
-    // The print preview composes its pages here once it is plugged in.
+    PrintPages->clear();
+    const qint64 corId =
+        RegisterView ? RegisterView->currentCorId() : ListTable.field(u"cor_id").toLongLong();
+    if (ListTable.database())
+        PrintPages->MakePrintablePage(*ListTable.database(), corId,
+                                      rgPrintBlank->Value() ? rgPrintBlank->Value() : 3,
+                                      tkCertificate);
+    PagePreview->setPages(PrintPages.get());
+    // Once per composition, never on a repaint.
+    if (PrintPages->goodsOverflow())
+        ShowMessageDlg(PickLangText(GoodsOverflowWarning()), u"Предупреждение|Попередження"_s, 0,
+                       false, MB_OK | MB_ICONSTOP);
 }
 
 void TMainFrm::pagesChange(int index)

@@ -6,6 +6,7 @@
 #include "base/programfolder.h"
 #include "base/xmlinifile.h"
 #include "cli/packagecommands.h"
+#include "cli/printcommand.h"
 #include "cli/showcommand.h"
 #include "storage/certdata.h"
 #include "storage/dbtable.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <functional>
@@ -54,7 +56,13 @@ int usage()
              "  show COR_ID                    print one certificate with its clients and goods\n"
              "  export COR_ID [--sign] -o FILE write a certificate as an .imfx package\n"
              "  import [--images DIR] FILE     add the certificates of an .imfx package and\n"
-             "                                 print their keys\n";
+             "                                 print their keys\n"
+             "  print COR_ID [--mode 1|2|3] -o FILE.pdf\n"
+             "                                 the certificate as an A4 PDF: 1 data only, 2 the\n"
+             "                                 blank form only, 3 data on the blank (default)\n"
+             "  statement COR_ID [--kind 0..3] -o FILE.pdf\n"
+             "                                 the exporter's application: 0 by destination\n"
+             "                                 (default), 1 EFTA, 2 EU, 3 PEM convention\n";
     err().flush();
     return 2;
 }
@@ -207,7 +215,13 @@ int packageCommand(int (*command)(TDbDatabase&, const QStringList&, QTextStream&
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Composing pages needs fonts, hence a GUI application; it needs no display.
+    const bool printing = argc > 1 && IsPrintCommand(QString::fromLocal8Bit(argv[1]));
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = printing
+                                                ? std::make_unique<QGuiApplication>(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(u"plemoctl"_s);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
@@ -233,6 +247,8 @@ int main(int argc, char** argv)
         status = packageCommand(ExportPackageCommand, args);
     } else if (command == u"import"_s) {
         status = packageCommand(ImportPackageCommand, args);
+    } else if (IsPrintCommand(command)) {
+        status = PrintCommand(command, args, OpenCertDataOrSay, out(), err());
     } else {
         status = usage();
     }

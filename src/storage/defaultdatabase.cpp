@@ -63,13 +63,50 @@ bool loadTable(TDbDatabase& db, const QString& table, QString* error)
         QVariantList bound;
         for (qsizetype c = 0; c < values.size(); ++c) {
             const QVariant value = values[c].isEmpty() ? QVariant() : QVariant(values[c]);
-            bound << ToSqlValue(db.engine(), fields[c]->type,
-                                FromSqlValue(fields[c]->type, value));
+            bound << ToSqlValue(db.engine(), fields[c]->type, FromSqlValue(fields[c]->type, value));
         }
         if (!db.exec(insert, bound)) {
             *error = db.lastError();
             return false;
         }
+    }
+    return true;
+}
+
+QString resourceText(const QString& name, QString* error)
+{
+    QFile file(u":/data/%1"_s.arg(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = u"the program's data %1 is missing"_s.arg(name);
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// The EUR.1 certificate type (1) with its print templates and statement texts.
+bool loadCertTypes(TDbDatabase& db, QString* error)
+{
+    const QStringList fields = {u"print_mask"_s, u"statement_mask"_s, u"statement_text"_s,
+                                u"statement_eu"_s, u"statement_pem"_s};
+    const QStringList files = {u"print_mask_eur1.xml"_s, u"statement_mask_eur1.xml"_s,
+                               u"statement_text.html"_s, u"statement_eu.html"_s,
+                               u"statement_pem.html"_s};
+    QVariantList values = {1};
+    for (const QString& file : files) {
+        const QString text = resourceText(file, error);
+        if (text.isEmpty())
+            return false;
+        values << text;
+    }
+    QStringList columns = {TDbDatabase::quoted(u"cor_type"_s)};
+    for (const QString& field : fields)
+        columns << TDbDatabase::quoted(field);
+    const QString insert = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+        TDbDatabase::quoted(u"cert_types"_s), columns.join(u", "_s),
+        QStringList(columns.size(), u"?"_s).join(u", "_s));
+    if (!db.exec(insert, values)) {
+        *error = db.lastError();
+        return false;
     }
     return true;
 }
@@ -100,12 +137,13 @@ bool FillDefaultDatabase(TDbDatabase& db, QString* error)
     bool done = CreateCertDataTables(db);
     if (!done)
         problem = db.lastError();
-    for (const QString& table :
-         {u"earth"_s, u"measure"_s, u"duane"_s, u"doc_codes"_s, u"language"_s, u"dirlist"_s,
-          u"dirfield"_s}) {
+    for (const QString& table : {u"earth"_s, u"measure"_s, u"duane"_s, u"doc_codes"_s,
+                                 u"language"_s, u"dirlist"_s, u"dirfield"_s}) {
         if (done && isEmptyTable(db, table))
             done = loadTable(db, table, &problem);
     }
+    if (done && isEmptyTable(db, u"cert_types"_s))
+        done = loadCertTypes(db, &problem);
     if (done && !transaction.commit()) {
         done = false;
         problem = db.lastError();

@@ -15,5 +15,6 @@ std::unique_ptr<TDbDatabase> OpenEmbeddedDatabase(const QString& databaseFolder,
 
 // Creates the tables that are missing and fills the reference tables that are empty with
 // the data the program ships (countries, units of measure, customs offices, document
-// codes, languages). One transaction: on failure nothing is changed.
+// codes, languages) and the EUR.1 certificate type with its print templates and statement
+// texts. One transaction: on failure nothing is changed.
 bool FillDefaultDatabase(TDbDatabase& db, QString* error);

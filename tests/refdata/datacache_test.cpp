@@ -148,7 +148,8 @@ TEST_P(DataCacheTest, MissStaysMissForTheRun)
 TEST_P(DataCacheTest, FieldsNotKeptReadAsNull)
 {
     insert(u"doc_mask"_s, {{u"id"_s, 1}, {u"name"_s, u"mask"_s}, {u"file"_s, QByteArray("\1\2")}});
-    insert(u"cert_types"_s, {{u"cor_type"_s, 1}, {u"print_mask"_s, u"<rvxml/>"_s}});
+    // Type 1 ships with the default database.
+    insert(u"cert_types"_s, {{u"cor_type"_s, 2}, {u"print_mask"_s, u"<rvxml/>"_s}});
     struct Case
     {
         QString table, keyField;
@@ -159,8 +160,8 @@ TEST_P(DataCacheTest, FieldsNotKeptReadAsNull)
     const QList<Case> cases = {
         {u"doc_mask"_s, u"id"_s, 1, u"file"_s, {}},               // blob
         {u"doc_mask"_s, u"id"_s, 1, u"NAME"_s, u"mask"_s},        // its neighbour
-        {u"cert_types"_s, u"cor_type"_s, 1, u"print_mask"_s, {}}, // wide memo
-        {u"cert_types"_s, u"cor_type"_s, 1, u"cor_type"_s, 1},
+        {u"cert_types"_s, u"cor_type"_s, 2, u"print_mask"_s, {}}, // wide memo
+        {u"cert_types"_s, u"cor_type"_s, 2, u"cor_type"_s, 2},
         {u"duane"_s, u"code"_s, u"UA100000"_s, u"date_f"_s, {}}, // null in the table
         {u"duane"_s, u"code"_s, u"UA100000"_s, u"date_s"_s, QDate(2000, 1, 1)},
         {u"earth"_s, u"a2code"_s, u"UA"_s, u"nosuch"_s, {}},

@@ -61,9 +61,20 @@ TEST_P(DefaultDatabaseTest, NewDatabaseHoldsTheReferenceData)
     EXPECT_EQ(count(db, u"cert"_s), 0);
     EXPECT_GT(count(db, u"doc_codes"_s), 0);
 
+    // The EUR.1 type with its templates and statement texts.
+    TDbTable types(&db);
+    ASSERT_TRUE(types.open(u"cert_types"_s, u"cor_type"_s, true));
+    ASSERT_TRUE(types.locate({1}));
+    EXPECT_TRUE(types.field(u"print_mask").toString().contains(u"<header>"_s));
+    EXPECT_TRUE(types.field(u"statement_mask").toString().contains(u"<header>"_s));
+    for (const char16_t* text : {u"statement_text", u"statement_eu", u"statement_pem"})
+        EXPECT_TRUE(types.field(text).toString().contains(u"[=cert->order_conds=]"_s));
+    EXPECT_EQ(count(db, u"cert_types"_s), 1);
+
     // Filling again changes nothing.
     const int countries = count(db, u"earth"_s);
     ASSERT_TRUE(FillDefaultDatabase(db, &error)) << qPrintable(error);
+    EXPECT_EQ(count(db, u"cert_types"_s), 1);
     EXPECT_EQ(count(db, u"earth"_s), countries);
 }
 
@@ -109,7 +120,8 @@ TEST(DefaultDatabase, DirectoryDefinitionsMatchTheTables)
         int count = 0;
         for (columns.first(); !columns.eof(); columns.next(), ++count) {
             const QString field = columns.field(u"FIELDNAME").toString();
-            EXPECT_TRUE(shown->field(field)) << "directory " << id << " field " << qPrintable(field);
+            EXPECT_TRUE(shown->field(field))
+                << "directory " << id << " field " << qPrintable(field);
             EXPECT_TRUE(columns.field(u"CAPTION").toString().contains(u'|'));
         }
         EXPECT_GE(count, 2) << "directory " << id;

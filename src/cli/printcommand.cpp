@@ -1,0 +1,92 @@
+#include "printcommand.h"
+
+#include "base/langtext.h"
+#include "printing/goodstable.h"
+#include "printing/printpages.h"
+#include "storage/dbdatabase.h"
+
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct TPrintArgs
+{
+    qint64 corId = 0;
+    int choice = 0;
+    QString output;
+};
+
+// COR_ID, one option with a number in [low, high] and "-o FILE"; none when anything is off.
+std::optional<TPrintArgs> parse(const QStringList& args, const QString& option, int fallback,
+                                int low, int high)
+{
+    TPrintArgs parsed;
+    parsed.choice = fallback;
+    bool haveId = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if ((arg == option || arg == u"-o"_s) && i + 1 < args.size()) {
+            const QString value = args[++i];
+            if (arg == u"-o"_s) {
+                parsed.output = value;
+                continue;
+            }
+            bool ok = false;
+            parsed.choice = value.toInt(&ok);
+            if (!ok || parsed.choice < low || parsed.choice > high)
+                return std::nullopt;
+        } else if (!haveId) {
+            parsed.corId = arg.toLongLong(&haveId);
+            if (!haveId)
+                return std::nullopt;
+        } else
+            return std::nullopt;
+    }
+    if (!haveId || parsed.output.isEmpty())
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
+bool IsPrintCommand(const QString& command)
+{
+    return command == u"print"_s || command == u"statement"_s;
+}
+
+int PrintCommand(const QString& command, const QStringList& args, const TOpenDatabase& open,
+                 QTextStream& out, QTextStream& err)
+{
+    const bool statement = command == u"statement"_s;
+    const auto parsed =
+        statement ? parse(args, u"--kind"_s, 0, 0, 3) : parse(args, u"--mode"_s, 3, 1, 3);
+    if (!parsed) {
+        err << "usage: plemoctl print COR_ID [--mode 1|2|3] -o FILE.pdf\n"
+               "       plemoctl statement COR_ID [--kind 0..3] -o FILE.pdf\n";
+        return 2;
+    }
+    auto db = open();
+    if (!db)
+        return 1;
+    TPrintPages pages;
+    const bool composed =
+        statement ? pages.ComposeStatementPages(*db, parsed->corId, parsed->choice,
+                                                QSizeF(210, 297), QMarginsF(10, 10, 10, 10))
+                  : pages.MakePrintablePage(*db, parsed->corId, parsed->choice, tkCertificate);
+    if (!composed) {
+        err << "plemoctl: " << pages.lastError() << '\n';
+        return 1;
+    }
+    if (pages.goodsOverflow())
+        err << "plemoctl: " << PickLangText(GoodsOverflowWarning()).replace(u"\r\n"_s, u" "_s)
+            << " (" << pages.firstUnfitGoodsLine() << ")\n";
+    QString error;
+    if (!WritePagesToPdf(pages, parsed->output, &error)) {
+        err << "plemoctl: " << error << '\n';
+        return 1;
+    }
+    out << parsed->output << '\n';
+    return 0;
+}

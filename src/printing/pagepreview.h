@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMarginsF>
+#include <QWidget>
+
+class TPrintPages;
+
+// The preview of composed pages: one page, or two side by side, drawn at a scale of the
+// screen's true size, inside the paper's margins, with an optional centimetre grid.
+class TPagePreview : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TPagePreview(QWidget* parent = nullptr);
+
+    void setPages(const TPrintPages* pages);
+    void setPageNo(int pageNo); // from 1; 0 shows nothing
+    int pageNo() const { return FPageNo; }
+    void setZoom(double zoom); // 1.0 = the paper's true size on screen
+    double zoom() const { return FZoom; }
+    void setMargins(const QMarginsF& marginsMm);
+    void setGrid(bool on);
+    void setTwoPages(bool on);
+    // The size of one page at the current zoom, in screen pixels.
+    QSize pageSize() const;
+    // The zoom at which one page fits into an area (whole page, or its width only).
+    double fitZoom(const QSize& area, bool widthOnly) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSizeF paperMm() const;
+    bool showsTwo() const;
+
+    const TPrintPages* FPages = nullptr;
+    int FPageNo = 0;
+    double FZoom = 1.0;
+    QMarginsF FMargins;
+    bool FGrid = false;
+    bool FTwoPages = false;
+};

@@ -1,0 +1,188 @@
+#include "printpages.h"
+
+#include "pageunits.h"
+#include "printrecord.h"
+#include "statement.h"
+#include "storage/dbtable.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr double MmPerInch = 25.4;
+
+QString templateField(TTemplateKind kind)
+{
+    return kind == tkStatement ? u"statement_mask"_s : u"print_mask"_s;
+}
+
+} // namespace
+
+std::optional<QHash<QString, QVariant>> LoadCertTypeRow(TDbDatabase& db, const QVariant& corType,
+                                                        QString* error)
+{
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    if (corType.isNull())
+        return fail(u"the certificate has no type"_s);
+    TDbTable types(&db);
+    if (!types.open(u"cert_types"_s, u"cor_type"_s, true))
+        return fail(types.lastError());
+    if (!types.locate({corType.toInt()}))
+        return fail(u"certificate type %1 is not known"_s.arg(corType.toInt()));
+    QHash<QString, QVariant> row;
+    for (const TFieldDef& field : types.def().fields)
+        row.insert(field.name.toLower(), types.field(field.name));
+    return row;
+}
+
+void TPrintPages::clear()
+{
+    FPages.clear();
+    FGoodsOverflow = false;
+    FFirstUnfitGoodsLine = 0;
+    FLastError.clear();
+}
+
+bool TPrintPages::fail(const QString& error)
+{
+    FLastError = error;
+    return false;
+}
+
+void TPrintPages::paintPage(int index, QPainter& painter, const QRectF& target) const
+{
+    if (index < 0 || index >= PageCount())
+        return;
+    const TPrintPage& page = FPages[index];
+    if (page.size.isEmpty())
+        return;
+    painter.save();
+    painter.translate(target.topLeft());
+    // Playing a picture already scales it from its own resolution to the device's.
+    const QPaintDevice* device = painter.device();
+    const double dpiX = device ? device->logicalDpiX() / double(page.picture.logicalDpiX()) : 1;
+    const double dpiY = device ? device->logicalDpiY() / double(page.picture.logicalDpiY()) : 1;
+    painter.scale(target.width() / page.size.width() / dpiX,
+                  target.height() / page.size.height() / dpiY);
+    painter.drawPicture(0, 0, page.picture);
+    painter.restore();
+}
+
+bool TPrintPages::MakePrintablePage(TDbDatabase& db, qint64 corId, int mode, TTemplateKind kind,
+                                    const TComposeOptions& options)
+{
+    QString error;
+    const auto cert = LoadCertRow(db, corId, &error);
+    if (!cert)
+        return fail(error);
+    const auto type = LoadCertTypeRow(db, cert->value(u"cor_type"_s), &error);
+    if (!type)
+        return fail(error);
+    const QVariant xml = type->value(templateField(kind));
+    if (xml.isNull())
+        return fail(u"the certificate type has no %1"_s.arg(templateField(kind)));
+    const auto tmpl = ParsePrintTemplate(xml.toString(), &error);
+    if (!tmpl)
+        return fail(error);
+    const auto record = LoadPrintRecord(db, corId, *tmpl, &error);
+    if (!record)
+        return fail(error);
+    auto composed = ComposePage(*tmpl, *record, mode, options, &error);
+    if (!composed)
+        return fail(error);
+    if (composed->goodsOverflow && !FGoodsOverflow) {
+        FGoodsOverflow = true;
+        FFirstUnfitGoodsLine = composed->firstUnfitGoodsLine;
+    }
+    const bool landscape = tmpl->orient == TPageOrientation::Landscape;
+    const QSizeF paper =
+        landscape ? QSizeF(tmpl->height, tmpl->width) : QSizeF(tmpl->width, tmpl->height);
+    FPages << TPrintPage{composed->picture, composed->size, paper, QRectF(QPointF(0, 0), paper)};
+    return true;
+}
+
+bool TPrintPages::AppendStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
+                                       const QMarginsF& marginsMm)
+{
+    QString error;
+    const auto cert = LoadCertRow(db, corId, &error);
+    if (!cert)
+        return fail(error);
+    const auto type = LoadCertTypeRow(db, cert->value(u"cor_type"_s), &error);
+    if (!type)
+        return fail(error);
+    const QString field =
+        ChooseStatementField(kind, cert->value(u"cor_dest_code"_s).toString(), type->keys());
+    const QString html = type->value(field).toString();
+    if (html.trimmed().isEmpty())
+        return fail(u"the certificate type has no %1"_s.arg(field));
+    const QRectF place(QPointF(marginsMm.left(), marginsMm.top()),
+                       QSizeF(paperMm.width() - marginsMm.left() - marginsMm.right(),
+                              paperMm.height() - marginsMm.top() - marginsMm.bottom()));
+    if (place.width() <= 0 || place.height() <= 0)
+        return fail(u"the margins leave no room on the paper"_s);
+    const TPageUnits units;
+    const QSize size(units.px(place.width()), units.px(place.height()));
+    const QList<QPicture> pictures =
+        PaginateStatement(ReplaceStatementMarkers(html, *cert), place.size(), StatementFont());
+    for (const QPicture& picture : pictures)
+        FPages << TPrintPage{picture, size, paperMm, place};
+    return !pictures.isEmpty();
+}
+
+bool TPrintPages::ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
+                                        const QMarginsF& marginsMm, const TComposeOptions& options)
+{
+    clear();
+    if (!MakePrintablePage(db, corId, pmDataOnBlank, tkStatement, options))
+        return false;
+    AppendStatementPages(db, corId, kind, paperMm, marginsMm);
+    return true;
+}
+
+bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString* error)
+{
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (pages.PageCount() == 0)
+        return fail(u"there is no page to write"_s);
+    QPdfWriter writer(fileName);
+    constexpr int resolution = 1200;
+    writer.setResolution(resolution);
+    writer.setCreator(u"Plemo"_s);
+    const auto layoutOf = [](const TPrintPage& page) {
+        return QPageLayout(QPageSize(page.paperMm, QPageSize::Millimeter), QPageLayout::Portrait,
+                           QMarginsF(), QPageLayout::Millimeter);
+    };
+    writer.setPageLayout(layoutOf(pages.page(0)));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return fail(u"cannot write %1"_s.arg(fileName));
+    const double dotsPerMm = resolution / MmPerInch;
+    for (int i = 0; i < pages.PageCount(); ++i) {
+        const TPrintPage& page = pages.page(i);
+        if (i > 0) {
+            writer.setPageLayout(layoutOf(page));
+            writer.newPage();
+        }
+        const QRectF place = page.placeMm;
+        pages.paintPage(i, painter,
+                        QRectF(place.left() * dotsPerMm, place.top() * dotsPerMm,
+                               page.size.width() * resolution / double(PageDpi),
+                               page.size.height() * resolution / double(PageDpi)));
+    }
+    if (!painter.end())
+        return fail(u"cannot write %1"_s.arg(fileName));
+    return true;
+}

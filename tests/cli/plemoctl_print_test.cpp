@@ -1,0 +1,177 @@
+// plemoctl print and statement: the PDF's page size and where its words land, read back
+// with poppler's pdftotext -bbox.
+#include "certpage/certificatestore.h"
+#include "storage/dbdatabase.h"
+#include "storage/defaultdatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct TWord
+{
+    QString text;
+    QRectF box; // points
+};
+
+QString run(const QString& program, const QStringList& args, const QString& home = {},
+            int* status = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!home.isEmpty())
+        env.insert(u"PLEMO_HOME"_s, home);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForStarted(10000)) {
+        ADD_FAILURE() << qPrintable(program) << " does not start (package poppler-utils?)";
+        return {};
+    }
+    process.waitForFinished(60000);
+    if (status)
+        *status = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+QList<TWord> pdfWords(const QString& pdf)
+{
+    const QString html = run(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
+    static const QRegularExpression word(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
+    QList<TWord> words;
+    for (const auto& match : word.globalMatch(html)) {
+        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
+        words << TWord{match.captured(5), QRectF(topLeft, bottomRight)};
+    }
+    return words;
+}
+
+QRectF boxPoints(double left, double top, double right, double bottom)
+{
+    constexpr double pt = 72 / 25.4;
+    return QRectF(QPointF(left * pt, top * pt), QPointF(right * pt, bottom * pt));
+}
+
+TCertificate certificateWithFiveLines()
+{
+    TCertificate c = NewCertificateValues(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), u"EN"_s);
+    c.exporter = {{u"cor_cli_code"_s, u"14360570"_s},
+                  {u"cor_cli_name"_s, u"EXPORTERCO"_s},
+                  {u"cor_cli_adr"_s, u"KYIV"_s},
+                  {u"cor_cli_cnt"_s, u"UA"_s},
+                  {u"cor_cli_cnt_name"_s, u"UKRAINE"_s}};
+    c.consignee = {{u"cor_cli_name"_s, u"CONSIGNEEGMBH"_s},
+                   {u"cor_cli_adr"_s, u"BERLIN"_s},
+                   {u"cor_cli_cnt"_s, u"DE"_s}};
+    c.cert.insert(u"cor_number"_s, u"AB123456"_s);
+    c.cert.insert(u"cor_orig_name"_s, u"ORIGINLAND"_s);
+    c.cert.insert(u"cor_dest_code"_s, u"DE"_s);
+    c.cert.insert(u"cor_dest_name"_s, u"GERMANY"_s);
+    c.cert.insert(u"order_conds"_s, u"WHOLLYOBTAINED"_s);
+    for (int i = 1; i <= 5; ++i)
+        c.goods << QVariantList{u"GOODSLINE%1"_s.arg(i), 100.5 + i,        u"166"_s, u"KG"_s,
+                                u"INV%1"_s.arg(i),       QDate(2026, 2, i)};
+    return c;
+}
+
+class PlemoctlPrint : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        auto db = OpenEmbeddedDatabase(home.filePath(u"database"_s), &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        const TSaveResult saved = SaveCertificate(*db, certificateWithFiveLines());
+        ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+        corId = saved.corId;
+    }
+
+    QString plemoctl(const QStringList& args, int* status)
+    {
+        return run(QString::fromUtf8(PLEMOCTL_PATH), args, home.path(), status);
+    }
+
+    QTemporaryDir home;
+    qint64 corId = 0;
+};
+
+} // namespace
+
+TEST_F(PlemoctlPrint, CertificateValuesLandInTheirBoxes)
+{
+    const QString pdf = home.filePath(u"cert.pdf"_s);
+    int status = -1;
+    const QString said = plemoctl({u"print"_s, QString::number(corId), u"-o"_s, pdf}, &status);
+    ASSERT_EQ(status, 0) << qPrintable(said);
+    EXPECT_TRUE(run(u"pdfinfo"_s, {pdf}).contains(u"595 x 842 pts (A4)"_s));
+
+    const QList<TWord> words = pdfWords(pdf);
+    struct Expected
+    {
+        QString word;
+        QRectF box;
+    };
+    QList<Expected> expected = {
+        {u"EXPORTERCO"_s, boxPoints(10, 10, 105, 46)},
+        {u"CONSIGNEEGMBH"_s, boxPoints(10, 46, 105, 80)},
+        {u"ORIGINLAND"_s, boxPoints(105, 62, 152, 80)},
+        {u"GERMANY"_s, boxPoints(152, 62, 200, 80)},
+        {u"AB123456"_s, boxPoints(105, 10, 200, 30)},
+    };
+    for (int i = 1; i <= 5; ++i) {
+        expected << Expected{u"GOODSLINE%1"_s.arg(i), boxPoints(10, 106, 150, 186)};
+        expected << Expected{QString::number(100.5 + i), boxPoints(150, 106, 175, 186)};
+        expected << Expected{u"INV%1"_s.arg(i), boxPoints(175, 106, 200, 186)};
+    }
+    for (const Expected& e : expected) {
+        const auto found = std::find_if(words.begin(), words.end(),
+                                        [&e](const TWord& w) { return w.text == e.word; });
+        ASSERT_NE(found, words.end()) << qPrintable(e.word) << " is not in the PDF";
+        EXPECT_TRUE(e.box.contains(found->box))
+            << qPrintable(e.word) << " at " << found->box.x() << "," << found->box.y();
+    }
+}
+
+TEST_F(PlemoctlPrint, ModesAndStatement)
+{
+    const QString blank = home.filePath(u"blank.pdf"_s);
+    int status = -1;
+    plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"2"_s, u"-o"_s, blank}, &status);
+    ASSERT_EQ(status, 0);
+    const QString blankText = run(u"pdftotext"_s, {blank, u"-"_s});
+    EXPECT_TRUE(blankText.contains(u"Exporter"_s));
+    EXPECT_FALSE(blankText.contains(u"EXPORTERCO"_s));
+
+    const QString data = home.filePath(u"data.pdf"_s);
+    plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"1"_s, u"-o"_s, data}, &status);
+    ASSERT_EQ(status, 0);
+    const QString dataText = run(u"pdftotext"_s, {data, u"-"_s});
+    EXPECT_FALSE(dataText.contains(u"Exporter"_s));
+    EXPECT_TRUE(dataText.contains(u"EXPORTERCO"_s));
+
+    const QString statement = home.filePath(u"statement.pdf"_s);
+    plemoctl({u"statement"_s, QString::number(corId), u"-o"_s, statement}, &status);
+    ASSERT_EQ(status, 0);
+    const QString info = run(u"pdfinfo"_s, {statement});
+    EXPECT_TRUE(info.contains(u"(A4)"_s)) << qPrintable(info);
+    const QString text = run(u"pdftotext"_s, {statement, u"-"_s});
+    EXPECT_TRUE(text.contains(u"APPLICATION"_s));
+    EXPECT_TRUE(text.contains(u"WHOLLYOBTAINED"_s));
+    EXPECT_TRUE(text.contains(u"Association Agreement between Ukraine and the European Union"_s));
+
+    const QString bad = plemoctl({u"print"_s, u"99999"_s, u"-o"_s, blank}, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(bad.contains(u"99999"_s)) << qPrintable(bad);
+    plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"4"_s, u"-o"_s, blank}, &status);
+    EXPECT_EQ(status, 2);
+}

@@ -1,0 +1,174 @@
+#include "printing/pageunits.h"
+#include "printing/printpages.h"
+#include "printing/printrecord.h"
+#include "printing/statement.h"
+#include "recordingdevice.h"
+#include "storage/datamodel.h"
+#include "storage/dbtable.h"
+#include "storage/defaultdatabase.h"
+#include "support/testdatabase.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QStringList AllTexts = {u"cor_type"_s, u"statement_text"_s, u"statement_eu"_s,
+                              u"statement_pem"_s};
+const QStringList NoPem = {u"cor_type"_s, u"statement_text"_s, u"statement_eu"_s};
+
+} // namespace
+
+TEST(Statement, TextChosenByKindAndDestination)
+{
+    struct Case
+    {
+        int kind;
+        const char* dest;
+        QStringList fields;
+        QString expected;
+    } cases[] = {
+        {skEu, "CH", AllTexts, u"statement_text"_s},
+        {skPem, "NO", AllTexts, u"statement_text"_s},
+        {skByCountry, "CH", AllTexts, u"statement_text"_s},
+        {skByCountry, "PL", AllTexts, u"statement_eu"_s},
+        {skByCountry, "", AllTexts, u"statement_eu"_s},
+        {skEfta, "PL", AllTexts, u"statement_text"_s},
+        {skEu, "PL", AllTexts, u"statement_eu"_s},
+        {skPem, "TR", AllTexts, u"statement_pem"_s},
+        {skPem, "TR", NoPem, u"statement_eu"_s},
+        {skPem, "TR", {u"statement_text"_s}, u"statement_text"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseStatementField(c.kind, QString::fromUtf8(c.dest), c.fields), c.expected)
+            << "kind " << c.kind << " to " << c.dest;
+    EXPECT_FALSE(IsEftaDestination(u"F"_s));
+    EXPECT_TRUE(IsEftaDestination(u"LI"_s));
+}
+
+TEST(Statement, MarkersReplaced)
+{
+    TPrintRow cert;
+    cert.fields = {{u"cor_number"_s, u"AB1"_s},
+                   {u"order_place"_s, u"KYIV"_s},
+                   {u"cor_remarks"_s, u"line one\r\nline two"_s},
+                   {u"order_conds"_s, u"a <b> & c\nd"_s},
+                   {u"cor_fill_date"_s, QDate(2026, 1, 5)},
+                   {u"order_date"_s, QDateTime(QDate(2026, 1, 6), QTime(9, 45))},
+                   {u"cor_md_num"_s, QVariant()}};
+    struct Case
+    {
+        QString html;
+        QString expected;
+    } cases[] = {
+        {u"<p>[=cert->cor_number=][=CERT->order_place=]</p>"_s, u"<p>AB1KYIV</p>"_s},
+        {u"[=cert->cor_remarks=]"_s, u"line one<br>line two"_s},
+        {u"[=cert->order_conds=]"_s, u"a &lt;b&gt; &amp; c<br>d"_s},
+        {u"[=cert->cor_fill_date=] [=cert->order_date=]"_s, u"05.01.2026 06.01.2026"_s},
+        {u"x[=cert_client->cor_cli_name=]y"_s, u"xy"_s},
+        {u"x[=cert->nosuch=]y[=cert->cor_md_num=]z[=nofield=]"_s, u"xyz"_s},
+        {u"[=cert->cor_number=] [=cert->order_place"_s, u"AB1 [=cert->order_place"_s},
+        {u"no markers"_s, u"no markers"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceStatementMarkers(c.html, cert), c.expected) << qPrintable(c.html);
+}
+
+TEST(Statement, PaginatedIntoPagePictures)
+{
+    QString html;
+    for (int i = 1; i <= 150; ++i)
+        html += u"<p>PARAGRAPH%1</p>"_s.arg(i);
+    const QList<QPicture> pages = PaginateStatement(html, QSizeF(190, 277), StatementFont());
+    ASSERT_GE(pages.size(), 3);
+    // Lines of a neighbour page that touch the page's edge are clipped away: only lines
+    // whose baseline lies on the page are seen on it.
+    QStringList seen;
+    for (const QPicture& page : pages)
+        for (const TDrawnText& text : PlayPicture(page).texts)
+            if (text.origin.y() >= 0 && text.origin.y() <= TPageUnits().px(277))
+                seen << text.text;
+    EXPECT_TRUE(seen.contains(u"PARAGRAPH1"_s));
+    EXPECT_TRUE(seen.contains(u"PARAGRAPH150"_s));
+    EXPECT_EQ(seen.count(u"PARAGRAPH75"_s), 1);
+}
+
+class PrintPagesTest : public ::testing::TestWithParam<TEngine>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test.db()) << qPrintable(test.error());
+        QString error;
+        ASSERT_TRUE(FillDefaultDatabase(*test.db(), &error)) << qPrintable(error);
+    }
+
+    qint64 addCertificate(const QVariant& corType, const QString& dest)
+    {
+        TDbTable cert(test.db());
+        EXPECT_TRUE(cert.open(u"cert"_s, u"cor_id"_s));
+        EXPECT_TRUE(cert.append());
+        cert.setField(u"cor_type", corType);
+        cert.setField(u"cor_lang", u"EN"_s);
+        cert.setField(u"cor_number", u"NUM%1"_s.arg(dest));
+        cert.setField(u"cor_dest_code", dest);
+        cert.setField(u"order_conds", u"CONDITIONS"_s);
+        EXPECT_TRUE(cert.post()) << qPrintable(cert.lastError());
+        return cert.field(u"cor_id").toLongLong();
+    }
+
+    QStringList texts(const TPrintPages& pages, int index)
+    {
+        return PlayPicture(pages.page(index).picture).textList();
+    }
+
+    TestDatabase test{GetParam()};
+};
+
+TEST_P(PrintPagesTest, CertificatePageInEveryMode)
+{
+    const qint64 corId = addCertificate(1, u"DE"_s);
+    for (int mode : {pmDataOnly, pmBlankOnly, pmDataOnBlank}) {
+        TPrintPages pages;
+        ASSERT_TRUE(pages.MakePrintablePage(*test.db(), corId, mode, tkCertificate))
+            << qPrintable(pages.lastError());
+        ASSERT_EQ(pages.PageCount(), 1);
+        const QStringList drawn = texts(pages, 0);
+        EXPECT_EQ(drawn.contains(u"NUMDE"_s), mode != pmBlankOnly) << mode;
+        EXPECT_EQ(drawn.contains(u"EUR.1"_s), mode != pmDataOnly) << mode;
+        EXPECT_FALSE(pages.page(0).isLandscape());
+    }
+}
+
+TEST_P(PrintPagesTest, UnusableTypeOrTemplateAppendsNothing)
+{
+    TPrintPages pages;
+    EXPECT_FALSE(
+        pages.MakePrintablePage(*test.db(), addCertificate({}, u"DE"_s), 3, tkCertificate));
+    EXPECT_FALSE(pages.MakePrintablePage(*test.db(), addCertificate(9, u"DE"_s), 3, tkCertificate));
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert_types SET print_mask = ? WHERE cor_type = 1"_s,
+                                {u"<mask><header>"_s}));
+    EXPECT_FALSE(pages.MakePrintablePage(*test.db(), addCertificate(1, u"DE"_s), 3, tkCertificate));
+    EXPECT_EQ(pages.PageCount(), 0);
+    EXPECT_FALSE(pages.lastError().isEmpty());
+}
+
+TEST_P(PrintPagesTest, StatementFollowsItsFirstPage)
+{
+    TPrintPages pages;
+    ASSERT_TRUE(pages.ComposeStatementPages(*test.db(), addCertificate(1, u"CH"_s), skEu,
+                                            QSizeF(210, 297), QMarginsF(10, 10, 10, 10)));
+    ASSERT_GE(pages.PageCount(), 2);
+    EXPECT_TRUE(texts(pages, 0).contains(u"APPLICATION"_s));
+    const QString text = texts(pages, 1).join(u' ');
+    EXPECT_TRUE(text.contains(u"EFTA"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"CONDITIONS"_s));
+    EXPECT_EQ(pages.page(1).placeMm, QRectF(10, 10, 190, 277));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PrintPagesTest,
+                         ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
+                         [](const auto& info) { return std::string(EngineName(info.param)); });
