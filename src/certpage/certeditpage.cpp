@@ -9,6 +9,7 @@
 
 #include "base/docszoom.h"
 #include "base/langtext.h"
+#include "base/shortdate.h"
 #include "base/windowmessages.h"
 #include "register/certificatelock.h"
 #include "storage/dbdatabase.h"
@@ -36,7 +37,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString WarningCaption = u"Предупреждение|Попередження"_s;
-const QString DateFormat = u"dd.MM.yyyy"_s;
 const QString TimeFormat = u"hh:mm"_s;
 
 TEditorKind kindOf(const QWidget* editor)
@@ -116,8 +116,9 @@ QVariant TCertEditPage::editorValue(QWidget* editor) const
     const QString text = line->text().trimmed();
     switch (kindOf(editor)) {
     case TEditorKind::Date: {
-        const QDate date = QDate::fromString(text, DateFormat);
-        return date.isValid() ? QVariant(date) : QVariant();
+        // A text that is no date never reaches the store: the save stops at it first.
+        const std::optional<QDate> date = ReadShortDate(text);
+        return date && date->isValid() ? QVariant(*date) : QVariant();
     }
     case TEditorKind::Time: {
         const QTime time = QTime::fromString(text, TimeFormat);
@@ -137,7 +138,7 @@ void TCertEditPage::setEditorValue(QWidget* editor, const QVariant& value)
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         switch (kindOf(editor)) {
         case TEditorKind::Date:
-            line->setText(value.isNull() ? QString() : value.toDate().toString(DateFormat));
+            line->setText(value.isNull() ? QString() : ShortDateText(value.toDate()));
             break;
         case TEditorKind::Time:
             line->setText(value.isNull() ? QString() : value.toTime().toString(TimeFormat));
@@ -250,6 +251,8 @@ bool TCertEditPage::CheckBeforeSave()
     GoodsGrid->setCurrentItem(nullptr); // posts a cell being edited
     if (GoodsGrid->hasUntouchedNewLine())
         GoodsGrid->deleteLine();
+    if (!CheckTypedDates())
+        return false;
     const QList<TRuleFailure> failures = CheckCertificateValues(values());
     if (failures.isEmpty())
         return true;
@@ -279,6 +282,7 @@ bool TCertEditPage::SaveCertificate(bool closing)
     }
     cor_id = result.corId;
     WndState = TEditState::Edit;
+    showStored();
     ResetChangeFlags();
     Q_EMIT certificateSaved(result.corId, result.clientsAdded);
     if (!closing && window() != this)

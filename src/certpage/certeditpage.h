@@ -132,6 +132,10 @@ private:
     bool MemoKeyDown(QWidget* editor, QKeyEvent* key);
     bool focusNeighbour(QWidget* from, bool forward);
     bool CheckBeforeSave();
+    // Dates typed that read as no date stop the save, named with their boxes and lines.
+    bool CheckTypedDates();
+    // After a save the page shows what the store holds.
+    void showStored();
 
     QString certLanguage() const;
     bool EditValidate(QWidget* codeEditor);

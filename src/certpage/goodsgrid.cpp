@@ -3,6 +3,9 @@
 #include "certificate.h"
 #include "fieldrules.h"
 
+#include "base/langtext.h"
+#include "base/shortdate.h"
+
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,7 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum { NameColumn, QuantColumn, UnitCodeColumn, UnitNameColumn, InvNumColumn, InvDateColumn };
+enum { NameColumn, QuantColumn, UnitCodeColumn, UnitNameColumn, InvNumColumn };
+constexpr int InvDateColumn = TGoodsGrid::InvoiceDateColumn;
 
 // The unit code cell: text with a button that opens the units directory.
 class TUnitCodeDelegate : public QStyledItemDelegate
@@ -94,6 +98,50 @@ protected:
     }
 };
 
+// The invoice date cell: typed and shown as dd.MM.yyyy whatever the locale. A text that
+// reads as no date stays in the cell as text, marked, for the save to name.
+class TDateDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (value.metaType().id() == QMetaType::QDate)
+            return ShortDateText(value.toDate());
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override
+    {
+        return new QLineEdit(parent);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant value = index.data(Qt::EditRole);
+        static_cast<QLineEdit*>(editor)->setText(value.metaType().id() == QMetaType::QDate
+                                                     ? ShortDateText(value.toDate())
+                                                     : value.toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
+        const std::optional<QDate> date = ReadShortDate(text);
+        QVariant value;
+        if (!date)
+            value = text;
+        else if (date->isValid())
+            value = *date;
+        model->setData(index, value, Qt::EditRole);
+    }
+};
+
+bool isUnreadableDate(const QVariant& value)
+{
+    return value.metaType().id() == QMetaType::QString && !value.toString().trimmed().isEmpty();
+}
+
 bool isBlank(const QVariant& value)
 {
     return IsBlankValue(value);
@@ -130,6 +178,7 @@ TGoodsGrid::TGoodsGrid(QWidget* parent) : QTableWidget(0, GoodsLineColumns, pare
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegateForColumn(UnitCodeColumn, new TUnitCodeDelegate(this));
     setItemDelegateForColumn(NameColumn, new TDescriptionDelegate(this));
+    setItemDelegateForColumn(InvDateColumn, new TDateDelegate(this));
     // Rows grow with their text, so a long description stays readable.
     verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(this, &QTableWidget::itemChanged, this, &TGoodsGrid::cellChanged);
@@ -260,9 +309,33 @@ void TGoodsGrid::cellChanged(QTableWidgetItem* cell)
         FNewRow = -1;
     if (cell->column() == UnitCodeColumn)
         validateUnitCode(cell);
+    if (cell->column() == InvDateColumn)
+        markDate(cell);
     if (cell->row() < FShadow.size())
         FShadow[cell->row()][cell->column()] = cellValue(cell->row(), cell->column());
     Q_EMIT gridChanged();
+}
+
+void TGoodsGrid::markDate(QTableWidgetItem* cell)
+{
+    const bool unreadable = isUnreadableDate(cell->data(Qt::EditRole));
+    const bool wasLocked = std::exchange(FLock, true);
+    cell->setBackground(unreadable ? QBrush(QColor(255, 205, 205)) : QBrush());
+    cell->setToolTip(unreadable ? PickLangText(u"Не дата: ожидается ДД.ММ.ГГГГ|"
+                                               u"Не дата: очікується ДД.ММ.РРРР")
+                                : QString());
+    FLock = wasLocked;
+}
+
+QList<int> TGoodsGrid::unreadableDateRows() const
+{
+    QList<int> rows;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (const QTableWidgetItem* cell = item(r, InvDateColumn);
+            cell && isUnreadableDate(cell->data(Qt::EditRole)))
+            rows << r;
+    }
+    return rows;
 }
 
 void TGoodsGrid::validateUnitCode(QTableWidgetItem* cell)

@@ -11,6 +11,8 @@ class TGoodsGrid : public QTableWidget
 public:
     explicit TGoodsGrid(QWidget* parent = nullptr);
 
+    static constexpr int InvoiceDateColumn = 5;
+
     // Column names in index order (col_cor_g_name …).
     static const QStringList& ColumnNames();
 
@@ -29,6 +31,8 @@ public:
     // Deletes the focused line; the caller has asked when its description is not empty.
     void deleteLine();
     int appendLine(const QVariantList& values);
+    // Rows whose invoice date holds a text that reads as no date.
+    QList<int> unreadableDateRows() const;
     // A unit chosen in the units directory: code and name without the unit rule.
     void setPickedUnit(int row, const QString& code, const QString& name);
 
@@ -39,6 +43,7 @@ Q_SIGNALS:
 private:
     void cellChanged(QTableWidgetItem* item);
     void validateUnitCode(QTableWidgetItem* item);
+    void markDate(QTableWidgetItem* item);
     void setValueSilently(int row, int column, const QVariant& value);
 
     bool FLock = false;

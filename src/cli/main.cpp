@@ -4,6 +4,7 @@
 #include "base/fieldcaptions.h"
 #include "base/langtext.h"
 #include "base/programfolder.h"
+#include "base/shortdate.h"
 #include "base/xmlinifile.h"
 #include "cli/packagecommands.h"
 #include "cli/printcommand.h"
@@ -161,7 +162,7 @@ QString text(TDbTable& table, QStringView field)
 {
     const QVariant value = table.field(field);
     if (value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(u"dd.MM.yyyy"_s);
+        return ShortDateText(value.toDate());
     return value.toString();
 }
 

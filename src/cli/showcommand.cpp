@@ -1,5 +1,6 @@
 #include "showcommand.h"
 
+#include "base/shortdate.h"
 #include "certpage/certificatestore.h"
 
 #include <QTextStream>
@@ -11,8 +12,8 @@ namespace {
 QString shown(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().toString(u"dd.MM.yyyy"_s);
-    case QMetaType::QDateTime: return value.toDateTime().toString(u"dd.MM.yyyy hh:mm"_s);
+    case QMetaType::QDate: return ShortDateText(value.toDate());
+    case QMetaType::QDateTime: return ShortDateTimeText(value.toDateTime());
     default: break;
     }
     // Memo lines stay on one output line.

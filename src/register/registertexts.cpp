@@ -1,8 +1,7 @@
 #include "registertexts.h"
 
 #include "base/langtext.h"
-
-#include <QLocale>
+#include "base/shortdate.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,7 +9,7 @@ namespace {
 
 QString shortDate(const QDate& date)
 {
-    return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat) : QString();
+    return ShortDateText(date);
 }
 
 } // namespace
