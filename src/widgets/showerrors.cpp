@@ -17,6 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 std::optional<bool> nextAnswer;
+int timesAsked = 0;
 constexpr QSize ClientSize(374, 321);
 } // namespace
 
@@ -132,8 +133,14 @@ void TfrmShowErrors::SetNextAnswer(std::optional<bool> answer)
     nextAnswer = answer;
 }
 
+int TfrmShowErrors::TimesAsked()
+{
+    return timesAsked;
+}
+
 bool ShowErrorList(QObject* owner, const QString& question, const TErrorList& errors)
 {
+    ++timesAsked;
     if (nextAnswer) {
         const bool answer = *nextAnswer;
         nextAnswer.reset();

@@ -22,6 +22,8 @@ public:
 
     // For tests: the next ShowErrorList returns this at once without showing anything.
     static void SetNextAnswer(std::optional<bool> answer);
+    // For tests: how many times a list was asked about since the program started.
+    static int TimesAsked();
 
     QLabel* TopLabel;
     QTableView* ErrGrid;

@@ -1,15 +1,22 @@
+#include "base/programfolder.h"
 #include "certpage/certeditpage.h"
+#include "certpage/goodsgrid.h"
 #include "frametestenv.h"
+#include "register/certificatelock.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
 #include "storage/certdata.h"
 #include "storage/dbdatabase.h"
+#include "storage/defaultdatabase.h"
 #include "storage/dmremote.h"
+#include "support/modalhelper.h"
 #include "widgets/showerrors.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -38,6 +45,20 @@ private:
         QVERIFY2(editor, qPrintable(editorName));
         editor->setFocus();
         QTest::keyClicks(editor, text);
+    }
+
+    // Types into a goods cell as a user does: the cell's editor, Enter to end it.
+    void typeCell(TGoodsGrid* grid, int row, int column, const QString& text)
+    {
+        grid->setFocus();
+        grid->setCurrentCell(row, column);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != grid);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
     }
 
     qint64 count(const QString& sql)
@@ -125,6 +146,102 @@ private Q_SLOTS:
         QCOMPARE(TMessageBoxDlg::LastMessage(), u"Є незбережені дані !\r\n  Зберегти зміни ?"_s);
         QCOMPARE(frm->WndState, wsList);
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 0);
+    }
+
+    void ribbonCommandsRunOncePerClick()
+    {
+        click(u"btnNewCert"_s);
+        type(u"ed_cor_number"_s, u"AA 000040"_s);
+        // No to the missing-fields list: asked once, nothing stored, the edits stay.
+        const int asked = TfrmShowErrors::TimesAsked();
+        WhenModalShown<TfrmShowErrors>([](TfrmShowErrors* dlg) { dlg->reject(); });
+        TfrmShowErrors::SetNextAnswer(false);
+        click(u"btnSave"_s);
+        QCOMPARE(TfrmShowErrors::TimesAsked(), asked + 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 0);
+        QVERIFY(frm->CertificateChanged());
+        // Next field from the ribbon moves as far as the page's own command once.
+        QWidget* number = Ui(frm).CertPage->editor(u"ed_cor_number");
+        number->setFocus();
+        Ui(frm).CertPage->findChild<QAction*>(u"btnNextField"_s)->trigger();
+        QWidget* next = QApplication::focusWidget();
+        number->setFocus();
+        click(u"btnNextField"_s);
+        QCOMPARE(QApplication::focusWidget(), next);
+        // Yes saves once, and the mode says so.
+        TfrmShowErrors::SetNextAnswer(true);
+        click(u"btnSave"_s);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 1);
+        QCOMPARE(frm->StatusText(0), u"Сертифікати: редагування"_s);
+    }
+
+    void cancelFollowsThePage()
+    {
+        click(u"btnNewCert"_s);
+        auto* cancel = Part<QToolButton>(frm, u"btnCancel"_s);
+        QWidget* number = Ui(frm).CertPage->editor(u"ed_cor_number");
+        number->setFocus();
+        QVERIFY(!cancel->isEnabled());
+        QTest::keyClicks(number, u"AA 1"_s);
+        QVERIFY(cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(qobject_cast<QLineEdit*>(number)->text(), QString());
+        QVERIFY(!cancel->isEnabled());
+    }
+
+    void printAndExportWaitForACertificate()
+    {
+        for (const QString& name : {u"btnPrint"_s, u"btnIMFX"_s})
+            QVERIFY2(!Part<QToolButton>(frm, name)->isEnabled(), qPrintable(name));
+    }
+
+    void backReleasesTheEditLock()
+    {
+        enterCertificate(u"AA 000050"_s, u"Steel Works"_s);
+        click(u"btnEditCert"_s);
+        const qint64 corId = Ui(frm).CertPage->corId();
+        QString error;
+        auto other = OpenEmbeddedDatabase(DatabaseFolderPath(), &error);
+        QVERIFY2(other, qPrintable(error));
+        QVERIFY(!CheckDeleteCertificate(*other, corId).isEmpty());
+        click(u"btnBack"_s);
+        // Another user may take the certificate now.
+        QVERIFY(CheckDeleteCertificate(*other, corId).isEmpty());
+    }
+
+    void typedDatesAreKeptAndUnreadableOnesNamed()
+    {
+        click(u"btnNewCert"_s);
+        type(u"ed_cor_number"_s, u"AA 000060"_s);
+        TGoodsGrid* grid = Ui(frm).CertPage->findChild<TGoodsGrid*>();
+        auto* toolbar = Part<QToolBar>(Ui(frm).CertPage, u"GoodsToolbar"_s);
+        QTest::mouseClick(
+            toolbar->widgetForAction(Part<QAction>(Ui(frm).CertPage, u"btnGoodAdd"_s)),
+            Qt::LeftButton);
+        typeCell(grid, 0, 0, u"Steel pipes"_s);
+        typeCell(grid, 0, TGoodsGrid::InvoiceDateColumn, u"31.02.2026"_s);
+        TfrmShowErrors::SetNextAnswer(true);
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        click(u"btnSave"_s);
+        QVERIFY(TMessageBoxDlg::LastMessage().contains(u"Графа 10, товар 1: Дата рахунку"_s));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 0);
+
+        typeCell(grid, 0, TGoodsGrid::InvoiceDateColumn, u"14.12.2026"_s);
+        TfrmShowErrors::SetNextAnswer(true);
+        click(u"btnSave"_s);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_goods WHERE cor_g_inv_date IS NOT NULL"_s), 1);
+        QApplication::processEvents(); // the register moves to the saved certificate
+        click(u"btnBack"_s);
+        click(u"btnEditCert"_s);
+        grid = Ui(frm).CertPage->findChild<TGoodsGrid*>();
+        // What the cell shows, whatever the machine's locale.
+        auto* dates = qobject_cast<QStyledItemDelegate*>(
+            grid->itemDelegateForColumn(TGoodsGrid::InvoiceDateColumn));
+        QVERIFY(dates);
+        QCOMPARE(dates->displayText(grid->cellValue(0, TGoodsGrid::InvoiceDateColumn),
+                                    QLocale(QLocale::English, QLocale::UnitedStates)),
+                 u"14.12.2026"_s);
+        QCOMPARE(grid->cellValue(0, TGoodsGrid::InvoiceDateColumn).toDate(), QDate(2026, 12, 14));
     }
 
     void deleteFromTheRibbonRemovesTheCertificate()
