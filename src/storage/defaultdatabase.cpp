@@ -5,8 +5,10 @@
 #include "dbdatabase.h"
 #include "dbquery.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,13 +65,53 @@ bool loadTable(TDbDatabase& db, const QString& table, QString* error)
         QVariantList bound;
         for (qsizetype c = 0; c < values.size(); ++c) {
             const QVariant value = values[c].isEmpty() ? QVariant() : QVariant(values[c]);
-            bound << ToSqlValue(db.engine(), fields[c]->type,
-                                FromSqlValue(fields[c]->type, value));
+            bound << ToSqlValue(db.engine(), fields[c]->type, FromSqlValue(fields[c]->type, value));
         }
         if (!db.exec(insert, bound)) {
             *error = db.lastError();
             return false;
         }
+    }
+    return true;
+}
+
+// The engine's companions of a database file (write-ahead log, shared index, journal).
+void removeDatabaseFiles(const QString& file)
+{
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+        QFile::remove(file + suffix);
+}
+
+// A new database is built under another name and renamed into place only when it is
+// complete, so a program stopped half-way never leaves a database that looks ready.
+bool createEmbeddedDatabase(const QString& file, QString* error)
+{
+    // One creator at a time; a lock left by a killed process is taken over.
+    QLockFile lock(file + u".lock"_s);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(30000)) {
+        if (error)
+            *error = u"%1 is being created by another program"_s.arg(file);
+        return false;
+    }
+    if (QFileInfo::exists(file))
+        return true;
+    const QString partial = file + u".new"_s;
+    removeDatabaseFiles(partial);
+    {
+        auto db = TDbDatabase::OpenSqlite(partial, error);
+        if (!db || !FillDefaultDatabase(*db, error)) {
+            db.reset();
+            removeDatabaseFiles(partial);
+            return false;
+        }
+        // Closing folds the write-ahead log into the file itself.
+    }
+    if (QFileInfo::exists(partial + u"-wal"_s) || !QFile::rename(partial, file)) {
+        if (error)
+            *error = u"cannot move the new database into place as %1"_s.arg(file);
+        removeDatabaseFiles(partial);
+        return false;
     }
     return true;
 }
@@ -81,15 +123,21 @@ QString EmbeddedDatabaseFile(const QString& databaseFolder)
     return databaseFolder + u"/certdata.db"_s;
 }
 
+bool IsCompleteEmbeddedDatabase(TDbDatabase& db)
+{
+    return db.tableExists(u"cert"_s);
+}
+
 std::unique_ptr<TDbDatabase> OpenEmbeddedDatabase(const QString& databaseFolder, QString* error)
 {
     const QString file = EmbeddedDatabaseFile(databaseFolder);
-    const bool isNew = !QFileInfo::exists(file);
+    QDir().mkpath(databaseFolder);
+    if (!QFileInfo::exists(file) && !createEmbeddedDatabase(file, error))
+        return nullptr;
     auto db = TDbDatabase::OpenSqlite(file, error);
-    if (db && isNew && !FillDefaultDatabase(*db, error)) {
+    // Earlier versions built the file in place: one stopped half-way is finished now.
+    if (db && !IsCompleteEmbeddedDatabase(*db) && !FillDefaultDatabase(*db, error))
         db.reset();
-        QFile::remove(file);
-    }
     return db;
 }
 
@@ -100,9 +148,8 @@ bool FillDefaultDatabase(TDbDatabase& db, QString* error)
     bool done = CreateCertDataTables(db);
     if (!done)
         problem = db.lastError();
-    for (const QString& table :
-         {u"earth"_s, u"measure"_s, u"duane"_s, u"doc_codes"_s, u"language"_s, u"dirlist"_s,
-          u"dirfield"_s}) {
+    for (const QString& table : {u"earth"_s, u"measure"_s, u"duane"_s, u"doc_codes"_s,
+                                 u"language"_s, u"dirlist"_s, u"dirfield"_s}) {
         if (done && isEmptyTable(db, table))
             done = loadTable(db, table, &problem);
     }
