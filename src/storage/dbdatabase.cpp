@@ -19,6 +19,16 @@ namespace {
 
 const QString Dictionary = u"nx_dictionary"_s;
 
+// A table definition from the dictionary, refused unless every name in it is a plain SQL
+// name (and the entry is filed under its own table), since these names become SQL text.
+std::optional<TTableDef> dictionaryEntry(const QString& table, const QString& xml)
+{
+    auto def = TTableDef::fromXml(xml);
+    if (!def || !def->validate().isEmpty() || def->name.compare(table, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return def;
+}
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -69,8 +79,8 @@ std::unique_ptr<TDbDatabase> TDbDatabase::OpenSqlite(const QString& fileName, QS
             *error = db.lastError().text();
         return nullptr;
     }
-    if (!result->exec(u"PRAGMA journal_mode=WAL"_s) || !result->exec(u"PRAGMA synchronous=NORMAL"_s) ||
-        !result->prepareDictionary()) {
+    if (!result->refuseQuotedStrings() || !result->exec(u"PRAGMA journal_mode=WAL"_s) ||
+        !result->exec(u"PRAGMA synchronous=NORMAL"_s) || !result->prepareDictionary()) {
         if (error)
             *error = result->lastError();
         return nullptr;
@@ -80,12 +90,11 @@ std::unique_ptr<TDbDatabase> TDbDatabase::OpenSqlite(const QString& fileName, QS
 
 std::unique_ptr<TDbDatabase> TDbDatabase::OpenPostgres(const QString& connection, QString* error)
 {
-    std::unique_ptr<TDbDatabase> result(
-        new TDbDatabase(TEngine::PostgreSQL, nextConnectionName()));
+    std::unique_ptr<TDbDatabase> result(new TDbDatabase(TEngine::PostgreSQL, nextConnectionName()));
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, result->FConnectionName);
     // The driver hands its options to libpq as they are; a bare word names a service.
-    const QString options = connection.contains(u'=') ? connection.trimmed()
-                                                      : u"service="_s + connection.trimmed();
+    const QString options =
+        connection.contains(u'=') ? connection.trimmed() : u"service="_s + connection.trimmed();
     db.setConnectOptions(QString(options).replace(u' ', u';'));
     if (!db.open()) {
         if (error)
@@ -100,9 +109,28 @@ std::unique_ptr<TDbDatabase> TDbDatabase::OpenPostgres(const QString& connection
     return result;
 }
 
+// SQLite reads a double-quoted name it does not know as a string: a column missing from a
+// table would read back as its own name instead of failing. Turned off for this handle.
+bool TDbDatabase::refuseQuotedStrings()
+{
+    const QVariant handle = sql().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !handle.isValid()) {
+        FLastError = u"no handle of the embedded engine"_s;
+        return false;
+    }
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    if (sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) != SQLITE_OK) {
+        FLastError = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
+}
+
 QString TDbDatabase::quoted(const QString& name)
 {
-    return u'"' + name.toLower() + u'"';
+    // A quote inside a name is doubled, so no name can end the identifier early.
+    return u'"' + name.toLower().replace(u'"', u"\"\""_s) + u'"';
 }
 
 bool TDbDatabase::exec(const QString& sqlText, const QVariantList& values)
@@ -138,12 +166,13 @@ QStringList TDbDatabase::tableNames()
 {
     QStringList names;
     QSqlQuery query(sql());
-    if (!query.exec(u"SELECT definition FROM %1 ORDER BY table_name"_s.arg(Dictionary))) {
+    if (!query.exec(
+            u"SELECT table_name, definition FROM %1 ORDER BY table_name"_s.arg(Dictionary))) {
         FLastError = query.lastError().text();
         return names;
     }
     while (query.next()) {
-        if (const auto def = TTableDef::fromXml(query.value(0).toString()))
+        if (const auto def = dictionaryEntry(query.value(0).toString(), query.value(1).toString()))
             names << def->name;
     }
     return names;
@@ -225,8 +254,7 @@ QVariant columnValue(sqlite3_stmt* statement, int column)
 
 } // namespace
 
-std::optional<QVariant> TDbDatabase::selectValue(const QString& sqlText,
-                                                const QVariantList& values)
+std::optional<QVariant> TDbDatabase::selectValue(const QString& sqlText, const QVariantList& values)
 {
     QList<QVariantList> rows;
     if (!selectRows(sqlText, values, rows) || rows.isEmpty() || rows.first().isEmpty())
@@ -313,7 +341,7 @@ std::optional<TTableDef> TDbDatabase::tableDef(const QString& table)
         FLastError = u"table %1 does not exist"_s.arg(table);
         return std::nullopt;
     }
-    auto def = TTableDef::fromXml(query.value(0).toString());
+    auto def = dictionaryEntry(table, query.value(0).toString());
     if (!def)
         FLastError = u"the dictionary entry of %1 is damaged"_s.arg(table);
     else
@@ -380,10 +408,10 @@ bool TDbDatabase::createTableObjects(const TTableDef& def)
         const QString table = quoted(def.name);
         const QString column = quoted(field.name);
         if (!exec(u"CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NULL BEGIN "
-                  "UPDATE %2 SET %3 = NEW._refnr WHERE _refnr = NEW._refnr; END"_s
-                      .arg(autoIncTrigger(def, field), table, column)) ||
-            !exec(u"CREATE UNIQUE INDEX %1 ON %2 (%3)"_s.arg(
-                indexName(def, u"ai_"_s + field.name), table, column)))
+                  "UPDATE %2 SET %3 = NEW._refnr WHERE _refnr = NEW._refnr; END"_s.arg(
+                      autoIncTrigger(def, field), table, column)) ||
+            !exec(u"CREATE UNIQUE INDEX %1 ON %2 (%3)"_s.arg(indexName(def, u"ai_"_s + field.name),
+                                                             table, column)))
             return false;
     }
     for (const TIndexDef& index : def.indexes) {
@@ -419,8 +447,7 @@ bool TDbDatabase::createIndex(const TTableDef& def, const TIndexDef& index)
         columns << quoted(field);
     QString sqlText = u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(
         index.dups == TIndexDups::idAll ? QString() : u"UNIQUE "_s, indexName(def, index.name),
-        quoted(def.name),
-        columns.join(u", "_s));
+        quoted(def.name), columns.join(u", "_s));
     if (!index.filter.isEmpty())
         sqlText += u" WHERE "_s + index.filter;
     return exec(sqlText);
@@ -582,8 +609,8 @@ bool TDbDatabase::resetSequences(const TTableDef& def)
     }
     for (const QString& column : columns) {
         if (!exec(u"SELECT setval(pg_get_serial_sequence(?, ?), "
-                  "COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)"_s.arg(
-                      quoted(column), quoted(def.name)),
+                  "COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)"_s.arg(quoted(column),
+                                                                            quoted(def.name)),
                   {quoted(def.name), column}))
             return false;
     }

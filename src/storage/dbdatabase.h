@@ -81,6 +81,7 @@ public:
 private:
     TDbDatabase(TEngine engine, QString connectionName);
     bool prepareDictionary();
+    bool refuseQuotedStrings();
     bool createTableObjects(const TTableDef& def);
     bool dropTableObjects(const TTableDef& def);
     bool createIndex(const TTableDef& def, const TIndexDef& index);
