@@ -88,14 +88,19 @@ std::unique_ptr<TDbDatabase> TDbDatabase::OpenSqlite(const QString& fileName, QS
     return result;
 }
 
-std::unique_ptr<TDbDatabase> TDbDatabase::OpenPostgres(const QString& connection, QString* error)
+std::unique_ptr<TDbDatabase> TDbDatabase::OpenPostgres(const QString& connection, QString* error,
+                                                       int connectTimeout)
 {
     std::unique_ptr<TDbDatabase> result(new TDbDatabase(TEngine::PostgreSQL, nextConnectionName()));
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, result->FConnectionName);
     // The driver hands its options to libpq as they are; a bare word names a service.
-    const QString options =
+    QString options =
         connection.contains(u'=') ? connection.trimmed() : u"service="_s + connection.trimmed();
-    db.setConnectOptions(QString(options).replace(u' ', u';'));
+    // Without a limit a host that takes the connection and never answers holds the caller
+    // for as long as the network does.
+    if (connectTimeout > 0 && !options.contains(u"connect_timeout"_s))
+        options += u" connect_timeout=%1"_s.arg(connectTimeout);
+    db.setConnectOptions(options.replace(u' ', u';'));
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
