@@ -1,10 +1,11 @@
 // The settings file reader on arbitrary bytes: reads never crash, and whatever was read,
-// a value written is read back after saving.
+// a value written is read back after saving, and a save never grows with the nesting.
 
 #include "base/windowplacement.h"
 #include "base/xmlinifile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -34,5 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TXmlIniFile reread(path);
     if (reread.ReadString(u"main"_s, u"Probe"_s) != u"значення"_s)
         std::abort();
+    // Saving keeps the file in proportion to what was read (escapes at most quadruple a
+    // character); it never grows with the nesting.
+    if (QFileInfo(path).size() > 8 * qint64(size) + 4096)
+        std::abort();
+    (void)TXmlIniFile::TakeKeptBrokenFile();
     return 0;
 }

@@ -7,11 +7,14 @@
 #include "widgets/messageboxdlg.h"
 #include "widgets/printercheck.h"
 #include "base/programfolder.h"
+#include "base/xmlinifile.h"
+#include "settings/passwordprotect.h"
 #include "storage/connectdatabase.h"
 #include "storage/dbaccess.h"
 #include "storage/dmremote.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <memory>
 
@@ -35,6 +38,28 @@ void tellDatabaseUnreachable()
     ShowMessageDlg(PickLangText(u"Невозможно получить доступ к базе данных!|Неможливо отримати "
                                 u"доступ до бази даних!"),
                    u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONSTOP);
+}
+
+// Told once, after the window shows: a settings file that could not be read was kept
+// aside, and a password key others could read was replaced.
+void tellSettingsRepairs()
+{
+    if (const QString kept = TXmlIniFile::TakeKeptBrokenFile(); !kept.isEmpty()) {
+        ShowMessageDlg(
+            PickLangText(u"Файл настроек не удалось прочитать. Он сохранён как %1, настройки "
+                         u"начаты заново.|Файл налаштувань не вдалося прочитати. Його збережено "
+                         u"як %1, налаштування почато заново."_s)
+                .arg(QDir::toNativeSeparators(kept)),
+            u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONWARNING);
+    }
+    if (TakePasswordKeyReplaced()) {
+        ShowMessageDlg(PickLangText(u"Ключ защиты паролей был доступен другим пользователям и "
+                                    u"заменён новым. Введите пароли почты заново на странице "
+                                    u"параметров.|Ключ захисту паролів був доступний іншим "
+                                    u"користувачам і замінений новим. Введіть паролі пошти знову "
+                                    u"на сторінці параметрів."_s),
+                       u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONWARNING);
+    }
 }
 
 void finishStartup(TMainFrm& frm)
@@ -71,6 +96,7 @@ bool RunStartup()
     } else {
         finishStartup(*mainFrm);
         mainFrm->show();
+        tellSettingsRepairs();
     }
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
     return opened;

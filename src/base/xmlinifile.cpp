@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <sstream>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,6 +48,55 @@ bool isXmlName(const QString& name)
 QString firstText(pugi::xml_node node)
 {
     return qstr(node.child_value());
+}
+
+// A settings file holds sections, keys and their items: a few levels and a few kilobytes.
+// Anything far beyond that is not a settings file, and saving an unbounded tree again
+// would take unbounded time and room.
+constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+constexpr int MaxDepth = 16;
+
+bool withinDepth(const pugi::xml_document& doc)
+{
+    int depth = 1;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        if (depth > MaxDepth)
+            return false;
+        if (const pugi::xml_node child = node.first_child()) {
+            node = child;
+            ++depth;
+            continue;
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (!node || node == doc)
+                return true;
+        }
+        node = node.next_sibling();
+    }
+    return true;
+}
+
+// Loads a settings file whose root is named rootName (ignoring case); false for a file that
+// is missing, too large, not XML, too deeply nested or foreign.
+bool readSettingsDocument(pugi::xml_document& doc, const QString& fileName, const QString& rootName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.size() > MaxFileSize)
+        return false;
+    const pugi::xml_parse_result parsed = doc.load_file(QFile::encodeName(fileName).constData(),
+                                                        pugi::parse_default, pugi::encoding_auto);
+    const pugi::xml_node root = doc.document_element();
+    return parsed && root && qstr(root.name()).compare(rootName, Qt::CaseInsensitive) == 0 &&
+           withinDepth(doc);
+}
+
+QString& keptBrokenFile()
+{
+    static QString kept;
+    return kept;
 }
 
 } // namespace
@@ -104,22 +154,43 @@ TXmlIniFile::~TXmlIniFile()
 
 void TXmlIniFile::load()
 {
-    if (QFileInfo::exists(FFileName)) {
-        const pugi::xml_parse_result parsed = FXmlDoc.load_file(
-            QFile::encodeName(FFileName).constData(), pugi::parse_default, pugi::encoding_auto);
-        const pugi::xml_node root = FXmlDoc.document_element();
-        if (parsed && root && qstr(root.name()).compare(FXmlDocName, Qt::CaseInsensitive) == 0) {
-            FRoot = root;
-            return;
-        }
+    if (readSettingsDocument(FXmlDoc, FFileName, FXmlDocName)) {
+        FRoot = FXmlDoc.document_element();
+        return;
     }
-    // Missing, broken or foreign: start empty; the file is replaced at the next save.
+    // Missing, broken or foreign: start empty. A file with content is kept aside before
+    // the next save replaces it.
+    FBroken = QFileInfo(FFileName).size() > 0;
     FXmlDoc.reset();
     FRoot = FXmlDoc.append_child(isXmlName(FXmlDocName) ? utf8(FXmlDocName).c_str() : "plemo");
 }
 
+bool TXmlIniFile::keepBrokenFile()
+{
+    // Another instance may have kept it, or written a good file, since this one was read.
+    pugi::xml_document current;
+    if (!QFileInfo::exists(FFileName) || readSettingsDocument(current, FFileName, FXmlDocName))
+        return true;
+    const QString kept = FFileName + u".broken"_s;
+    QFile::remove(kept);
+    if (!QFile::rename(FFileName, kept))
+        return false;
+    keptBrokenFile() = kept;
+    return true;
+}
+
+QString TXmlIniFile::TakeKeptBrokenFile()
+{
+    return std::exchange(keptBrokenFile(), QString());
+}
+
 bool TXmlIniFile::UpdateFile()
 {
+    if (FBroken) {
+        if (!keepBrokenFile())
+            return false;
+        FBroken = false;
+    }
     pugi::xml_node declaration = FXmlDoc.first_child();
     if (declaration.type() != pugi::node_declaration) {
         declaration = FXmlDoc.prepend_child(pugi::node_declaration);
@@ -129,7 +200,8 @@ bool TXmlIniFile::UpdateFile()
     declaration.append_attribute("encoding") = "UTF-8";
 
     std::ostringstream out;
-    FXmlDoc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+    // One element a line without indentation: the file grows with its content only.
+    FXmlDoc.save(out, "", pugi::format_indent, pugi::encoding_utf8);
     const std::string text = out.str();
 
     QDir().mkpath(QFileInfo(FFileName).path());

@@ -61,8 +61,13 @@ public:
     void WriteKeySection(const QString& key, const QStringList& lines);
     void WriteKeyStrings(const QString& key, const QStringList& strings);
 
-    // Writes the file now; false when it could not be written.
+    // Writes the file now; false when it could not be written. A file that could not be
+    // read is first kept beside it as "<name>.broken".
     bool UpdateFile();
+
+    // The path a file that could not be read was kept under, once: the first call after
+    // it was kept gives the path, later calls give an empty string until another one is.
+    static QString TakeKeptBrokenFile();
 
 private:
     class RootScope;
@@ -74,12 +79,14 @@ private:
     pugi::xml_node replaceKeyChildren(const QString& key);
     void setKeyText(const QString& key, const QString& value);
     void removeKey(const QString& key);
+    bool keepBrokenFile();
 
     QString FFileName;
     QString FXmlDocName;
     pugi::xml_document FXmlDoc;
     mutable pugi::xml_node FRoot;
     bool FNeedSave = false;
+    bool FBroken = false; // the file had content that could not be read
 };
 
 // One name's value in the "PrivateSettings" of a section of the program's settings file.

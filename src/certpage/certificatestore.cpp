@@ -159,6 +159,9 @@ std::optional<QList<QVariantList>> LoadGoodsLines(TDbDatabase& db, qint64 corId)
             line << goods.field(field);
         lines << line;
     }
+    // A read that failed part-way is no list of lines.
+    if (!goods.lastError().isEmpty())
+        return std::nullopt;
     return lines;
 }
 
@@ -170,7 +173,8 @@ std::optional<TCertificate> LoadCertificate(TDbDatabase& db, qint64 corId, QStri
         return std::nullopt;
     }
     if (!cert.locate({corId})) {
-        failWith(error, u"certificate %1 not found"_s.arg(corId));
+        failWith(error, cert.lastError().isEmpty() ? u"certificate %1 not found"_s.arg(corId)
+                                                   : cert.lastError());
         return std::nullopt;
     }
     TCertificate certificate;
@@ -183,15 +187,29 @@ std::optional<TCertificate> LoadCertificate(TDbDatabase& db, qint64 corId, QStri
 
     const qint64 client1 = cert.field(u"cor_cli1_id").toLongLong();
     const qint64 client2 = cert.field(u"cor_cli2_id").toLongLong();
+    // A part that cannot be read fails the whole load: a certificate shown without its
+    // clients or goods would be saved back without them.
     TDbTable clients(&db);
-    if ((client1 > 0 || client2 > 0) && clients.open(u"cert_client"_s, u"cor_cli_id"_s, true)) {
+    if (client1 > 0 || client2 > 0) {
+        if (!clients.open(u"cert_client"_s, u"cor_cli_id"_s, true)) {
+            failWith(error, clients.lastError());
+            return std::nullopt;
+        }
         if (client1 > 0 && clients.locate({client1}))
             readFields(clients, ClientFields, certificate.exporter);
         if (client2 > 0 && clients.locate({client2}))
             readFields(clients, ClientFields.mid(1), certificate.consignee);
+        if (!clients.lastError().isEmpty()) {
+            failWith(error, clients.lastError());
+            return std::nullopt;
+        }
     }
-    if (auto goods = LoadGoodsLines(db, corId))
-        certificate.goods = *goods;
+    auto goods = LoadGoodsLines(db, corId);
+    if (!goods) {
+        failWith(error, u"the goods lines of certificate %1 cannot be read"_s.arg(corId));
+        return std::nullopt;
+    }
+    certificate.goods = *goods;
     return certificate;
 }
 

@@ -110,8 +110,13 @@ int initDbCommand(const QStringList& args)
     const QString folder = args.isEmpty() ? DatabaseFolderPath() : QDir(args[0]).absolutePath();
     const QString file = EmbeddedDatabaseFile(folder);
     if (QFileInfo::exists(file)) {
-        err() << "plemoctl: " << file << " already exists\n";
-        return 1;
+        // One left half-made by an earlier version is completed below.
+        QString error;
+        const auto existing = TDbDatabase::OpenSqlite(file, &error);
+        if (!existing || IsCompleteEmbeddedDatabase(*existing)) {
+            err() << "plemoctl: " << file << " already exists\n";
+            return 1;
+        }
     }
     QString error;
     if (!OpenEmbeddedDatabase(folder, &error)) {
@@ -177,15 +182,21 @@ int listCommand(const QStringList& args)
         err() << "plemoctl: " << (db ? certs.lastError() : error) << '\n';
         return 1;
     }
-    out() << "cor_id\tnumber\tdate\torigin\tdestination\n";
-    if (certs.isEmpty())
-        return 0;
-    // Newest first: from the end of the date order backwards.
-    for (certs.last(); !certs.bof(); certs.prior()) {
-        out() << text(certs, u"cor_id") << '\t' << text(certs, u"cor_number") << '\t'
-              << text(certs, u"cor_fill_date") << '\t' << text(certs, u"cor_orig_code") << '\t'
-              << text(certs, u"cor_dest_code") << '\n';
+    // Rows are collected first: a read that fails part-way prints no half list.
+    QString rows;
+    if (!certs.isEmpty()) {
+        // Newest first: from the end of the date order backwards.
+        for (certs.last(); !certs.bof(); certs.prior()) {
+            rows += text(certs, u"cor_id") + u'\t' + text(certs, u"cor_number") + u'\t' +
+                    text(certs, u"cor_fill_date") + u'\t' + text(certs, u"cor_orig_code") + u'\t' +
+                    text(certs, u"cor_dest_code") + u'\n';
+        }
     }
+    if (!certs.lastError().isEmpty()) {
+        err() << "plemoctl: " << certs.lastError() << '\n';
+        return 1;
+    }
+    out() << "cor_id\tnumber\tdate\torigin\tdestination\n" << rows;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 // Mail, web service and signature settings read by the exchange code. One record for the
@@ -29,6 +30,9 @@ struct TMailParams
     bool RemoveOnSuccess = false;
     QString EDSPath;
     bool UseSoap = false;
+    // Stored passwords that did not unseal at loading, by setting name ("POP3Password",
+    // "SmtpPassword"): their stored text is kept until the user types the password again.
+    QMap<QString, QString> UnreadablePasswords;
 };
 
 TMailParams& MailParams();

@@ -1,10 +1,10 @@
 #include "mainsettings.h"
 
+#include "base/langtext.h"
+#include "base/xmlinifile.h"
 #include "customsmailboxes.h"
 #include "edslibraryfolder.h"
-#include "base/langtext.h"
 #include "passwordprotect.h"
-#include "base/xmlinifile.h"
 
 #include <QFileInfo>
 
@@ -44,11 +44,22 @@ Apply stringField(QString TMailParams::*field)
         [field](const StoredValue& v, TMainWindowSettings&, TMailParams& m) { m.*field = v.text; };
 }
 
-Apply passwordField(QString TMailParams::*field)
+Apply passwordField(const QString& name, QString TMailParams::*field)
 {
-    return [field](const StoredValue& v, TMainWindowSettings&, TMailParams& m) {
-        m.*field = ReadStoredPassword(v.text);
+    return [name, field](const StoredValue& v, TMainWindowSettings&, TMailParams& m) {
+        const std::optional<QString> password = ReadStoredPassword(v.text);
+        m.*field = password.value_or(QString());
+        if (password)
+            m.UnreadablePasswords.remove(name);
+        else
+            m.UnreadablePasswords.insert(name, v.text);
     };
+}
+
+// A password that could not be read keeps its stored text until one is typed again.
+QString storedPassword(const QString& name, const QString& password, const TMailParams& mail)
+{
+    return password.isEmpty() ? mail.UnreadablePasswords.value(name) : ProtectPassword(password);
 }
 
 Apply intField(int TMainWindowSettings::*field)
@@ -110,8 +121,8 @@ const std::vector<Key>& keys()
         {u"SmtpServer"_s, stringField(&TMailParams::SmtpServer)},
         {u"SmtpMailAddr"_s, stringField(&TMailParams::SmtpMailAddr)},
         {u"SmtpUser"_s, stringField(&TMailParams::SmtpUser)},
-        {u"POP3Password"_s, passwordField(&TMailParams::POP3Pswd)},
-        {u"SmtpPassword"_s, passwordField(&TMailParams::SmtpPassword)},
+        {u"POP3Password"_s, passwordField(u"POP3Password"_s, &TMailParams::POP3Pswd)},
+        {u"SmtpPassword"_s, passwordField(u"SmtpPassword"_s, &TMailParams::SmtpPassword)},
     };
     return table;
 }
@@ -174,11 +185,11 @@ QStringList BuildMainSettingsLines(const TMainWindowSettings& window, const TMai
           << line(u"DuaneCode"_s, mail.DuaneCode) << line(u"AddDuaneCode"_s, mail.AddDuaneCode)
           << line(u"DMSUMail"_s, PickCustomsMailbox()) << line(u"POP3Port"_s, mail.POP3Port)
           << line(u"POP3Server"_s, mail.POP3Server) << line(u"POP3User"_s, mail.POP3User)
-          << line(u"POP3Password"_s, ProtectPassword(mail.POP3Pswd))
+          << line(u"POP3Password"_s, storedPassword(u"POP3Password"_s, mail.POP3Pswd, mail))
           << line(u"Pop3SSL"_s, mail.Pop3SSL) << line(u"UseImap"_s, mail.UseImap)
           << line(u"SmtpPort"_s, mail.SmtpPort) << line(u"SmtpServer"_s, mail.SmtpServer)
           << line(u"SmtpMailAddr"_s, mail.SmtpMailAddr) << line(u"SmtpUser"_s, mail.SmtpUser)
-          << line(u"SmtpPassword"_s, ProtectPassword(mail.SmtpPassword))
+          << line(u"SmtpPassword"_s, storedPassword(u"SmtpPassword"_s, mail.SmtpPassword, mail))
           << line(u"SmtpAuthenticate"_s, mail.SmtpAuthenticate) << line(u"SmtpSSL"_s, mail.SmtpSSL)
           << line(u"NotifyOnSuccess"_s, mail.NotifyOnSuccess)
           << line(u"RemoveOnSuccess"_s, mail.RemoveOnSuccess) << line(u"UseSoap"_s, mail.UseSoap);

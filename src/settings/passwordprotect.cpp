@@ -11,6 +11,7 @@
 #include <openssl/rand.h>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,6 +24,9 @@ constexpr int TagSize = 16;
 const QByteArray Magic = QByteArrayLiteral("PLP1");
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions GroupOrOthers =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -39,17 +43,31 @@ std::optional<QByteArray> randomBytes(int count)
     return bytes;
 }
 
+bool& keyReplaced()
+{
+    static bool replaced = false;
+    return replaced;
+}
+
+std::optional<QByteArray> createKey();
+
 std::optional<QByteArray> readKey()
 {
     QFile file(PasswordKeyFileName());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // A key others could read may be known to them: it is replaced, and the passwords it
+    // sealed have to be typed again.
+    if ((file.permissions() & GroupOrOthers) != 0) {
+        file.close();
+        auto key = createKey();
+        if (key)
+            keyReplaced() = true;
+        return key;
+    }
     const QByteArray key = file.read(KeySize + 1);
     if (key.size() != KeySize)
         return std::nullopt;
-    // Tighten a key file someone loosened; the key itself is still good.
-    if ((file.permissions() & ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
-        file.setPermissions(OwnerOnly);
     return key;
 }
 
@@ -161,15 +179,20 @@ std::optional<QString> UnprotectPassword(const QString& stored)
     return QString::fromUtf8(*plain);
 }
 
-QString ReadStoredPassword(const QString& stored)
+std::optional<QString> ReadStoredPassword(const QString& stored)
 {
     if (stored.isEmpty())
-        return {};
+        return QString();
     if (const auto password = UnprotectPassword(stored))
         return *password;
     const QByteArray bytes = QByteArray::fromBase64(stored.toLatin1());
     // Sealed under another key or altered: unreadable, and not to be passed on as a password.
     if (bytes.startsWith(Magic) && bytes.size() >= Magic.size() + NonceSize + TagSize)
-        return {};
+        return std::nullopt;
     return QString::fromUtf8(bytes);
+}
+
+bool TakePasswordKeyReplaced()
+{
+    return std::exchange(keyReplaced(), false);
 }

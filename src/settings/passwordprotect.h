@@ -5,7 +5,8 @@
 #include <optional>
 
 // Stored passwords are sealed with AES-256-GCM under a random key of this user, kept in the
-// user's config folder (readable by the owner only) and created on first use.
+// user's config folder (readable by the owner only) and created on first use; a key file
+// found readable by others is replaced.
 
 // The key file: $XDG_CONFIG_HOME/plemo/password.key (or the platform's config folder).
 QString PasswordKeyFileName();
@@ -18,5 +19,10 @@ QString ProtectPassword(const QString& password);
 std::optional<QString> UnprotectPassword(const QString& stored);
 
 // What a settings value holds: sealed text, or else (files from earlier versions) Base64 of
-// the password's UTF-8 bytes. Sealed text that does not unseal gives an empty password.
-QString ReadStoredPassword(const QString& stored);
+// the password's UTF-8 bytes. None for sealed text that does not unseal (the key file is
+// gone, unreadable or was replaced): that password has to be typed again.
+std::optional<QString> ReadStoredPassword(const QString& stored);
+
+// True once after a key file that others could read was replaced by a new key: every
+// password sealed under the old key has to be typed again.
+bool TakePasswordKeyReplaced();

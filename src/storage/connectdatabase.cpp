@@ -29,8 +29,8 @@ std::unique_ptr<TdmServer>& embedded()
 QList<TServerEntry> discoverOnNetwork()
 {
     const TXmlIniFile ini;
-    const QHostAddress target(ini.ReadString(DataBaseSettings, u"DiscoveryAddress"_s,
-                                             u"255.255.255.255"_s));
+    const QHostAddress target(
+        ini.ReadString(DataBaseSettings, u"DiscoveryAddress"_s, u"255.255.255.255"_s));
     const int port = ini.ReadInteger(DataBaseSettings, u"DiscoveryPort"_s, DefaultDiscoveryPort);
     QList<TServerEntry> servers;
     if (target.isNull() || port <= 0 || port > 65535)
@@ -61,6 +61,13 @@ void showMessage(const QString& caption, const QString& text)
 }
 
 } // namespace
+
+int SharedServerConnectTimeout(const TXmlIniFile& ini)
+{
+    const int seconds =
+        ini.ReadInteger(DataBaseSettings, u"ConnectTimeout"_s, TDbDatabase::DefaultConnectTimeout);
+    return seconds > 0 ? seconds : TDbDatabase::DefaultConnectTimeout;
+}
 
 TdmServer* EmbeddedServer()
 {
@@ -121,8 +128,9 @@ int TestAliases(TdmRemote& remote, const TAliasList& aliases)
     int found = 0;
     for (const QStringList& pair : aliases) {
         const QString alias = pair.value(0);
-        if (std::any_of(remote.FAliasNames.begin(), remote.FAliasNames.end(),
-                        [&](const QString& n) { return n.compare(alias, Qt::CaseInsensitive) == 0; }))
+        if (std::any_of(
+                remote.FAliasNames.begin(), remote.FAliasNames.end(),
+                [&](const QString& n) { return n.compare(alias, Qt::CaseInsensitive) == 0; }))
             ++found;
     }
     if (found != aliases.size()) {
@@ -156,6 +164,7 @@ int ConnectDatabase(const TAliasList& aliases, const QString& /*path*/, bool sho
         mark = true;
     }
     TdmRemote& client = dmRemote();
+    client.FConnectTimeout = SharedServerConnectTimeout(ini);
     const auto connectLocal = [&] {
         TdmServer* server = GetServer(aliases, transport);
         if (!server->GetActive()) {

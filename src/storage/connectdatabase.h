@@ -9,6 +9,7 @@
 #include <functional>
 
 class TdmRemote;
+class TXmlIniFile;
 
 // ConnectDatabase results.
 inline constexpr int ConnectFailed = -1;
@@ -19,6 +20,10 @@ inline constexpr int ConnectedToEmbeddedInstead = 3;
 // remote server that is down to the embedded server and from an embedded server that
 // cannot start to the servers found on the network; records the outcome in the settings.
 int ConnectDatabase(const TAliasList& aliases, const QString& path, bool showMessage);
+
+// Seconds a shared server may take to answer a connection ("DataBaseSettings" /
+// "ConnectTimeout", 5 when absent or not positive).
+int SharedServerConnectTimeout(const TXmlIniFile& ini);
 
 // 0 when the session offers every alias of the list and the first one opens; else bit 1
 // (inactive session or empty list), bit 2 (an error), bit 4 (an alias is missing).

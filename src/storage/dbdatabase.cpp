@@ -9,15 +9,21 @@
 
 #include "recordlocks.h"
 
-#include <QSqlDriver>
-
-#include <sqlite3.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString Dictionary = u"nx_dictionary"_s;
+
+// A table definition from the dictionary, refused unless every name in it is a plain SQL
+// name (and the entry is filed under its own table), since these names become SQL text.
+std::optional<TTableDef> dictionaryEntry(const QString& table, const QString& xml)
+{
+    auto def = TTableDef::fromXml(xml);
+    if (!def || !def->validate().isEmpty() || def->name.compare(table, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return def;
+}
 
 QString nextConnectionName()
 {
@@ -69,8 +75,8 @@ std::unique_ptr<TDbDatabase> TDbDatabase::OpenSqlite(const QString& fileName, QS
             *error = db.lastError().text();
         return nullptr;
     }
-    if (!result->exec(u"PRAGMA journal_mode=WAL"_s) || !result->exec(u"PRAGMA synchronous=NORMAL"_s) ||
-        !result->prepareDictionary()) {
+    if (!result->refuseQuotedStrings() || !result->exec(u"PRAGMA journal_mode=WAL"_s) ||
+        !result->exec(u"PRAGMA synchronous=NORMAL"_s) || !result->prepareDictionary()) {
         if (error)
             *error = result->lastError();
         return nullptr;
@@ -78,15 +84,19 @@ std::unique_ptr<TDbDatabase> TDbDatabase::OpenSqlite(const QString& fileName, QS
     return result;
 }
 
-std::unique_ptr<TDbDatabase> TDbDatabase::OpenPostgres(const QString& connection, QString* error)
+std::unique_ptr<TDbDatabase> TDbDatabase::OpenPostgres(const QString& connection, QString* error,
+                                                       int connectTimeout)
 {
-    std::unique_ptr<TDbDatabase> result(
-        new TDbDatabase(TEngine::PostgreSQL, nextConnectionName()));
+    std::unique_ptr<TDbDatabase> result(new TDbDatabase(TEngine::PostgreSQL, nextConnectionName()));
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, result->FConnectionName);
     // The driver hands its options to libpq as they are; a bare word names a service.
-    const QString options = connection.contains(u'=') ? connection.trimmed()
-                                                      : u"service="_s + connection.trimmed();
-    db.setConnectOptions(QString(options).replace(u' ', u';'));
+    QString options =
+        connection.contains(u'=') ? connection.trimmed() : u"service="_s + connection.trimmed();
+    // Without a limit a host that takes the connection and never answers holds the caller
+    // for as long as the network does.
+    if (connectTimeout > 0 && !options.contains(u"connect_timeout"_s))
+        options += u" connect_timeout=%1"_s.arg(connectTimeout);
+    db.setConnectOptions(options.replace(u' ', u';'));
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
@@ -102,7 +112,8 @@ std::unique_ptr<TDbDatabase> TDbDatabase::OpenPostgres(const QString& connection
 
 QString TDbDatabase::quoted(const QString& name)
 {
-    return u'"' + name.toLower() + u'"';
+    // A quote inside a name is doubled, so no name can end the identifier early.
+    return u'"' + name.toLower().replace(u'"', u"\"\""_s) + u'"';
 }
 
 bool TDbDatabase::exec(const QString& sqlText, const QVariantList& values)
@@ -138,12 +149,13 @@ QStringList TDbDatabase::tableNames()
 {
     QStringList names;
     QSqlQuery query(sql());
-    if (!query.exec(u"SELECT definition FROM %1 ORDER BY table_name"_s.arg(Dictionary))) {
+    if (!query.exec(
+            u"SELECT table_name, definition FROM %1 ORDER BY table_name"_s.arg(Dictionary))) {
         FLastError = query.lastError().text();
         return names;
     }
     while (query.next()) {
-        if (const auto def = TTableDef::fromXml(query.value(0).toString()))
+        if (const auto def = dictionaryEntry(query.value(0).toString(), query.value(1).toString()))
             names << def->name;
     }
     return names;
@@ -172,132 +184,6 @@ void TDbDatabase::forgetDefinitions()
     finalizeStatements();
 }
 
-void TDbDatabase::finalizeStatements()
-{
-    for (sqlite3_stmt* statement : std::as_const(FStatements))
-        sqlite3_finalize(statement);
-    FStatements.clear();
-}
-
-namespace {
-
-int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return sqlite3_bind_null(statement, index);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::Double:
-        return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob64(statement, index, bytes.constData(), quint64(bytes.size()),
-                                   SQLITE_TRANSIENT);
-    }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text64(statement, index, text.constData(), quint64(text.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    }
-}
-
-QVariant columnValue(sqlite3_stmt* statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
-    case SQLITE_NULL:
-        return {};
-    default: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        return QByteArray(data, sqlite3_column_bytes(statement, column));
-    }
-    }
-}
-
-} // namespace
-
-std::optional<QVariant> TDbDatabase::selectValue(const QString& sqlText,
-                                                const QVariantList& values)
-{
-    QList<QVariantList> rows;
-    if (!selectRows(sqlText, values, rows) || rows.isEmpty() || rows.first().isEmpty())
-        return std::nullopt;
-    return rows.first().first();
-}
-
-bool TDbDatabase::selectRows(const QString& sqlText, const QVariantList& values,
-                             QList<QVariantList>& rows)
-{
-    rows.clear();
-    if (FEngine != TEngine::SQLite) {
-        QSqlQuery* query = cachedQuery(sqlText);
-        if (!query)
-            return false;
-        for (const QVariant& value : values)
-            query->addBindValue(value);
-        if (!query->exec()) {
-            FLastError = query->lastError().text();
-            query->finish();
-            return false;
-        }
-        const int columns = query->record().count();
-        while (query->next()) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                row << query->value(c);
-            rows << std::move(row);
-        }
-        query->finish();
-        return true;
-    }
-    if (!FHandle) {
-        const QVariant handle = sql().driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !handle.isValid()) {
-            FLastError = u"no handle of the embedded engine"_s;
-            return false;
-        }
-        FHandle = *static_cast<sqlite3* const*>(handle.constData());
-    }
-    sqlite3_stmt* statement = FStatements.value(sqlText);
-    if (!statement) {
-        const QByteArray text = sqlText.toUtf8();
-        if (sqlite3_prepare_v3(FHandle, text.constData(), int(text.size()),
-                               SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-            FLastError = QString::fromUtf8(sqlite3_errmsg(FHandle));
-            return false;
-        }
-        if (FStatements.size() >= 256)
-            finalizeStatements();
-        FStatements.insert(sqlText, statement);
-    }
-    for (int i = 0; i < values.size(); ++i)
-        bindValue(statement, i + 1, values[i]);
-    const int columns = sqlite3_column_count(statement);
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << columnValue(statement, c);
-        rows << std::move(row);
-    }
-    if (rc != SQLITE_DONE)
-        FLastError = QString::fromUtf8(sqlite3_errmsg(FHandle));
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    return rc == SQLITE_DONE;
-}
-
 std::optional<TTableDef> TDbDatabase::tableDef(const QString& table)
 {
     if (const auto it = FDefinitions.constFind(table.toLower()); it != FDefinitions.cend())
@@ -313,7 +199,7 @@ std::optional<TTableDef> TDbDatabase::tableDef(const QString& table)
         FLastError = u"table %1 does not exist"_s.arg(table);
         return std::nullopt;
     }
-    auto def = TTableDef::fromXml(query.value(0).toString());
+    auto def = dictionaryEntry(table, query.value(0).toString());
     if (!def)
         FLastError = u"the dictionary entry of %1 is damaged"_s.arg(table);
     else
@@ -380,10 +266,10 @@ bool TDbDatabase::createTableObjects(const TTableDef& def)
         const QString table = quoted(def.name);
         const QString column = quoted(field.name);
         if (!exec(u"CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NULL BEGIN "
-                  "UPDATE %2 SET %3 = NEW._refnr WHERE _refnr = NEW._refnr; END"_s
-                      .arg(autoIncTrigger(def, field), table, column)) ||
-            !exec(u"CREATE UNIQUE INDEX %1 ON %2 (%3)"_s.arg(
-                indexName(def, u"ai_"_s + field.name), table, column)))
+                  "UPDATE %2 SET %3 = NEW._refnr WHERE _refnr = NEW._refnr; END"_s.arg(
+                      autoIncTrigger(def, field), table, column)) ||
+            !exec(u"CREATE UNIQUE INDEX %1 ON %2 (%3)"_s.arg(indexName(def, u"ai_"_s + field.name),
+                                                             table, column)))
             return false;
     }
     for (const TIndexDef& index : def.indexes) {
@@ -419,8 +305,7 @@ bool TDbDatabase::createIndex(const TTableDef& def, const TIndexDef& index)
         columns << quoted(field);
     QString sqlText = u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(
         index.dups == TIndexDups::idAll ? QString() : u"UNIQUE "_s, indexName(def, index.name),
-        quoted(def.name),
-        columns.join(u", "_s));
+        quoted(def.name), columns.join(u", "_s));
     if (!index.filter.isEmpty())
         sqlText += u" WHERE "_s + index.filter;
     return exec(sqlText);
@@ -482,112 +367,6 @@ bool TDbDatabase::rollback()
     FDefinitions.clear();
     FTransactionDepth = 0;
     return sql().rollback();
-}
-
-bool TDbDatabase::tableOpens(const QString& table)
-{
-    if (!tableExists(table))
-        return false;
-    QSqlQuery query(sql());
-    return query.exec(u"SELECT count(*) FROM %1"_s.arg(quoted(table))) && query.next();
-}
-
-QString TDbDatabase::convertedColumn(const TFieldDef& from, const TFieldDef& to) const
-{
-    const QString column = quoted(from.name);
-    if (from.type == to.type)
-        return column;
-    const bool numeric =
-        IsIntegerType(to.type) || IsFloatType(to.type) || to.type == TFieldType::Currency;
-    if (FEngine == TEngine::SQLite) {
-        if (!numeric)
-            return column;
-        // Only text that reads back as the same number is kept.
-        return u"CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 "
-               "WHEN CAST(trim(%1) AS NUMERIC) || '' = trim(%1) THEN CAST(trim(%1) AS NUMERIC) "
-               "END"_s.arg(column);
-    }
-    // Best fit: a value that does not convert becomes null instead of failing the change.
-    const QString target = SqlColumnType(FEngine, to.type).section(u' ', 0, 0);
-    if (IsStringType(to.type))
-        return u"CAST(%1 AS text)"_s.arg(column);
-    if (numeric) {
-        return u"CASE WHEN CAST(%1 AS text) ~ '^\\s*-?[0-9]+([.][0-9]+)?\\s*$' "
-               "THEN CAST(CAST(%1 AS text) AS numeric)::%2 END"_s.arg(column, target);
-    }
-    return u"NULL::%1"_s.arg(target);
-}
-
-bool TDbDatabase::restructureTable(const TTableDef& newDef)
-{
-    const auto oldDef = tableDef(newDef.name);
-    if (!oldDef)
-        return false;
-    if (const QString problem = newDef.validate(); !problem.isEmpty()) {
-        FLastError = problem;
-        return false;
-    }
-    forgetDefinitions();
-    const QString table = quoted(newDef.name);
-    const QString backup = quoted(u"_bkp_"_s + newDef.name);
-    const QString old = quoted(u"_old_"_s + newDef.name);
-    exec(u"DROP TABLE IF EXISTS %1"_s.arg(backup));
-    if (!exec(u"CREATE TABLE %1 AS SELECT * FROM %2"_s.arg(backup, table))) {
-        FLastError = u"Не удалось создать резервную копию %1"_s.arg(newDef.name);
-        return false;
-    }
-
-    QStringList targetColumns = {u"_refnr"_s};
-    QStringList sourceColumns = {u"_refnr"_s};
-    for (const TFieldDef& field : newDef.fields) {
-        if (const TFieldDef* from = oldDef->field(field.name)) {
-            targetColumns << quoted(field.name);
-            sourceColumns << convertedColumn(*from, field);
-        }
-    }
-    bool done = false;
-    {
-        TDbTransaction transaction(*this);
-        done = dropTableObjects(*oldDef) &&
-               exec(u"ALTER TABLE %1 RENAME TO %2"_s.arg(table, old)) &&
-               createTableObjects(newDef) &&
-               exec(u"INSERT INTO %1 (%2) %3 SELECT %4 FROM %5"_s.arg(
-                   table, targetColumns.join(u", "_s),
-                   FEngine == TEngine::PostgreSQL ? u"OVERRIDING SYSTEM VALUE"_s : QString(),
-                   sourceColumns.join(u", "_s), old)) &&
-               exec(u"DROP TABLE %1"_s.arg(old)) && resetSequences(newDef) && storeDef(newDef) &&
-               transaction.commit();
-    }
-    // The transaction put everything back when it failed; the backup is only needed when
-    // the table no longer opens.
-    if (!done && !tableOpens(newDef.name)) {
-        const QString error = FLastError;
-        exec(u"DROP TABLE IF EXISTS %1"_s.arg(table));
-        exec(u"ALTER TABLE %1 RENAME TO %2"_s.arg(backup, table));
-        FLastError = error;
-        return false;
-    }
-    exec(u"DROP TABLE IF EXISTS %1"_s.arg(backup));
-    return done;
-}
-
-bool TDbDatabase::resetSequences(const TTableDef& def)
-{
-    if (FEngine != TEngine::PostgreSQL)
-        return true;
-    QStringList columns = {u"_refnr"_s};
-    for (const TFieldDef& field : def.fields) {
-        if (field.type == TFieldType::AutoInc)
-            columns << field.name.toLower();
-    }
-    for (const QString& column : columns) {
-        if (!exec(u"SELECT setval(pg_get_serial_sequence(?, ?), "
-                  "COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)"_s.arg(
-                      quoted(column), quoted(def.name)),
-                  {quoted(def.name), column}))
-            return false;
-    }
-    return true;
 }
 
 bool TDbDatabase::lockRecord(const QString& table, qint64 key)

@@ -25,8 +25,12 @@ public:
     // The embedded engine: one database file, created when missing.
     static std::unique_ptr<TDbDatabase> OpenSqlite(const QString& fileName, QString* error);
     // A PostgreSQL server named by a libpq connection string ("host=… dbname=…") or a
-    // service name; credentials come from libpq's own files.
-    static std::unique_ptr<TDbDatabase> OpenPostgres(const QString& connection, QString* error);
+    // service name; credentials come from libpq's own files. A server that does not answer
+    // within connectTimeout seconds fails the open (unless the connection names its own
+    // limit; 0 waits as long as libpq does).
+    static std::unique_ptr<TDbDatabase> OpenPostgres(const QString& connection, QString* error,
+                                                     int connectTimeout = DefaultConnectTimeout);
+    static constexpr int DefaultConnectTimeout = 5;
 
     TEngine engine() const { return FEngine; }
     QSqlDatabase sql() const;
@@ -81,6 +85,7 @@ public:
 private:
     TDbDatabase(TEngine engine, QString connectionName);
     bool prepareDictionary();
+    bool refuseQuotedStrings();
     bool createTableObjects(const TTableDef& def);
     bool dropTableObjects(const TTableDef& def);
     bool createIndex(const TTableDef& def, const TIndexDef& index);

@@ -5,8 +5,10 @@
 #include "dbdatabase.h"
 #include "dbquery.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -111,6 +113,47 @@ bool loadCertTypes(TDbDatabase& db, QString* error)
     return true;
 }
 
+// The engine's companions of a database file (write-ahead log, shared index, journal).
+void removeDatabaseFiles(const QString& file)
+{
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+        QFile::remove(file + suffix);
+}
+
+// A new database is built under another name and renamed into place only when it is
+// complete, so a program stopped half-way never leaves a database that looks ready.
+bool createEmbeddedDatabase(const QString& file, QString* error)
+{
+    // One creator at a time; a lock left by a killed process is taken over.
+    QLockFile lock(file + u".lock"_s);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(30000)) {
+        if (error)
+            *error = u"%1 is being created by another program"_s.arg(file);
+        return false;
+    }
+    if (QFileInfo::exists(file))
+        return true;
+    const QString partial = file + u".new"_s;
+    removeDatabaseFiles(partial);
+    {
+        auto db = TDbDatabase::OpenSqlite(partial, error);
+        if (!db || !FillDefaultDatabase(*db, error)) {
+            db.reset();
+            removeDatabaseFiles(partial);
+            return false;
+        }
+        // Closing folds the write-ahead log into the file itself.
+    }
+    if (QFileInfo::exists(partial + u"-wal"_s) || !QFile::rename(partial, file)) {
+        if (error)
+            *error = u"cannot move the new database into place as %1"_s.arg(file);
+        removeDatabaseFiles(partial);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString EmbeddedDatabaseFile(const QString& databaseFolder)
@@ -118,15 +161,21 @@ QString EmbeddedDatabaseFile(const QString& databaseFolder)
     return databaseFolder + u"/certdata.db"_s;
 }
 
+bool IsCompleteEmbeddedDatabase(TDbDatabase& db)
+{
+    return db.tableExists(u"cert"_s);
+}
+
 std::unique_ptr<TDbDatabase> OpenEmbeddedDatabase(const QString& databaseFolder, QString* error)
 {
     const QString file = EmbeddedDatabaseFile(databaseFolder);
-    const bool isNew = !QFileInfo::exists(file);
+    QDir().mkpath(databaseFolder);
+    if (!QFileInfo::exists(file) && !createEmbeddedDatabase(file, error))
+        return nullptr;
     auto db = TDbDatabase::OpenSqlite(file, error);
-    if (db && isNew && !FillDefaultDatabase(*db, error)) {
+    // Earlier versions built the file in place: one stopped half-way is finished now.
+    if (db && !IsCompleteEmbeddedDatabase(*db) && !FillDefaultDatabase(*db, error))
         db.reset();
-        QFile::remove(file);
-    }
     return db;
 }
 

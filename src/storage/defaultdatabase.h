@@ -10,8 +10,12 @@ class TDbDatabase;
 QString EmbeddedDatabaseFile(const QString& databaseFolder);
 
 // Opens the embedded database of a folder; a new one starts with its tables and reference
-// data.
+// data. A new file appears only complete; one left incomplete by an earlier version is
+// completed.
 std::unique_ptr<TDbDatabase> OpenEmbeddedDatabase(const QString& databaseFolder, QString* error);
+
+// True when the database holds the certificate tables.
+bool IsCompleteEmbeddedDatabase(TDbDatabase& db);
 
 // Creates the tables that are missing and fills the reference tables that are empty with
 // the data the program ships (countries, units of measure, customs offices, document

@@ -11,7 +11,6 @@
 #include "remotefs/rfsremotefilestream.h"
 #include "sharedserver.h"
 
-
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -91,7 +90,7 @@ bool TdmRemote::connectLocal()
 // when it holds the certificate tables.
 bool TdmRemote::connectRemote()
 {
-    auto db = TDbDatabase::OpenPostgres(FServerName, &FLastError);
+    auto db = TDbDatabase::OpenPostgres(FServerName, &FLastError, FConnectTimeout);
     if (!db)
         return false;
     const QString host = FServerName.section(u"host="_s, 1).section(u' ', 0, 0);
@@ -189,8 +188,7 @@ bool TdmRemote::OpenTable(TDbTable& table, const QString& tableName, bool readOn
 }
 
 std::unique_ptr<TDbTable> TdmRemote::FullOpen(const QString& tableName, bool readOnly,
-                                              const QString& indexFieldNames,
-                                              const QString& alias)
+                                              const QString& indexFieldNames, const QString& alias)
 {
     auto table = std::make_unique<TDbTable>();
     if (!OpenTable(*table, tableName, readOnly, indexFieldNames, alias))
@@ -217,8 +215,7 @@ std::unique_ptr<TDbQuery> TdmRemote::InitQuery(const QString& alias)
 }
 
 std::unique_ptr<QIODevice> TdmRemote::CreateRemoteFileStream(const QString& alias,
-                                                              const QString& fileName,
-                                                              quint32 mode)
+                                                             const QString& fileName, quint32 mode)
 {
     SetActive(true);
     if (!FPlugin || GetDatabaseAbsPath(alias).isEmpty())

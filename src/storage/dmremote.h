@@ -44,8 +44,8 @@ public:
                                        const QString& indexFieldNames, const QString& alias);
     bool TestOnExists(const QString& tableName, const QString& alias);
     std::unique_ptr<TDbQuery> InitQuery(const QString& alias);
-    std::unique_ptr<QIODevice> CreateRemoteFileStream(const QString& alias,
-                                                      const QString& fileName, quint32 mode);
+    std::unique_ptr<QIODevice> CreateRemoteFileStream(const QString& alias, const QString& fileName,
+                                                      quint32 mode);
     TpsnxRFSPlugin* rfsPlugin() const { return FPlugin.get(); }
     QString lastError() const { return FLastError; }
 
@@ -54,6 +54,7 @@ public:
     QString FServerName;
     bool FConnected = false;
     bool FStartImmediate = false;
+    int FConnectTimeout = TDbDatabase::DefaultConnectTimeout; // seconds, shared server
     QStringList FAliasNames;
     QString FDefaultAliasName;
 

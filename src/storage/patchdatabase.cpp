@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,7 +23,8 @@ QString quotedSql(const QString& text)
 // The filter as structure files write it: "TnxSqlFilterDescriptor.Create('condition')".
 QString filterText(const QString& condition)
 {
-    return condition.isEmpty() ? QString() : u"%1.Create(%2)"_s.arg(SqlFilterClass, quotedSql(condition));
+    return condition.isEmpty() ? QString()
+                               : u"%1.Create(%2)"_s.arg(SqlFilterClass, quotedSql(condition));
 }
 
 QString decodeReferences(QString text)
@@ -138,8 +140,8 @@ bool applyField(TTableDef& def, const TXmlAttributes& attrs, int& changes, QStri
     const int existing = def.fieldIndex(name);
     if (existing < 0) {
         ++changes;
-        def.fields.append(
-            {name, *type, units, decimals, defaultFor(*type, XmlValue(attrs, u"fdDefaultValue"_s))});
+        def.fields.append({name, *type, units, decimals,
+                           defaultFor(*type, XmlValue(attrs, u"fdDefaultValue"_s))});
         return true;
     }
     TFieldDef& field = def.fields[existing];
@@ -180,19 +182,23 @@ TXmlAttributes SortedAttributes(const pugi::xml_node& element)
 
 QString XmlValue(const TXmlAttributes& attributes, const QString& name)
 {
-    const auto it = std::lower_bound(
-        attributes.begin(), attributes.end(), name, [](const auto& pair, const QString& key) {
-            return pair.first.compare(key, Qt::CaseInsensitive) < 0;
-        });
+    const auto it = std::lower_bound(attributes.begin(), attributes.end(), name,
+                                     [](const auto& pair, const QString& key) {
+                                         return pair.first.compare(key, Qt::CaseInsensitive) < 0;
+                                     });
     if (it != attributes.end() && it->first.compare(name, Qt::CaseInsensitive) == 0)
         return it->second;
     return {};
 }
 
-bool PatchoneDataSet(const pugi::xml_node& table, TDbDatabase& db, QString* error,
-                     int* changesFound)
+namespace {
+
+// The new definition of one table element, without touching the database. No definition
+// (and true) when the table is missing or already matches.
+bool planDataSet(const pugi::xml_node& table, TDbDatabase& db, std::optional<TTableDef>* planned,
+                 QString* error, int* changesFound)
 {
-    QString problem;
+    planned->reset();
     const QString name = QString::fromUtf8(table.name());
     if (!db.tableExists(name))
         return true;
@@ -208,13 +214,10 @@ bool PatchoneDataSet(const pugi::xml_node& table, TDbDatabase& db, QString* erro
             continue;
         const TXmlAttributes attrs = SortedAttributes(child);
         const bool applied = std::string_view(child.name()) == "fields"
-                                 ? applyField(def, attrs, changes, &problem)
-                                 : applyIndex(def, attrs, kept, changes, defaultIndex, &problem);
-        if (!applied) {
-            if (error)
-                *error = problem;
+                                 ? applyField(def, attrs, changes, error)
+                                 : applyIndex(def, attrs, kept, changes, defaultIndex, error);
+        if (!applied)
             return false;
-        }
     }
     for (qsizetype i = def.indexes.size() - 1; i >= 0; --i) {
         if (kept[i])
@@ -230,9 +233,25 @@ bool PatchoneDataSet(const pugi::xml_node& table, TDbDatabase& db, QString* erro
         *changesFound = changes;
     if (changes == 0)
         return true;
-    if (!db.restructureTable(def)) {
+    if (const QString problem = def.validate(); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
+    *planned = std::move(def);
+    return true;
+}
+
+} // namespace
+
+bool PatchoneDataSet(const pugi::xml_node& table, TDbDatabase& db, QString* error,
+                     int* changesFound)
+{
+    QString problem;
+    std::optional<TTableDef> planned;
+    if (!planDataSet(table, db, &planned, &problem, changesFound) ||
+        (planned && !db.restructureTable(*planned))) {
         if (error)
-            *error = db.lastError();
+            *error = problem.isEmpty() ? db.lastError() : problem;
         return false;
     }
     return true;
@@ -261,12 +280,31 @@ int PatchDatabase(TDbDatabase& db, TAliasFiles& files, const QString& alias,
     if (QString::fromUtf8(root.name()) != alias)
         return failed(u"Описатель %1 содержит неверный корневой узел %2"_s.arg(
             fileName, QString::fromUtf8(root.name())));
+    // The whole file is checked before anything changes, then applied in one transaction:
+    // a fault anywhere leaves every table as it was and the file for the next try.
+    QList<TTableDef> changed;
     for (const pugi::xml_node& table : root.children()) {
         if (table.type() != pugi::node_element)
             continue;
         QString problem;
-        if (!PatchoneDataSet(table, db, &problem))
+        std::optional<TTableDef> planned;
+        if (!planDataSet(table, db, &planned, &problem, nullptr))
             return failed(problem);
+        if (planned)
+            changed << std::move(*planned);
+    }
+    if (!changed.isEmpty()) {
+        TDbTransaction transaction(db);
+        bool done = transaction.isActive();
+        for (const TTableDef& def : std::as_const(changed))
+            done = done && db.restructureTable(def);
+        done = done && transaction.commit();
+        if (!done) {
+            const QString problem = db.lastError();
+            db.rollback();
+            db.forgetDefinitions();
+            return failed(problem);
+        }
     }
     if (!files.deleteFile(fileName))
         return failed(u"cannot delete %1"_s.arg(fileName));

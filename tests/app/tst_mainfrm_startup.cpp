@@ -160,6 +160,36 @@ private Q_SLOTS:
         QVERIFY(sectionLines(u"main"_s).contains(u"PrintBlank=3"_s));
     }
 
+    void unreadableSettingsFileIsKeptAndTheUserTold()
+    {
+        TFrameTestHome home;
+        QVERIFY(QDir().mkpath(DatabaseFolderPath()));
+        const QString settings = SettingsFileName(ProgramFilePath());
+        const QByteArray broken = "<plemo><main><PrivateSettings>cut short";
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(broken);
+        }
+        QString shown;
+        // The splash comes first and may take its time: the box is waited for long enough.
+        WhenModalShown<TMessageBoxDlg>(
+            [&](TMessageBoxDlg* dialog) {
+                shown = dialog->MessageLabel->text();
+                QTest::mouseClick(dialog->btn1, Qt::LeftButton);
+            },
+            6000);
+        QVERIFY(StartProgram());
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.contains(QDir::toNativeSeparators(settings + u".broken"_s)),
+                 qPrintable(shown));
+        QFile kept(settings + u".broken"_s);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), broken);
+        StopProgram();
+        QVERIFY(TXmlIniFile(settings).KeyExists(u"DataBaseSettings"_s, u"Transport"_s));
+    }
+
     void skinGalleryAppliesTheChosenSkin()
     {
         TFrameTestHome home;

@@ -55,18 +55,18 @@ TEST_F(XmlIniFileTest, RootNamedAfterFileAndLayout)
     }
     const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                 "<Plemo>\n"
-                                "  <main>\n"
-                                "    <Placement><![CDATA[" +
+                                "<main>\n"
+                                "<Placement><![CDATA[" +
                                 QByteArray(88, 'A') +
                                 "]]></Placement>\n"
-                                "    <PrivateSettings>\n"
-                                "      <Current_Language>1058</Current_Language>\n"
-                                "      <CurrentZoom>50</CurrentZoom>\n"
-                                "    </PrivateSettings>\n"
-                                "  </main>\n"
-                                "  <DataBaseSettings>\n"
-                                "    <Transport>0</Transport>\n"
-                                "  </DataBaseSettings>\n"
+                                "<PrivateSettings>\n"
+                                "<Current_Language>1058</Current_Language>\n"
+                                "<CurrentZoom>50</CurrentZoom>\n"
+                                "</PrivateSettings>\n"
+                                "</main>\n"
+                                "<DataBaseSettings>\n"
+                                "<Transport>0</Transport>\n"
+                                "</DataBaseSettings>\n"
                                 "</Plemo>\n";
     EXPECT_EQ(readFile(u"Plemo.ini"_s), expected);
 }
@@ -267,4 +267,72 @@ TEST(ReadPrivateSetting, ReadsTheProgramsSettingsFile)
     EXPECT_EQ(ReadPrivateSetting(u"frmFreeInfo"_s, u""_s), QString());
     EXPECT_EQ(ReadPrivateSetting(u"nowhere"_s, u"Mode"_s), QString());
     qunsetenv("PLEMO_HOME");
+}
+
+// A file that cannot be read is kept aside once, before the first save replaces it, and
+// the program is told once; a file only read stays as it is.
+TEST_F(XmlIniFileTest, UnreadableFileIsKeptAsBrokenBeforeItIsReplaced)
+{
+    QByteArray deep = "<plemo><main>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<a>";
+    const struct
+    {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"not XML", "not xml at all"},
+        {"cut short", "<plemo><main><K>v</K></main>"},
+        {"foreign root", "<other><main><K>v</K></main></other>"},
+        {"nested far beyond any settings",
+         deep + QByteArray("x") + QByteArray("</a>").repeated(20000) + "</main></plemo>"},
+        {"larger than any settings",
+         "<plemo><main><K>" + QByteArray(5 * 1024 * 1024, 'x') + "</K></main></plemo>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path(u"plemo.ini.broken"_s));
+        (void)TXmlIniFile::TakeKeptBrokenFile();
+        writeFile(c.content);
+        {
+            const TXmlIniFile ini(path());
+            EXPECT_EQ(ini.ReadString(u"main"_s, u"K"_s, u"d"_s), u"d"_s);
+        }
+        EXPECT_EQ(readFile(), c.content) << "a file only read stays";
+        EXPECT_TRUE(TXmlIniFile::TakeKeptBrokenFile().isEmpty());
+        {
+            TXmlIniFile first(path());
+            TXmlIniFile second(path());
+            first.WriteString(u"main"_s, u"New"_s, u"1"_s);
+            ASSERT_TRUE(first.UpdateFile());
+            second.WriteString(u"main"_s, u"Other"_s, u"2"_s);
+            ASSERT_TRUE(second.UpdateFile());
+        }
+        EXPECT_EQ(readFile(u"plemo.ini.broken"_s), c.content) << "the unreadable file is kept";
+        EXPECT_EQ(TXmlIniFile::TakeKeptBrokenFile(), path(u"plemo.ini.broken"_s));
+        EXPECT_TRUE(TXmlIniFile::TakeKeptBrokenFile().isEmpty()) << "told once";
+        const TXmlIniFile ini(path());
+        EXPECT_EQ(ini.ReadString(u"main"_s, u"Other"_s), u"2"_s);
+        EXPECT_LT(QFileInfo(path()).size(), 1024);
+    }
+}
+
+// Deep but readable trees are saved without indentation, so saving never multiplies the
+// file by its depth.
+TEST_F(XmlIniFileTest, SavedFlat)
+{
+    QByteArray nested = "<plemo><main><K>";
+    for (int i = 0; i < 12; ++i)
+        nested += "<a>";
+    nested += "x" + QByteArray("</a>").repeated(12) + "</K></main></plemo>";
+    writeFile(nested);
+    {
+        TXmlIniFile ini(path());
+        ini.WriteString(u"main"_s, u"New"_s, u"1"_s);
+    }
+    const QByteArray saved = readFile();
+    EXPECT_FALSE(saved.contains("\n ")) << saved.constData();
+    EXPECT_TRUE(saved.contains("<New>1</New>"));
+    EXPECT_LT(saved.size(), nested.size() + 200);
+    EXPECT_FALSE(QFileInfo::exists(path(u"plemo.ini.broken"_s)));
 }

@@ -6,6 +6,7 @@
 #include "storage/defaultdatabase.h"
 #include "support/envguard.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -270,4 +271,104 @@ TEST(Plemoctl, SignedPackageRoundTripIntoAFreshDatabase)
         plemoctl(to.path(), {u"import"_s, u"--images"_s, images, from.filePath(u"scan.png"_s)});
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.contains(u"не містить"_s)) << qPrintable(bad.err);
+}
+
+// A creation killed at any moment leaves no database that looks ready: the next init-db
+// and the next start work.
+TEST(Plemoctl, InitDbKilledHalfWayLeavesNothingThatBlocksTheNextStart)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(u"database"_s);
+    const QString file = EmbeddedDatabaseFile(folder);
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PLEMO_HOME"_s, home.path());
+        process.setProcessEnvironment(env);
+        process.start(QString::fromUtf8(PLEMOCTL_PATH), {u"init-db"_s});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        // Kill it once the new file has been started, mid-way through filling it.
+        QDeadlineTimer deadline(30000);
+        while (!QFile::exists(file + u".new"_s) && process.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            process.waitForFinished(1);
+        process.kill();
+        process.waitForFinished(30000);
+    }
+    if (QFile::exists(file)) {
+        QString error;
+        auto db = TDbDatabase::OpenSqlite(file, &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        EXPECT_TRUE(IsCompleteEmbeddedDatabase(*db)) << "a database in place is a whole one";
+    }
+    const CtlResult init = plemoctl(home.path(), {u"init-db"_s});
+    EXPECT_TRUE(init.status == 0 || init.err.contains(u"already exists"_s)) << qPrintable(init.err);
+    const CtlResult list = plemoctl(home.path(), {u"list"_s});
+    EXPECT_EQ(list.status, 0) << qPrintable(list.err);
+    EXPECT_FALSE(QFile::exists(file + u".new"_s));
+}
+
+TEST(Plemoctl, InitDbCompletesADatabaseLeftHalfMade)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(u"half"_s);
+    {
+        QString error;
+        ASSERT_TRUE(TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(folder), &error))
+            << qPrintable(error);
+    }
+    const CtlResult init = plemoctl(home.path(), {u"init-db"_s, folder});
+    ASSERT_EQ(init.status, 0) << qPrintable(init.err);
+    QString error;
+    auto db = TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(folder), &error);
+    ASSERT_TRUE(db) << qPrintable(error);
+    EXPECT_TRUE(IsCompleteEmbeddedDatabase(*db));
+    EXPECT_EQ(plemoctl(home.path(), {u"init-db"_s, folder}).status, 1) << "never over a whole one";
+}
+
+// A table whose rows cannot be read (a column gone behind the dictionary's back) is an error
+// with status 1, never an empty answer with 0.
+TEST(Plemoctl, FailedReadsAreErrors)
+{
+    struct Case
+    {
+        const char* command;
+        const char* table;
+        const char* column;
+    };
+    const QList<Case> cases = {
+        {"list", "cert", "cor_number"},
+        {"show", "cert", "cor_number"},
+        {"show", "cert_client", "cor_cli_adr"},
+        {"show", "cert_goods", "cor_g_name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " with " + c.table + "." + c.column + " gone");
+        QTemporaryDir home;
+        ASSERT_EQ(plemoctl(home.path(), {u"init-db"_s}).status, 0);
+        qint64 corId = 0;
+        {
+            QString error;
+            auto db =
+                TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(home.filePath(u"database"_s)), &error);
+            ASSERT_TRUE(db) << qPrintable(error);
+            TCertificate certificate;
+            certificate.cert.insert(u"cor_number"_s, u"AB 7"_s);
+            certificate.exporter = {{u"cor_cli_name"_s, u"Сталь"_s}, {u"cor_cli_cnt"_s, u"UA"_s}};
+            certificate.goods = {{u"pipes"_s, 12.5, u"166"_s, u"kg"_s, u"17"_s, QDate(2024, 2, 3)}};
+            const TSaveResult saved = SaveCertificate(*db, certificate);
+            ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+            corId = saved.corId;
+            ASSERT_TRUE(db->exec(u"ALTER TABLE %1 DROP COLUMN %2"_s.arg(
+                QLatin1StringView(c.table), QLatin1StringView(c.column))))
+                << qPrintable(db->lastError());
+        }
+        const QString command = QLatin1StringView(c.command);
+        const CtlResult run = plemoctl(
+            home.path(), command == u"list"_s ? QStringList{command}
+                                              : QStringList{command, QString::number(corId)});
+        EXPECT_EQ(run.status, 1) << qPrintable(run.out);
+        EXPECT_TRUE(run.err.startsWith(u"plemoctl: "_s)) << qPrintable(run.err);
+        EXPECT_FALSE(run.out.contains(u"cor_id\t"_s)) << "no heading over a list that failed";
+    }
 }

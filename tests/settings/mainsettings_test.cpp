@@ -1,8 +1,9 @@
+#include "base/xmlinifile.h"
 #include "settings/customsmailboxes.h"
 #include "settings/edslibraryfolder.h"
-#include "widgets/formsettings.h"
 #include "settings/mainsettings.h"
-#include "base/xmlinifile.h"
+#include "settings/passwordprotect.h"
+#include "widgets/formsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,4 +264,38 @@ TEST_F(MainSettings, SignatureLibraryFolder)
     }
     const TXmlIniFile ini(iniPath());
     EXPECT_FALSE(ini.KeyExists(u"EdsSettings"_s, u"LibraryPath"_s));
+}
+
+// With the key gone the stored passwords are named for typing again and kept as stored,
+// never replaced by empty ones; a password typed again is sealed anew.
+TEST_F(MainSettings, PasswordsThatDoNotUnsealAreKeptAndNamed)
+{
+    TMailParams mail;
+    mail.POP3Pswd = u"pop-secret"_s;
+    mail.SmtpPassword = u"smtp-secret"_s;
+    const QStringList stored = saveAndReload(TMainWindowSettings(), mail);
+    const auto value = [](const QStringList& lines, const QString& name) {
+        for (const QString& line : lines)
+            if (line.startsWith(name + u'='))
+                return line.mid(name.size() + 1);
+        return QString();
+    };
+    ASSERT_FALSE(value(stored, u"SmtpPassword"_s).isEmpty());
+    ASSERT_TRUE(QFile::remove(PasswordKeyFileName()));
+
+    TMainWindowSettings window;
+    TMailParams read;
+    ReadMainSettingsLines(stored, window, read);
+    EXPECT_TRUE(read.POP3Pswd.isEmpty());
+    EXPECT_TRUE(read.SmtpPassword.isEmpty());
+    EXPECT_EQ(read.UnreadablePasswords.keys(), QStringList({u"POP3Password"_s, u"SmtpPassword"_s}));
+
+    read.SmtpPassword = u"typed again"_s;
+    const QStringList saved = saveAndReload(window, read);
+    EXPECT_EQ(value(saved, u"POP3Password"_s), value(stored, u"POP3Password"_s))
+        << "kept as it was stored";
+    TMailParams reread;
+    ReadMainSettingsLines(saved, window, reread);
+    EXPECT_EQ(reread.SmtpPassword, u"typed again"_s);
+    EXPECT_EQ(reread.UnreadablePasswords.keys(), QStringList({u"POP3Password"_s}));
 }

@@ -1,5 +1,6 @@
 #include "settings/passwordprotect.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -48,7 +49,7 @@ TEST_F(PasswordProtect, RoundTripsAndHidesThePassword)
         EXPECT_NE(ProtectPassword(password), sealed);
     }
     EXPECT_TRUE(ProtectPassword({}).isEmpty());
-    EXPECT_TRUE(ReadStoredPassword({}).isEmpty());
+    EXPECT_EQ(ReadStoredPassword({}), QString());
 }
 
 TEST_F(PasswordProtect, KeyFileIsOwnerOnly)
@@ -63,13 +64,45 @@ TEST_F(PasswordProtect, KeyFileIsOwnerOnly)
                                QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(key.permissions() & groupOrOthers, QFileDevice::Permissions());
     EXPECT_TRUE(key.permissions() & QFileDevice::ReadOwner);
+}
 
-    // A key file someone made readable to others is tightened on its next use.
-    ASSERT_TRUE(key.setPermissions(key.permissions() | QFileDevice::ReadOther));
+// A key others could read may be known to them: it is replaced by a new one, what it
+// sealed no longer reads (to be typed again), and the program is told once.
+TEST_F(PasswordProtect, KeyReadableByOthersIsReplaced)
+{
     const QString sealed = ProtectPassword(u"secret"_s);
-    EXPECT_EQ(UnprotectPassword(sealed), u"secret"_s);
-    EXPECT_EQ(QFile(PasswordKeyFileName()).permissions() & groupOrOthers,
-              QFileDevice::Permissions());
+    ASSERT_FALSE(sealed.isEmpty());
+    EXPECT_FALSE(TakePasswordKeyReplaced());
+    QFile key(PasswordKeyFileName());
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray oldKey = key.readAll();
+    key.close();
+    for (const QFileDevice::Permission loose : {QFileDevice::ReadOther, QFileDevice::ReadGroup}) {
+        ASSERT_TRUE(key.setPermissions(key.permissions() | loose));
+        EXPECT_FALSE(ReadStoredPassword(sealed)) << "sealed under the exposed key";
+        EXPECT_TRUE(TakePasswordKeyReplaced());
+        EXPECT_FALSE(TakePasswordKeyReplaced()) << "told once";
+        QFile replaced(PasswordKeyFileName());
+        ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+        EXPECT_NE(replaced.readAll(), oldKey);
+        EXPECT_EQ(replaced.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  QFileDevice::Permissions());
+    }
+    const QString again = ProtectPassword(u"secret"_s);
+    EXPECT_EQ(ReadStoredPassword(again), u"secret"_s);
+    EXPECT_FALSE(TakePasswordKeyReplaced());
+}
+
+// Without its key (gone, or a key path that cannot be read) a sealed password is reported
+// unreadable, never read as an empty one.
+TEST_F(PasswordProtect, MissingOrUnreadableKeyLeavesSealedPasswordsUnread)
+{
+    const QString sealed = ProtectPassword(u"secret"_s);
+    ASSERT_TRUE(QFile::remove(PasswordKeyFileName()));
+    EXPECT_EQ(ReadStoredPassword(sealed), std::nullopt) << "key gone";
+    ASSERT_TRUE(QDir().mkpath(PasswordKeyFileName())) << "a folder where the key should be";
+    EXPECT_EQ(ReadStoredPassword(sealed), std::nullopt) << "key unreadable";
+    EXPECT_EQ(ReadStoredPassword(QString()), QString()) << "no password stored is no problem";
 }
 
 TEST_F(PasswordProtect, AlteredOrForeignTextIsNotAPassword)
@@ -82,13 +115,13 @@ TEST_F(PasswordProtect, AlteredOrForeignTextIsNotAPassword)
         EXPECT_FALSE(UnprotectPassword(altered)) << index;
         EXPECT_NE(ReadStoredPassword(altered), u"secret"_s) << index;
     }
-    EXPECT_TRUE(ReadStoredPassword(flipped(sealed, size - 1)).isEmpty());
+    EXPECT_EQ(ReadStoredPassword(flipped(sealed, size - 1)), std::nullopt);
 
     // Under another user's key (a new key file) the old text no longer unseals.
     ASSERT_TRUE(QFile::remove(PasswordKeyFileName()));
     ASSERT_FALSE(ProtectPassword(u"other"_s).isEmpty());
     EXPECT_FALSE(UnprotectPassword(sealed));
-    EXPECT_TRUE(ReadStoredPassword(sealed).isEmpty());
+    EXPECT_EQ(ReadStoredPassword(sealed), std::nullopt);
 }
 
 TEST_F(PasswordProtect, ReadsTheOlderBase64Form)

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -216,4 +217,41 @@ TEST_F(ConnectDatabaseTest, StructureFileReadAndRemovedThroughTheChannel)
     ASSERT_EQ(PatchDatabase(u"CertData"_s, u"version.xml"_s, &error), 0) << qPrintable(error);
     EXPECT_FALSE(file.exists());
     EXPECT_TRUE(dmRemote().GetDatabase(u"CertData"_s)->tableDef(u"cert"_s)->field(u"cor_extra"));
+}
+
+// A host that takes the connection and never answers (a listening socket nobody serves)
+// holds the start only for the connect time-out, then the embedded server takes over.
+TEST_F(ConnectDatabaseTest, SilentSharedServerTimesOutAndFallsBackToEmbedded)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    writeSettings(u"host=127.0.0.1 port=%1 user=nobody dbname=none"_s.arg(silent.serverPort()), 1);
+    {
+        TXmlIniFile ini;
+        ini.WriteInteger(u"DataBaseSettings"_s, u"ConnectTimeout"_s, 2);
+    }
+    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedToEmbeddedInstead);
+    EXPECT_EQ(dmRemote().FServerType, 0);
+    EXPECT_TRUE(IsExistsTable(u"cert"_s));
+
+    QString error;
+    EXPECT_FALSE(TDbDatabase::OpenPostgres(
+        u"host=127.0.0.1 port=%1 user=nobody dbname=none"_s.arg(silent.serverPort()), &error, 2));
+    EXPECT_TRUE(error.contains(u"timeout"_s, Qt::CaseInsensitive)) << qPrintable(error);
+}
+
+TEST_F(ConnectDatabaseTest, ConnectTimeoutSetting)
+{
+    const struct
+    {
+        const char* stored; // nullptr: no key
+        int seconds;
+    } cases[] = {{nullptr, 5}, {"9", 9}, {"0", 5}, {"-3", 5}, {"abc", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        TXmlIniFile ini;
+        ini.WriteString(u"DataBaseSettings"_s, u"ConnectTimeout"_s,
+                        c.stored ? QString::fromLatin1(c.stored) : QString());
+        EXPECT_EQ(SharedServerConnectTimeout(ini), c.seconds);
+    }
 }

@@ -4,6 +4,11 @@
 #include "storage/defaultdatabase.h"
 #include "support/testdatabase.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -132,4 +137,53 @@ TEST(DefaultDatabase, DirectoryDefinitionsMatchTheTables)
     ASSERT_TRUE(clients.open(u"dirlist"_s, u"id"_s, true));
     ASSERT_TRUE(clients.locate({200}));
     EXPECT_EQ(clients.field(u"ISACTIVE"), QVariant(false)) << "clients are deleted with a check";
+}
+
+// What a program stopped during the first creation leaves behind, and the start after it.
+TEST(EmbeddedDatabase, NextStartWorksAfterAnInterruptedCreation)
+{
+    struct Leftover
+    {
+        const char* what;
+        QString file; // under the folder; holds only the dictionary, as a stop right after
+                      // opening leaves it
+        bool staleLock;
+    };
+    const QList<Leftover> cases = {
+        {"a half-made new file and the lock of the stopped creator", u"certdata.db.new"_s, true},
+        {"a half-made database in place (earlier versions)", u"certdata.db"_s, false},
+    };
+    for (const Leftover& leftover : cases) {
+        SCOPED_TRACE(leftover.what);
+        QTemporaryDir folder;
+        {
+            QString error;
+            auto partial = TDbDatabase::OpenSqlite(folder.filePath(leftover.file), &error);
+            ASSERT_TRUE(partial) << qPrintable(error);
+        }
+        if (leftover.staleLock) {
+            QFile lock(EmbeddedDatabaseFile(folder.path()) + u".lock"_s);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write("999999999\nplemoctl\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+        }
+        QString error;
+        auto db = OpenEmbeddedDatabase(folder.path(), &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        EXPECT_TRUE(db->tableExists(u"cert"_s));
+        EXPECT_GT(count(*db, u"earth"_s), 240);
+        EXPECT_FALSE(QFile::exists(folder.filePath(u"certdata.db.new"_s)));
+    }
+}
+
+TEST(EmbeddedDatabase, NewFileAppearsOnlyComplete)
+{
+    QTemporaryDir folder;
+    QString error;
+    auto db = OpenEmbeddedDatabase(folder.filePath(u"database"_s), &error);
+    ASSERT_TRUE(db) << qPrintable(error);
+    const QStringList files = QDir(folder.filePath(u"database"_s)).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains(u"certdata.db"_s)) << qPrintable(files.join(u' '));
+    for (const QString& name : files)
+        EXPECT_FALSE(name.startsWith(u"certdata.db.new"_s)) << qPrintable(name);
+    EXPECT_TRUE(IsCompleteEmbeddedDatabase(*db));
 }

@@ -188,13 +188,73 @@ TEST_P(PatchDatabaseTest, FailureKeepsTableAndFile)
     EXPECT_EQ(t.recordCount(), 2);
 }
 
+// A file that fails at its second table leaves the first one unchanged too, whether the
+// fault shows when the file is checked or only when the change is made.
+TEST_P(PatchDatabaseTest, AllOrNothingAcrossTables)
+{
+    TTableDef second;
+    second.name = u"second"_s;
+    second.fields = {{u"v"_s, TFieldType::Int32}};
+    ASSERT_TRUE(db->createTable(second)) << qPrintable(db->lastError());
+    ASSERT_TRUE(db->exec(u"INSERT INTO second (v) VALUES (1), (1)"_s))
+        << qPrintable(db->lastError());
+
+    struct Case
+    {
+        const char* what;
+        QByteArray secondTable;
+    };
+    const QList<Case> cases = {
+        {"unknown field type", "<second><fields name='w' type='nxtNoSuchType'/></second>"},
+        {"unknown duplicate mode",
+         "<second><i indexname='by_v' indexfieldnames='v' iddups='idSome'/></second>"},
+        {"index over a field that does not exist",
+         "<second><i indexname='by_w' indexfieldnames='w' iddups='idAll'/></second>"},
+        {"unique index over duplicate values",
+         "<second><fields name='w' type='nxtInt32'/>"
+         "<i indexname='by_v' indexfieldnames='v' iddups='idNone'/></second>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStructure("<CertData><cert_client>"
+                       "<fields name='added' type='nxtInt32'/>"
+                       "<i indexname='cor_cli_id' indexfieldnames='cor_cli_id' iddups='idNone'/>"
+                       "</cert_client>" +
+                       c.secondTable + "</CertData>");
+        QString error;
+        EXPECT_EQ(patch(&error), 1);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(structureFileExists()) << "kept for the next try";
+        EXPECT_EQ(*db->tableDef(u"cert_client"_s), clientsDef());
+        EXPECT_EQ(*db->tableDef(u"second"_s), second);
+        EXPECT_FALSE(db->tableExists(u"_bkp_cert_client"_s));
+        TDbTable t(db);
+        ASSERT_TRUE(t.open(u"cert_client"_s));
+        EXPECT_EQ(t.recordCount(), 2);
+        t.first();
+        EXPECT_EQ(t.field(u"cor_cli_name"), QVariant(u"Клієнт 42"_s));
+    }
+
+    // The same file without the fault applies to both tables.
+    writeStructure("<CertData><cert_client>"
+                   "<fields name='added' type='nxtInt32'/>"
+                   "<i indexname='cor_cli_id' indexfieldnames='cor_cli_id' iddups='idNone'/>"
+                   "</cert_client><second><fields name='w' type='nxtInt32'/></second></CertData>");
+    QString error;
+    ASSERT_EQ(patch(&error), 0) << qPrintable(error);
+    EXPECT_TRUE(db->tableDef(u"cert_client"_s)->field(u"added"));
+    EXPECT_TRUE(db->tableDef(u"second"_s)->field(u"w"));
+    EXPECT_FALSE(structureFileExists());
+}
+
 TEST_P(PatchDatabaseTest, Windows1251StructureFile)
 {
-    writeStructure(ToCp1251(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
-                            "<CertData><cert_client>"
-                            "<fields name='note' type='nxtWideString' fdDefaultValue='Київ'/>"
-                            "<i indexname='cor_cli_id' indexfieldnames='cor_cli_id' iddups='idNone'/>"
-                            "</cert_client></CertData>"_s));
+    writeStructure(
+        ToCp1251(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
+                 "<CertData><cert_client>"
+                 "<fields name='note' type='nxtWideString' fdDefaultValue='Київ'/>"
+                 "<i indexname='cor_cli_id' indexfieldnames='cor_cli_id' iddups='idNone'/>"
+                 "</cert_client></CertData>"_s));
     QString error;
     ASSERT_EQ(patch(&error), 0) << qPrintable(error);
     EXPECT_EQ(db->tableDef(u"cert_client"_s)->field(u"note")->defaultValue, u"Київ"_s);
