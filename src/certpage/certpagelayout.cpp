@@ -85,12 +85,15 @@ const std::pair<const char16_t*, QRect> EditorPlaces[] = {
     {u"ed_order_issued", {376, 170, 360, 22}},
 };
 
+// A printed caption of the form; a bilingual one ("Russian|Ukrainian") has the name the
+// main window's language switch captions it by.
 struct TCaption
 {
     const char16_t* panel;
     QString text;
     QRect place;
     bool small = false;
+    const char16_t* name = nullptr;
 };
 
 QList<TCaption> captions()
@@ -114,8 +117,10 @@ QList<TCaption> captions()
          {4, 60, 362, 32},
          true},
         {u"Col2",
-         PickLangText(u"Язык заполнения сертификата|Мова заповнення сертифікату"),
-         {4, 132, 362, 18}},
+         u"Язык заполнения сертификата|Мова заповнення сертифікату"_s,
+         {4, 132, 362, 18},
+         false,
+         u"lbl_language"},
         {u"Col3", u"3. Consignee (name, full address, country) "_s, {4, 2, 320, 18}},
         {u"Col3", u"name"_s, {4, 26, 60, 16}},
         {u"Col3", u"address"_s, {4, 74, 60, 16}},
@@ -149,21 +154,23 @@ QList<TCaption> captions()
         {u"col9", u"Date"_s, {4, 102, 60, 16}},
         {u"col9", u"Signature"_s, {4, 128, 60, 16}},
         {u"Col10",
-         PickLangText(
-             u"Обстоятельства, которые позволили товарам соответствовать указанным выше условиям|"
-             u"Обставини, які дозволили товарам відповідати зазначеним вище умовам"),
+         u"Обстоятельства, которые позволили товарам соответствовать указанным выше условиям|"
+         u"Обставини, які дозволили товарам відповідати зазначеним вище умовам"_s,
          {4, 2, 362, 32},
-         true},
+         true,
+         u"lbl_conditions"},
         {u"Col10",
-         PickLangText(u"Документы, прилагаемые к заявке|Документи, що додаються до заяви"),
+         u"Документы, прилагаемые к заявке|Документи, що додаються до заяви"_s,
          {376, 2, 360, 32},
-         true},
-        {u"Col10", PickLangText(u"Номер ТД|Номер МД"), {4, 102, 140, 16}},
-        {u"Col10", PickLangText(u"Тип ТД|Тип МД"), {150, 102, 80, 16}},
-        {u"Col10", PickLangText(u"Дата ТД|Дата МД"), {236, 102, 100, 16}},
-        {u"Col10", PickLangText(u"Место заявки|Місце заяви"), {376, 102, 200, 16}},
-        {u"Col10", PickLangText(u"Дата заявки|Дата заяви"), {4, 152, 200, 16}},
-        {u"Col10", PickLangText(u"Податель заявки|Подавець заяви"), {376, 152, 360, 16}},
+         true,
+         u"lbl_documents"},
+        {u"Col10", u"Номер ТД|Номер МД"_s, {4, 102, 140, 16}, false, u"lblDeclNum"},
+        {u"Col10", u"Тип ТД|Тип МД"_s, {150, 102, 80, 16}, false, u"lblDeclType"},
+        {u"Col10", u"Дата ТД|Дата МД"_s, {236, 102, 100, 16}, false, u"lblDeclDate"},
+        {u"Col10", u"Место заявки|Місце заяви"_s, {376, 102, 200, 16}, false, u"lbl_place"},
+        {u"Col10", u"Дата заявки|Дата заяви"_s, {4, 152, 200, 16}, false, u"lbl_date"},
+        {u"Col10", u"Податель заявки|Подавець заяви"_s, {376, 152, 360, 16}, false,
+         u"lbl_sign"},
     };
 }
 
@@ -261,10 +268,14 @@ void TCertEditPage::buildPanels()
         panel->installEventFilter(this);
         FPanels.insert(panel->objectName(), panel);
     }
-    for (const TCaption& caption : captions())
-        addCaption(FPanels.value(QString::fromUtf16(caption.panel)), caption.text,
-                   caption.place.x(), caption.place.y(), caption.place.width(),
-                   caption.place.height(), caption.small);
+    for (const TCaption& caption : captions()) {
+        QLabel* label = addCaption(FPanels.value(QString::fromUtf16(caption.panel)),
+                                   PickLangText(caption.text), caption.place.x(),
+                                   caption.place.y(), caption.place.width(),
+                                   caption.place.height(), caption.small);
+        if (caption.name)
+            label->setObjectName(QString::fromUtf16(caption.name));
+    }
 }
 
 QWidget* TCertEditPage::createEditor(const TCertEditorDef& def, QWidget* panel)

@@ -155,8 +155,9 @@ private Q_SLOTS:
             chooseLanguage(frm, language == LangRussian ? Qt::Key_Down : Qt::Key_Up);
             for (const TCaptionEntry& entry : MainWindowCaptions()) {
                 const QString name = entry.name.toString();
-                if (entry.kind == TCaptionKind::Column || !frm->findChild<QObject*>(name))
+                if (entry.kind == TCaptionKind::Column)
                     continue;
+                QVERIFY2(frm->findChild<QObject*>(name), qPrintable(u"no control "_s + name));
                 const bool hinted = entry.kind == TCaptionKind::Hint;
                 const QString shown = hinted ? hint(frm, name) : shownText(frm, name);
                 // A command still to come says so in its tool tip instead.
@@ -167,6 +168,17 @@ private Q_SLOTS:
                 QVERIFY2(shown == expected, qPrintable(name));
             }
         }
+    }
+
+    void editorCaptionsFollowTheLanguage()
+    {
+        chooseLanguage(frm, Qt::Key_Down);
+        QCOMPARE(Part<QLabel>(frm, u"lbl_documents"_s)->text(), u"Документы, прилагаемые к заявке"_s);
+        QCOMPARE(Part<QLabel>(frm, u"lbl_language"_s)->text(),
+                 u"Язык заполнения сертификата"_s);
+        chooseLanguage(frm, Qt::Key_Up);
+        QCOMPARE(Part<QLabel>(frm, u"lblDeclDate"_s)->text(), u"Дата МД"_s);
+        QCOMPARE(Part<QLabel>(frm, u"lbl_sign"_s)->text(), u"Подавець заяви"_s);
     }
 
     void noRecaptionWhileFilling()
