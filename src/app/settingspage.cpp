@@ -342,6 +342,12 @@ void TSettingsPage::FillSettingsPage()
     cbNotifyOnSuccess->setChecked(p.NotifyOnSuccess);
     cbRemoveOnSuccess->setChecked(p.RemoveOnSuccess);
     edEDSpath->setText(p.EDSPath);
+    // A stored password the key no longer opens must be typed again; the box says so.
+    const QString retype = PickLangText(u"Пароль нужно ввести заново|Пароль потрібно ввести знову");
+    edSmtpPassword->setPlaceholderText(
+        p.UnreadablePasswords.contains(u"SmtpPassword"_s) ? retype : QString());
+    edPOP3pswd->setPlaceholderText(
+        p.UnreadablePasswords.contains(u"POP3Password"_s) ? retype : QString());
     clearErrorIcons();
 }
 

@@ -320,6 +320,17 @@ private Q_SLOTS:
         QTEST(control<QLineEdit>(edit)->text(), "after");
     }
 
+    void passwordsTheKeyNoLongerOpensAskToBeTypedAgain()
+    {
+        MailParams().UnreadablePasswords.insert(u"SmtpPassword"_s, u"sealed"_s);
+        page->FillSettingsPage();
+        QCOMPARE(page->edSmtpPassword->placeholderText(), u"Пароль потрібно ввести знову"_s);
+        QVERIFY(page->edPOP3pswd->placeholderText().isEmpty());
+        MailParams().UnreadablePasswords.clear();
+        page->FillSettingsPage();
+        QVERIFY(page->edSmtpPassword->placeholderText().isEmpty());
+    }
+
     void captionsFollowTheLanguage()
     {
         QCOMPARE(page->cbReadMail->text(), u"Отримувати повідомлення через MAPI"_s);
