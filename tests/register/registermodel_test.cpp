@@ -16,7 +16,9 @@ TEST(RegisterTexts, JoinedCells)
 {
     SetCurrentLanguage(LangUkrainian);
     const QDate day(2024, 5, 6);
-    const QString shown = QLocale::system().toString(day, QLocale::ShortFormat);
+    // The same whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString shown = u"06.05.2024"_s;
     EXPECT_EQ(CertNumberText(u"A1"_s, day), u"№ A1\r\n"_s + shown);
     EXPECT_EQ(CertNumberText(QString(), day), shown);
     EXPECT_EQ(CertNumberText(u"A1"_s, {}), u"№ A1"_s);
