@@ -2,6 +2,7 @@
 
 #include "app/mainfrm.h"
 #include "app/startup.h"
+#include "support/envguard.h"
 #include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "widgets/messageboxdlg.h"
@@ -22,21 +23,17 @@ using namespace Qt::Literals::StringLiterals;
 class TFrameTestHome
 {
 public:
-    TFrameTestHome()
+    TFrameTestHome() : FHomeGuard("PLEMO_HOME", QFile::encodeName(FHome.path()))
     {
         FOldCurrent = QDir::currentPath();
-        qputenv("PLEMO_HOME", QFile::encodeName(FHome.path()));
         QDir::setCurrent(FHome.path());
     }
-    ~TFrameTestHome()
-    {
-        QDir::setCurrent(FOldCurrent);
-        qunsetenv("PLEMO_HOME");
-    }
+    ~TFrameTestHome() { QDir::setCurrent(FOldCurrent); }
     QString path() const { return FHome.path(); }
 
 private:
     QTemporaryDir FHome;
+    EnvGuard FHomeGuard;
     QString FOldCurrent;
 };
 

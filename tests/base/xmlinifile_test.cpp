@@ -1,5 +1,6 @@
 #include "base/programfolder.h"
 #include "base/xmlinifile.h"
+#include "support/envguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -255,7 +256,7 @@ TEST_F(XmlIniFileTest, UnusableNamesAreNotWritten)
 TEST(ReadPrivateSetting, ReadsTheProgramsSettingsFile)
 {
     QTemporaryDir home;
-    qputenv("PLEMO_HOME", home.path().toUtf8());
+    const EnvGuard homeGuard("PLEMO_HOME", home.path().toUtf8());
     {
         TXmlIniFile ini;
         EXPECT_EQ(ini.FileName(), home.path() + u"/database/plemo.ini"_s);
@@ -266,7 +267,6 @@ TEST(ReadPrivateSetting, ReadsTheProgramsSettingsFile)
     EXPECT_EQ(ReadPrivateSetting(u"frmFreeInfo"_s, u"Missing"_s), QString());
     EXPECT_EQ(ReadPrivateSetting(u"frmFreeInfo"_s, u""_s), QString());
     EXPECT_EQ(ReadPrivateSetting(u"nowhere"_s, u"Mode"_s), QString());
-    qunsetenv("PLEMO_HOME");
 }
 
 // A file that cannot be read is kept aside once, before the first save replaces it, and

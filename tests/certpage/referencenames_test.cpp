@@ -9,17 +9,22 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "support/envguard.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 class ReferenceNamesTest : public ::testing::Test
 {
 protected:
+    std::optional<EnvGuard> homeGuard;
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        qputenv("PLEMO_HOME", QFile::encodeName(home.path()));
+        homeGuard.emplace("PLEMO_HOME", QFile::encodeName(home.path()));
         QDir().mkpath(home.filePath(u"database"_s));
         ASSERT_EQ(ConnectDatabase({{u"CertData"_s, u"database"_s}}, u"database"_s, false),
                   ConnectedAsConfigured);
@@ -31,7 +36,7 @@ protected:
         FreeDataCache();
         dmRemote().SetActive(false);
         FreeEmbeddedServer();
-        qunsetenv("PLEMO_HOME");
+        homeGuard.reset();
     }
 
     QTemporaryDir home;
