@@ -6,6 +6,7 @@
 #include "base/mainwindowgeometry.h"
 #include "base/windowmessages.h"
 #include "captiontable.h"
+#include "packages/imfximagedocuments.h"
 #include "refdata/datacache.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"

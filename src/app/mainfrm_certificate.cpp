@@ -73,6 +73,7 @@ void TMainFrm::CreateCertificatePages()
     sbEdit->hide();
     EditPage->layout()->addWidget(CertPage);
     bindEditorCommands();
+    bindPackageCommands();
     connect(CertPage, &TCertEditPage::certificateSaved, this, [this] {
         if (WndState == wsNew)
             WndState = wsEdit;
