@@ -101,6 +101,7 @@ bool TMainFrm::event(QEvent* event)
     case WM_DIRRESULT:
     case WM_LOCATECERT:
     case WM_SETDOCSTEXT:
+    case WM_DOCSCHANGED:
     case WM_MAILFILES:
         Q_EMIT windowMessage(message);
         return true;

@@ -97,6 +97,11 @@ private:
     void btnIMFXClick();
     void btnImportIMFXClick();
     TImfxImageDocuments& documentList();
+    // The attached-documents window and the list following the editor's certificate.
+    void bindDocumentCommands();
+    void openDocuments();
+    void followEditorDocuments(qint64 corId, bool asNew);
+    void storeDocuments(qint64 corId);
     std::unique_ptr<TImfxImageDocuments> DocImgList;
 
     TDbTable ListTable;

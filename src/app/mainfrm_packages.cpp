@@ -6,6 +6,7 @@
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
 #include "certpage/requiredfields.h"
+#include "packages/frmcertdocuments.h"
 #include "packages/imfxexport.h"
 #include "packages/imfximagedocuments.h"
 #include "packages/imfximport.h"
@@ -144,4 +145,42 @@ TImfxImageDocuments& TMainFrm::documentList()
     if (!DocImgList)
         DocImgList = std::make_unique<TImfxImageDocuments>();
     return *DocImgList;
+}
+
+void TMainFrm::bindDocumentCommands()
+{
+    for (const QString& name : {u"btnAddImages"_s, u"btnSmallAddImages"_s}) {
+        for (QToolButton* button : findChildren<QToolButton*>(name))
+            connect(button, &QToolButton::clicked, this, &TMainFrm::openDocuments);
+    }
+}
+
+void TMainFrm::openDocuments()
+{
+    if (CertPage)
+        OpenCertDocuments(documentList(), this);
+}
+
+// The list always holds the documents of the certificate in the editor, as stored; a copy
+// keeps them to be stored under its new key.
+void TMainFrm::followEditorDocuments(qint64 corId, bool asNew)
+{
+    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+    if (!db)
+        return;
+    if (FDocsWindow)
+        FDocsWindow->close();
+    documentList().SetCorID(*db, 0);
+    documentList().SetCorID(*db, corId);
+    if (asNew)
+        documentList().MarkAsNew();
+}
+
+void TMainFrm::storeDocuments(qint64 corId)
+{
+    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+    QString error;
+    if (db && !documentList().UpdateCorID(*db, corId, true, &error))
+        qWarning().noquote() << "attached documents of certificate" << corId
+                             << "not stored:" << error;
 }
