@@ -6,6 +6,7 @@
 #include "base/mainwindowgeometry.h"
 #include "base/windowmessages.h"
 #include "captiontable.h"
+#include "packages/imfximagedocuments.h"
 #include "refdata/datacache.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"
@@ -100,6 +101,7 @@ bool TMainFrm::event(QEvent* event)
     case WM_DIRRESULT:
     case WM_LOCATECERT:
     case WM_SETDOCSTEXT:
+    case WM_DOCSCHANGED:
     case WM_MAILFILES:
         Q_EMIT windowMessage(message);
         return true;

@@ -27,6 +27,7 @@ class TRegisterView;
 class TRibbon;
 class TRibbonTab;
 class TWindowMessage;
+class TImfxImageDocuments;
 
 // The program's main window: the ribbon, the four pages it switches, the status bar, and
 // the window's part in start-up, language, skins and shutdown.
@@ -89,6 +90,19 @@ private:
     void PrepareNewCertificate();
     bool LoadCertificate();
     bool EnsureFillDateIndex();
+
+    // The package commands (mainfrm_packages.cpp).
+    void bindPackageCommands();
+    qint64 certificateReadyForExport();
+    void btnIMFXClick();
+    void btnImportIMFXClick();
+    TImfxImageDocuments& documentList();
+    // The attached-documents window and the list following the editor's certificate.
+    void bindDocumentCommands();
+    void openDocuments();
+    void followEditorDocuments(qint64 corId, bool asNew);
+    void storeDocuments(qint64 corId);
+    std::unique_ptr<TImfxImageDocuments> DocImgList;
 
     TDbTable ListTable;
     // The print sub-menu's template entries from doc_mask, in index order.

@@ -73,7 +73,10 @@ void TMainFrm::CreateCertificatePages()
     sbEdit->hide();
     EditPage->layout()->addWidget(CertPage);
     bindEditorCommands();
-    connect(CertPage, &TCertEditPage::certificateSaved, this, [this] {
+    bindPackageCommands();
+    bindDocumentCommands();
+    connect(CertPage, &TCertEditPage::certificateSaved, this, [this](qint64 corId) {
+        storeDocuments(corId);
         if (WndState == wsNew)
             WndState = wsEdit;
         updateModeTexts();
@@ -88,7 +91,8 @@ void TMainFrm::CreateCertificatePages()
             RegisterView->LocateCertificate(message->wParam);
             ListChanged();
             break;
-        case WM_SETDOCSTEXT: {
+        case WM_SETDOCSTEXT:
+        case WM_DOCSCHANGED: {
             TWindowMessage forwarded(message->message(), message->control, message->wParam,
                                      message->lParam, message->text);
             QCoreApplication::sendEvent(CertPage, &forwarded);
@@ -128,6 +132,7 @@ void TMainFrm::OpenCertificateFromList(qint64 corId, bool asNew)
 {
     if (!CertPage || !CertPage->OpenCertificate(corId, asNew))
         return;
+    followEditorDocuments(corId, asNew);
     WndState = asNew ? wsNew : wsEdit;
     rib->SetActiveTab(ribEdit);
     updateModeTexts();
@@ -142,6 +147,7 @@ void TMainFrm::PrepareNewCertificate()
 {
     if (CertPage)
         CertPage->PrepareNewCertificate();
+    followEditorDocuments(0, false);
     WndState = wsNew;
 }
 
@@ -152,6 +158,7 @@ bool TMainFrm::LoadCertificate()
     const qint64 current = RegisterView->currentCorId();
     if (current <= 0 || !CertPage->LoadCertificate(current))
         return false;
+    followEditorDocuments(current, false);
     WndState = wsEdit;
     return true;
 }

@@ -116,6 +116,20 @@ void TImfxImageDocuments::SetCorID(TDbDatabase& db, qint64 corId)
         Load(db);
 }
 
+void TImfxImageDocuments::MarkAsNew()
+{
+    FCorID = -1;
+    for (TImfxImageDoc& doc : FDocs) {
+        doc.FDocID = 0;
+        for (TDocObject& image : doc.images) {
+            image.FImageID = 0;
+            image.FModified = false;
+            image.FStream.clear();
+            image.hasStream = false;
+        }
+    }
+}
+
 bool TImfxImageDocuments::Load(TDbDatabase& db)
 {
     FDocs.clear();

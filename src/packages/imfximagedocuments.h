@@ -16,6 +16,10 @@ public:
     // transaction; false with the reason on the first row that cannot be written.
     bool UpdateCorID(TDbDatabase& db, qint64 corId, bool reload, QString* error = nullptr);
 
+    // Prepares the list to be stored under a new certificate copied from the current one:
+    // every document and image becomes new, the contents read from a package are dropped.
+    void MarkAsNew();
+
     bool Load(TDbDatabase& db);
     bool Save(TDbDatabase& db, QString* error = nullptr);
     void clear() { FDocs.clear(); }

@@ -6,5 +6,5 @@ using namespace Qt::Literals::StringLiterals;
 
 QString DefaultEdsLibraryFolder()
 {
-    return ProgramFolder() + u"/eds"_s;
+    return ProgramFolder() + u"/EDS"_s;
 }

@@ -1,7 +1,7 @@
 #include "librarylocation.h"
 
-#include "base/programfolder.h"
 #include "base/xmlinifile.h"
+#include "settings/edslibraryfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,5 +51,5 @@ QString FindEdsLibraryFolder(const QString& settingsValue)
         return system;
     if (!settingsValue.isEmpty())
         return settingsValue;
-    return ProgramFolder() + u"/EDS"_s;
+    return DefaultEdsLibraryFolder();
 }

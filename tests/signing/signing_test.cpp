@@ -1,3 +1,4 @@
+#include "settings/edslibraryfolder.h"
 #include "signing/librarylocation.h"
 #include "signing/signingoperations.h"
 #include "support/envguard.h"
@@ -110,6 +111,8 @@ TEST(LibraryLocation, RulesInOrder)
 
     // No setting, no system value: "EDS" beside the program.
     EXPECT_EQ(FindEdsLibraryFolder({}), dir.path() + u"/EDS"_s);
+    // The settings offer the same folder the bridge falls back to.
+    EXPECT_EQ(DefaultEdsLibraryFolder(), FindEdsLibraryFolder({}));
     // A setting that names no folder, no system value: used as written.
     EXPECT_EQ(FindEdsLibraryFolder(u"/no/such"_s), u"/no/such"_s);
 

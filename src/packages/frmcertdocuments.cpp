@@ -1,0 +1,294 @@
+#include "frmcertdocuments.h"
+
+#include "base/langtext.h"
+#include "base/shortdate.h"
+#include "base/windowmessages.h"
+#include "imfximagedocuments.h"
+#include "widgets/filechoice.h"
+#include "widgets/messageboxdlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum Column
+{
+    colCode,
+    colNumber,
+    colDate,
+    colImage,
+    colSize,
+};
+constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int TempRole = Qt::UserRole + 2;
+
+QPointer<TfrmCertDocuments> openWindow;
+
+QString imageFilter()
+{
+    const QString pictures =
+        u"*.pdf *.gif *.jpg *.jpeg *.png *.bmp *.ico *.emf *.wmf *.tif *.tiff"_s;
+    return PickLangText(u"Все графические|Всі графічні") + u" ("_s + pictures + u");;"_s +
+           u"Microsoft Word (*.docx *.doc);;Microsoft Excel (*.xlsx *.xls);;"_s +
+           PickLangText(u"Все файлы|Всі файли") + u" (*.*)"_s;
+}
+
+bool isDocumentRow(const QTreeWidgetItem* item)
+{
+    return item && !item->parent();
+}
+
+} // namespace
+
+TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent)
+    : QWidget(parent, Qt::Window), FList(list), FOpener(opener)
+{
+    setObjectName(u"frmcertdocuments"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(
+        PickLangText(u"Документы, прилагаемые к заявлению|Документи, що додаються до заяви"));
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(u"DocsToolbar"_s);
+    auto action = [this, bar](const QString& name, QStringView caption, auto slot) {
+        auto* result = bar->addAction(PickLangText(caption));
+        result->setObjectName(name);
+        result->setToolTip(result->text());
+        connect(result, &QAction::triggered, this, slot);
+        return result;
+    };
+    btnNew = action(u"btnNew"_s, u"Новый|Новий", [this] { newDocument(false); });
+    btnDelete = action(u"btnDelete"_s, u"Удалить|Вилучити", &TfrmCertDocuments::deleteDocument);
+    btnNewCopy = action(u"btnNewCopy"_s, u"Новый-копия текущего|Новий-копія поточного",
+                        [this] { newDocument(true); });
+    btnAddImage = action(u"btnAddImage"_s, u"Добавить изображение|Додати зображення",
+                         &TfrmCertDocuments::addImages);
+    btnDeleteImage = action(u"btnDeleteImage"_s, u"Удалить избражение|Вилучити зображення",
+                            &TfrmCertDocuments::deleteImages);
+    btnDescription = action(u"btnDescription"_s,
+                            PickLangText(u"Описание для графы|Опис дo графи") +
+                                u"\n «Документи, що додаються до заяви»"_s,
+                            &TfrmCertDocuments::sendDescription);
+    btnView = action(u"btnView"_s, u"Просмотр избражения|Перегляд зображення",
+                     &TfrmCertDocuments::viewImage);
+    layout->addWidget(bar);
+
+    Grid = new QTreeWidget(this);
+    Grid->setObjectName(u"Grid"_s);
+    Grid->setColumnCount(5);
+    Grid->setHeaderLabels({u"Код"_s, PickLangText(u"Номер документа|Номер документу"), u"Дата"_s,
+                           PickLangText(u"Присоединенные изображение|Приєднані зображення"),
+                           PickLangText(u"Размер, Мб|Розмір, Мб")});
+    Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    layout->addWidget(Grid);
+    resize(760, 420);
+    fill();
+}
+
+void TfrmCertDocuments::fill()
+{
+    Grid->clear();
+    for (const TDocsRow& row : DocsRowsOf(FList))
+        addDocumentRow(row);
+    Grid->expandAll();
+    if (Grid->topLevelItemCount() > 0)
+        Grid->setCurrentItem(Grid->topLevelItem(0));
+}
+
+QTreeWidgetItem* TfrmCertDocuments::addDocumentRow(const TDocsRow& row)
+{
+    auto* item = new QTreeWidgetItem(Grid);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setText(colCode, row.code);
+    item->setText(colNumber, row.number);
+    item->setText(colDate, row.date.isValid() ? ShortDateText(row.date) : QString());
+    item->setData(colCode, KeyRole, row.docKey);
+    item->setData(colCode, TempRole, row.tempId);
+    for (const QString& path : row.images)
+        addImageRow(item, path);
+    return item;
+}
+
+void TfrmCertDocuments::addImageRow(QTreeWidgetItem* document, const QString& path)
+{
+    auto* item = new QTreeWidgetItem(document);
+    item->setText(colImage, path);
+    item->setText(colSize, ImageSizeText(QFileInfo(path).size()));
+    document->setExpanded(true);
+}
+
+QList<TDocsRow> TfrmCertDocuments::rows() const
+{
+    QList<TDocsRow> result;
+    for (int i = 0; i < Grid->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = Grid->topLevelItem(i);
+        TDocsRow row;
+        row.docKey = item->data(colCode, KeyRole).toLongLong();
+        row.tempId = item->data(colCode, TempRole).toInt();
+        // Only digits make a document code.
+        for (const QChar c : item->text(colCode))
+            if (c.isDigit())
+                row.code += c;
+        row.number = item->text(colNumber).trimmed();
+        row.date = ReadShortDate(item->text(colDate).trimmed()).value_or(QDate());
+        for (int j = 0; j < item->childCount(); ++j)
+            row.images << item->child(j)->text(colImage);
+        result << row;
+    }
+    return result;
+}
+
+QTreeWidgetItem* TfrmCertDocuments::focusedDocument() const
+{
+    QTreeWidgetItem* item = Grid->currentItem();
+    return item && item->parent() ? item->parent() : item;
+}
+
+void TfrmCertDocuments::newDocument(bool copyFocused)
+{
+    TDocsRow row;
+    if (copyFocused) {
+        if (QTreeWidgetItem* focused = focusedDocument()) {
+            row.code = focused->text(colCode);
+            row.number = focused->text(colNumber);
+            row.date = ReadShortDate(focused->text(colDate)).value_or(QDate());
+        }
+    }
+    QTreeWidgetItem* item = addDocumentRow(row);
+    Grid->setCurrentItem(item, colCode);
+}
+
+void TfrmCertDocuments::deleteDocument()
+{
+    QTreeWidgetItem* item = Grid->currentItem();
+    if (!item)
+        return;
+    if (!isDocumentRow(item)) {
+        Grid->setCurrentItem(item->parent());
+        return;
+    }
+    delete item;
+}
+
+void TfrmCertDocuments::addImages()
+{
+    QTreeWidgetItem* document = focusedDocument();
+    if (!document) {
+        newDocument(false);
+        document = focusedDocument();
+    }
+    TFileChoice choice;
+    choice.caption = PickLangText(u"Прилагаемые изображения|Приєднані зображення");
+    choice.folder = FLastFolder;
+    choice.filter = imageFilter();
+    const QStringList files = ChooseOpenFiles(this, choice, true);
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (!info.isFile())
+            continue;
+        addImageRow(document, info.absoluteFilePath());
+        FLastFolder = info.absolutePath();
+    }
+}
+
+void TfrmCertDocuments::deleteImages()
+{
+    QTreeWidgetItem* item = Grid->currentItem();
+    if (!item)
+        return;
+    if (!isDocumentRow(item)) {
+        delete item;
+        return;
+    }
+    if (item->childCount() == 0)
+        return;
+    if (item->childCount() > 1) {
+        const QString number =
+            item->text(colNumber).isEmpty() ? u"документу"_s : item->text(colNumber);
+        const QString question =
+            PickLangText(u"Удалить все прилагаемые изображения к |Вилучити всі прикладені "
+                         u"зображення до ") +
+            number + u" ?"_s;
+        if (ShowMessageDlg(question, PickLangText(u"Предупреждение|Попередження"), 0, false,
+                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    }
+    qDeleteAll(item->takeChildren());
+}
+
+void TfrmCertDocuments::sendDescription()
+{
+    if (FOpener)
+        SendWindowMessage(FOpener, WM_SETDOCSTEXT, nullptr, 0, 0, DocsDescriptionText(rows()));
+}
+
+void TfrmCertDocuments::viewImage()
+{
+    QTreeWidgetItem* item = Grid->currentItem();
+    if (!item || isDocumentRow(item))
+        return;
+    const QString path = item->text(colImage);
+    if (!QFileInfo::exists(path))
+        return;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    const QString extension = u"."_s + QFileInfo(path).suffix();
+    ShowMessageDlg(PickLangText(u"В системе не установлена ассоциация приложения для открытия "
+                                u"файлов в формате «*%1». Обратитесь к вашему системному "
+                                u"администратору|У системі не встановлено асоціацію програми для "
+                                u"відкриття файлів у форматі «*%1». Зверніться до вашого "
+                                u"системномго адміністратора")
+                       .arg(extension),
+                   PickLangText(u"Внимание|Увага"), 0, false, MB_OK | MB_ICONSTOP);
+}
+
+void TfrmCertDocuments::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FOpener)
+        SendWindowMessage(FOpener, WM_LISTREADY, this, 1, 1);
+}
+
+void TfrmCertDocuments::closeEvent(QCloseEvent* event)
+{
+    if (!FApplied) {
+        FApplied = true;
+        if (Grid->currentItem())
+            Grid->closePersistentEditor(Grid->currentItem(), Grid->currentColumn());
+        QList<TDocsRow> current = rows();
+        // An untouched new row is dropped.
+        current.removeIf([](const TDocsRow& row) {
+            return row.docKey < 0 && row.code.isEmpty() && row.number.isEmpty() &&
+                   !row.date.isValid() && row.images.isEmpty();
+        });
+        const bool changed = ApplyDocsRows(FList, current);
+        if (FOpener) {
+            SendWindowMessage(FOpener, WM_LISTREADY, this, 1, 0);
+            if (changed)
+                PostWindowMessage(FOpener, WM_DOCSCHANGED, nullptr, 1, 0);
+        }
+    }
+    event->accept();
+}
+
+TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener)
+{
+    if (!openWindow) {
+        openWindow = new TfrmCertDocuments(list, opener, qobject_cast<QWidget*>(opener));
+        openWindow->show();
+    }
+    openWindow->raise();
+    openWindow->activateWindow();
+    return openWindow;
+}

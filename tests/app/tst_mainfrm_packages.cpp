@@ -1,0 +1,166 @@
+#include "frametestenv.h"
+#include "packages/imfxexport.h"
+#include "settings/commonsettings.h"
+#include "storage/dbdatabase.h"
+#include "widgets/filechoice.h"
+#include "widgets/showerrors.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The register's package commands in the running program: export writes the file the user
+// chose, import adds its certificates to the register.
+class TestMainFrmPackages : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFrameTestHome> home;
+    TMainFrm* frm = nullptr;
+
+    qint64 count(const QString& sql)
+    {
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        return db ? db->selectValue(sql, {}).value_or(QVariant(-1)).toLongLong() : -1;
+    }
+
+    QString packagePath(const QString& name) const { return home->path() + u"/out/"_s + name; }
+
+    // Export from the list: the stored certificate has gaps, the user goes on.
+    void exportFromList(const QString& path)
+    {
+        TfrmShowErrors::SetNextAnswer(true);
+        SetNextFileChoice(QStringList{path});
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnIMFX"_s);
+    }
+
+    void importFile(const QString& path)
+    {
+        SetNextFileChoice(QStringList{path});
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnImportIMFX"_s);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<TFrameTestHome>();
+        QVERIFY(QDir().mkpath(home->path() + u"/out"_s));
+        QVERIFY(StartProgram());
+        frm = MainFrm();
+        QVERIFY(Ui(frm).RegisterView && Ui(frm).CertPage);
+    }
+
+    void cleanup()
+    {
+        SetNextFileChoice(std::nullopt);
+        TfrmShowErrors::SetNextAnswer(std::nullopt);
+        StopProgram();
+        home.reset();
+    }
+
+    void exportIsDisabledOnAnEmptyRegister()
+    {
+        const QList<QToolButton*> buttons = Ui(frm).rib->findChildren<QToolButton*>(u"btnIMFX"_s);
+        QCOMPARE(buttons.size(), 2);
+        for (QToolButton* button : buttons)
+            QVERIFY(!button->isEnabled());
+        QVERIFY(Part<QToolButton>(Ui(frm).rib, u"btnImportIMFX"_s)->isEnabled());
+        QVERIFY(AddCertificate(frm, 7));
+        for (QToolButton* button : buttons)
+            QVERIFY(button->isEnabled());
+    }
+
+    void exportWritesTheChosenFileAndImportAddsItBack()
+    {
+        QVERIFY(AddCertificate(frm, 15));
+        const QString path = packagePath(u"copy.imfx"_s);
+        exportFromList(path);
+        QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(LastFileChoice().fileName, ProposedPackageName(15));
+        QCOMPARE(LastFileChoice().defaultSuffix, u"imfx"_s);
+        QCOMPARE(LastFileChoice().filter, u"Електронні копії (*.imfx);;Всі файли (*.*)"_s);
+        QCOMPARE(TMessageBoxDlg::LastMessage(),
+                 u"Електронну копію cертификатa збережено у файлі\r\n"_s +
+                     QDir::toNativeSeparators(path));
+        QCOMPARE(ImfxFilesDir(), QDir::toNativeSeparators(home->path() + u"/out"_s));
+
+        // The next dialog starts where the last file went.
+        importFile(path);
+        QCOMPARE(LastFileChoice().folder, ImfxFilesDir());
+        QCOMPARE(TMessageBoxDlg::LastMessage(), u"Дані з файлу "_s +
+                                                    QDir::toNativeSeparators(path) +
+                                                    u"\r\nвнесені до бази даних сертифікатів"_s);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 2);
+        // The register moves to the imported certificate and counts it.
+        const qint64 imported = count(u"SELECT cor_id FROM cert WHERE cor_id <> 15"_s);
+        QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), imported);
+        QCOMPARE(frm->StatusText(1), u"рядків: 2"_s);
+    }
+
+    void exportStopsWhenTheGapsAreNotAccepted()
+    {
+        QVERIFY(AddCertificate(frm, 16));
+        const QString path = packagePath(u"no.imfx"_s);
+        TfrmShowErrors::SetNextAnswer(false);
+        SetNextFileChoice(QStringList{path});
+        ClickRibbonButton(frm, u"btnIMFX"_s);
+        QVERIFY(!QFileInfo::exists(path));
+        SetNextFileChoice(std::nullopt);
+
+        // A cancelled dialog writes nothing either.
+        TfrmShowErrors::SetNextAnswer(true);
+        SetNextFileChoice(QStringList{});
+        ClickRibbonButton(frm, u"btnIMFX"_s);
+        QVERIFY(QDir(home->path() + u"/out"_s).isEmpty());
+    }
+
+    void exportFromTheEditorSavesTheChangesFirst()
+    {
+        QVERIFY(AddCertificate(frm, 17));
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnEditCert"_s), Qt::LeftButton);
+        QCOMPARE(frm->WndState, wsEdit);
+        auto* docs = qobject_cast<QPlainTextEdit*>(Ui(frm).CertPage->editor(u"ed_order_docs"));
+        QVERIFY(docs);
+        docs->setFocus();
+        QTest::keyClicks(docs, u"invoice 5"_s);
+        QVERIFY(frm->CertificateChanged());
+
+        const QString path = packagePath(u"edited.imfx"_s);
+        TfrmShowErrors::SetNextAnswer(true); // save with the gaps
+        SetNextFileChoice(QStringList{path});
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnIMFX"_s);
+        QVERIFY(!frm->CertificateChanged());
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert WHERE order_docs = 'invoice 5'"_s), 1);
+        QVERIFY(QFileInfo(path).size() > 0);
+
+        // Imported back, the saved text comes along.
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnBack"_s), Qt::LeftButton);
+        importFile(path);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert WHERE order_docs = 'invoice 5'"_s), 2);
+    }
+
+    void badPackageIsRefusedAndChangesNothing()
+    {
+        QVERIFY(AddCertificate(frm, 18));
+        const QString path = packagePath(u"bad.imfx"_s);
+        QFile bad(path);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a package at all");
+        bad.close();
+        importFile(path);
+        QCOMPARE(TMessageBoxDlg::LastMessage(),
+                 u"Файл "_s + QDir::toNativeSeparators(path) +
+                     u"\r\nне містить електронних копій сертифікатів."_s);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 1);
+    }
+};
+
+QTEST_MAIN(TestMainFrmPackages)
+#include "tst_mainfrm_packages.moc"
