@@ -398,26 +398,38 @@ quint32 TpsnxServerRFSPlugin::read(quint64 aHandle, char* aBuffer, quint32 aOffS
     return readFor(0, aHandle, aBuffer, aOffSet, aCount, aBytesRead);
 }
 
-quint32 TpsnxServerRFSPlugin::readFor(quint32 sessionId, quint64 aHandle, char* aBuffer,
-                                      quint32 aOffSet, quint32 aCount, quint32& aBytesRead)
+quint32 TpsnxServerRFSPlugin::transfer(quint32 sessionId, quint64 aHandle, quint32 aOffSet,
+                                       bool writing, quint32& moved,
+                                       const std::function<qint64(QFile&)>& move,
+                                       const std::function<quint32(const QFile&)>& fault)
 {
-    aBytesRead = 0;
+    moved = 0;
     const ItemPtr item = find(sessionId, aHandle);
     if (!item)
         return RfsError::UnknownHandle;
-    quint32 result = RfsError::Ok;
-    {
-        QMutexLocker locker(&item->FLock);
-        QFile& file = *item->FFileStream;
-        if (!accessOf(item->FMode).read)
-            result = RfsError::AccessDenied;
-        else if (file.pos() != qint64(aOffSet) && !file.seek(qint64(aOffSet)))
-            result = RfsError::ReadFault;
-        else if (const qint64 count = file.read(aBuffer, qint64(aCount)); count < 0)
-            result = RfsError::ReadFault;
-        else
-            aBytesRead = quint32(count);
-    }
+    QMutexLocker locker(&item->FLock);
+    QFile& file = *item->FFileStream;
+    const Access access = accessOf(item->FMode);
+    if (!(writing ? access.write : access.read))
+        return RfsError::AccessDenied;
+    if (file.pos() != qint64(aOffSet) && !file.seek(qint64(aOffSet)))
+        return writing ? RfsError::WriteFault : RfsError::ReadFault;
+    const qint64 count = move(file);
+    if (count < 0)
+        return fault(file);
+    moved = quint32(count);
+    return RfsError::Ok;
+}
+
+quint32 TpsnxServerRFSPlugin::readFor(quint32 sessionId, quint64 aHandle, char* aBuffer,
+                                      quint32 aOffSet, quint32 aCount, quint32& aBytesRead)
+{
+    const quint32 result = transfer(
+        sessionId, aHandle, aOffSet, false, aBytesRead,
+        [&](QFile& file) { return file.read(aBuffer, qint64(aCount)); },
+        [](const QFile&) { return quint32(RfsError::ReadFault); });
+    if (result == RfsError::UnknownHandle)
+        return result;
     countAccess(0, aBytesRead, 0);
     log(u"Reading from Handle: %1  BytesRead: %2"_s.arg(hex(aHandle)).arg(aBytesRead));
     return result;
@@ -432,24 +444,15 @@ quint32 TpsnxServerRFSPlugin::write(quint64 aHandle, const char* aBuffer, quint3
 quint32 TpsnxServerRFSPlugin::writeFor(quint32 sessionId, quint64 aHandle, const char* aBuffer,
                                        quint32 aOffSet, quint32 aCount, quint32& aBytesWritten)
 {
-    aBytesWritten = 0;
-    const ItemPtr item = find(sessionId, aHandle);
-    if (!item)
-        return RfsError::UnknownHandle;
-    quint32 result = RfsError::Ok;
-    {
-        QMutexLocker locker(&item->FLock);
-        QFile& file = *item->FFileStream;
-        if (!accessOf(item->FMode).write)
-            result = RfsError::AccessDenied;
-        else if (file.pos() != qint64(aOffSet) && !file.seek(qint64(aOffSet)))
-            result = RfsError::WriteFault;
-        else if (const qint64 count = file.write(aBuffer, qint64(aCount)); count < 0)
-            result = file.error() == QFileDevice::ResourceError ? RfsError::DiskFull
-                                                                : RfsError::WriteFault;
-        else
-            aBytesWritten = quint32(count);
-    }
+    const quint32 result = transfer(
+        sessionId, aHandle, aOffSet, true, aBytesWritten,
+        [&](QFile& file) { return file.write(aBuffer, qint64(aCount)); },
+        [](const QFile& file) {
+            return quint32(file.error() == QFileDevice::ResourceError ? RfsError::DiskFull
+                                                                      : RfsError::WriteFault);
+        });
+    if (result == RfsError::UnknownHandle)
+        return result;
     countAccess(0, 0, aBytesWritten);
     log(u"Writing to Handle: %1  BytesWritten: %2"_s.arg(hex(aHandle)).arg(aBytesWritten));
     return result;

@@ -92,6 +92,12 @@ private:
 
     quint32 resolve(const QString& path, QString& resolved) const;
     ItemPtr find(quint32 sessionId, quint64 handle) const;
+    // Reading and writing alike: the handle's access checked, the file placed at the
+    // offset and the bytes moved, under the handle's lock. `fault` tells the error of a
+    // failed move.
+    quint32 transfer(quint32 sessionId, quint64 handle, quint32 offset, bool writing,
+                     quint32& moved, const std::function<qint64(QFile&)>& move,
+                     const std::function<quint32(const QFile&)>& fault);
     bool isOpen(const QString& resolved) const;
     quint32 sharingConflict(const QString& resolved, quint32 mode) const;
     void log(const QString& line) const;
