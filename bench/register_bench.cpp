@@ -143,8 +143,10 @@ int main(int argc, char** argv)
     });
     const double rawPage = medianMicros(15, [&] {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT * FROM cert ORDER BY cor_fill_date DESC, _refnr DESC "
-                                "LIMIT 50", -1, &st, nullptr);
+        sqlite3_prepare_v2(raw,
+                           "SELECT * FROM cert ORDER BY cor_fill_date DESC, _refnr DESC "
+                           "LIMIT 50",
+                           -1, &st, nullptr);
         // Whole rows, as a register row is read.
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c)
@@ -163,10 +165,12 @@ int main(int argc, char** argv)
     });
     const double rawModel = medianMicros(15, [&] {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT c.*, a.cor_cli_name, (SELECT count(*) FROM cert_goods g "
-                                "WHERE g.cor_id = c.cor_id) FROM cert c LEFT JOIN cert_client a "
-                                "ON a.cor_cli_id = c.cor_cli1_id ORDER BY cor_fill_date DESC, "
-                                "c._refnr DESC LIMIT 100", -1, &st, nullptr);
+        sqlite3_prepare_v2(raw,
+                           "SELECT c.*, a.cor_cli_name, (SELECT count(*) FROM cert_goods g "
+                           "WHERE g.cor_id = c.cor_id) FROM cert c LEFT JOIN cert_client a "
+                           "ON a.cor_cli_id = c.cor_cli1_id ORDER BY cor_fill_date DESC, "
+                           "c._refnr DESC LIMIT 100",
+                           -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c)
                 (void)sqlite3_column_text(st, c);
@@ -221,8 +225,10 @@ int main(int argc, char** argv)
     sqlite3_stmt* goods = nullptr;
     sqlite3_prepare_v2(raw, "INSERT INTO cert (cor_number, cor_fill_date) VALUES ('NEW', ?)", -1,
                        &cert, nullptr);
-    sqlite3_prepare_v2(raw, "INSERT INTO cert_goods (cor_id, cor_g_num, cor_g_name) "
-                            "VALUES (?, ?, 'Sunflower oil')", -1, &goods, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO cert_goods (cor_id, cor_g_num, cor_g_name) "
+                       "VALUES (?, ?, 'Sunflower oil')",
+                       -1, &goods, nullptr);
     const double rawSave = medianMicros(51, [&] {
         sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_bind_text(cert, 1, "2026-12-15", -1, SQLITE_STATIC);
@@ -245,7 +251,8 @@ int main(int argc, char** argv)
     TCertificate certificate;
     certificate.cert.insert(u"cor_number"_s, u"NEW"_s);
     certificate.cert.insert(u"cor_fill_date"_s, QDate::currentDate());
-    certificate.exporter = {{u"cor_cli_code"_s, u"14360570"_s}, {u"cor_cli_name"_s, u"Oil plant"_s}};
+    certificate.exporter = {{u"cor_cli_code"_s, u"14360570"_s},
+                            {u"cor_cli_name"_s, u"Oil plant"_s}};
     certificate.consignee = {{u"cor_cli_name"_s, u"Importer"_s}, {u"cor_cli_cnt"_s, u"PL"_s}};
     for (int g = 1; g <= GoodsPerCertificate; ++g)
         certificate.goods << QVariantList{u"Sunflower oil"_s, 1000.5 * g, u"166"_s};

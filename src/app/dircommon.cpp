@@ -1,9 +1,9 @@
 #include "dircommon.h"
 
-#include "settings/commonsettings.h"
 #include "base/guitranslations.h"
 #include "base/langtext.h"
 #include "base/xmlinifile.h"
+#include "settings/commonsettings.h"
 
 namespace {
 

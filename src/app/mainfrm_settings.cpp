@@ -1,15 +1,15 @@
 // The main window's settings: the section "main" and the signature library folder.
 #include "mainfrm.h"
 
-#include "widgets/formsettings.h"
 #include "base/langtext.h"
+#include "base/xmlinifile.h"
 #include "settings/mailparams.h"
 #include "settings/mainsettings.h"
+#include "settingspage.h"
+#include "widgets/formsettings.h"
 #include "widgets/previewcursors.h"
 #include "widgets/radiogroup.h"
-#include "settingspage.h"
 #include "widgets/skins.h"
-#include "base/xmlinifile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -346,8 +346,8 @@ void TSettingsPage::FillSettingsPage()
     const QString retype = PickLangText(u"Пароль нужно ввести заново|Пароль потрібно ввести знову");
     edSmtpPassword->setPlaceholderText(
         p.UnreadablePasswords.contains(u"SmtpPassword"_s) ? retype : QString());
-    edPOP3pswd->setPlaceholderText(
-        p.UnreadablePasswords.contains(u"POP3Password"_s) ? retype : QString());
+    edPOP3pswd->setPlaceholderText(p.UnreadablePasswords.contains(u"POP3Password"_s) ? retype
+                                                                                     : QString());
     clearErrorIcons();
 }
 

@@ -1,17 +1,17 @@
 #include "startup.h"
 
 #include "aboutdlg.h"
-#include "dircommon.h"
 #include "base/langtext.h"
-#include "mainfrm.h"
-#include "widgets/messageboxdlg.h"
-#include "widgets/printercheck.h"
 #include "base/programfolder.h"
 #include "base/xmlinifile.h"
+#include "dircommon.h"
+#include "mainfrm.h"
 #include "settings/passwordprotect.h"
 #include "storage/connectdatabase.h"
 #include "storage/dbaccess.h"
 #include "storage/dmremote.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/printercheck.h"
 
 #include <QApplication>
 #include <QDir>

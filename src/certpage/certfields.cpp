@@ -67,12 +67,18 @@ const TCertEditorDef* FindCertEditor(QStringView name)
 QString CountryNameEditor(int tag)
 {
     switch (tag) {
-    case 1: return u"col1_cor_cli_cnt_name"_s;
-    case 2: return u"ed_cor_btw2_name"_s;
-    case 3: return u"col3_cor_cli_cnt_name"_s;
-    case 4: return u"ed_cor_orig_name"_s;
-    case 5: return u"ed_cor_dest_name"_s;
-    default: return {};
+    case 1:
+        return u"col1_cor_cli_cnt_name"_s;
+    case 2:
+        return u"ed_cor_btw2_name"_s;
+    case 3:
+        return u"col3_cor_cli_cnt_name"_s;
+    case 4:
+        return u"ed_cor_orig_name"_s;
+    case 5:
+        return u"ed_cor_dest_name"_s;
+    default:
+        return {};
     }
 }
 

@@ -4,10 +4,24 @@
 #include <QString>
 
 // Kinds of editors on the certificate page; the page creates one widget per entry.
-enum class TEditorKind { Text, Memo, ButtonEdit, Date, Time, LookupCombo };
+enum class TEditorKind
+{
+    Text,
+    Memo,
+    ButtonEdit,
+    Date,
+    Time,
+    LookupCombo
+};
 
 // Which record an editor writes into.
-enum class TCertGroup { Exporter, Consignee, Cert, OrderDate };
+enum class TCertGroup
+{
+    Exporter,
+    Consignee,
+    Cert,
+    OrderDate
+};
 
 // One editor of the certificate page: its object name (the part after the first "_" is the
 // field it edits), its box panel and kind.

@@ -22,10 +22,14 @@ bool IsBlankValue(const QVariant& value)
 QVariant TCertificate::value(const TCertEditorDef& editor) const
 {
     switch (editor.group()) {
-    case TCertGroup::Exporter: return exporter.value(editor.field());
-    case TCertGroup::Consignee: return consignee.value(editor.field());
-    case TCertGroup::Cert: return cert.value(editor.field());
-    case TCertGroup::OrderDate: break;
+    case TCertGroup::Exporter:
+        return exporter.value(editor.field());
+    case TCertGroup::Consignee:
+        return consignee.value(editor.field());
+    case TCertGroup::Cert:
+        return cert.value(editor.field());
+    case TCertGroup::OrderDate:
+        break;
     }
     const QDateTime orderDate = cert.value(u"order_date"_s).toDateTime();
     if (!orderDate.isValid())
@@ -36,16 +40,24 @@ QVariant TCertificate::value(const TCertEditorDef& editor) const
 void TCertificate::setValue(const TCertEditorDef& editor, const QVariant& value)
 {
     switch (editor.group()) {
-    case TCertGroup::Exporter: exporter.insert(editor.field(), value); return;
-    case TCertGroup::Consignee: consignee.insert(editor.field(), value); return;
-    case TCertGroup::Cert: cert.insert(editor.field(), value); return;
-    case TCertGroup::OrderDate: break;
+    case TCertGroup::Exporter:
+        exporter.insert(editor.field(), value);
+        return;
+    case TCertGroup::Consignee:
+        consignee.insert(editor.field(), value);
+        return;
+    case TCertGroup::Cert:
+        cert.insert(editor.field(), value);
+        return;
+    case TCertGroup::OrderDate:
+        break;
     }
     QDateTime orderDate = cert.value(u"order_date"_s).toDateTime();
     if (editor.name == u"col_date") {
         const QDate date = value.toDate();
-        orderDate = date.isValid() ? QDateTime(date, orderDate.isValid() ? orderDate.time() : QTime(0, 0))
-                                   : QDateTime();
+        orderDate = date.isValid()
+                        ? QDateTime(date, orderDate.isValid() ? orderDate.time() : QTime(0, 0))
+                        : QDateTime();
     } else if (orderDate.isValid()) {
         orderDate.setTime(value.toTime().isValid() ? value.toTime() : QTime(0, 0));
     }

@@ -44,9 +44,8 @@ bool storeFields(TDbTable& table, const QStringList& fields, const TFieldValues&
             if (existing && !table.isNull(field))
                 ok = table.setField(field, QVariant());
         } else {
-            ok = table.setField(field, value.typeId() == QMetaType::QString
-                                           ? QVariant(value.toString())
-                                           : value);
+            ok = table.setField(
+                field, value.typeId() == QMetaType::QString ? QVariant(value.toString()) : value);
             written = true;
         }
         if (!ok) {
@@ -106,10 +105,10 @@ bool storeClient(TDbTable& clients, const TFieldValues& client, bool exporter, q
 bool writeFixedValues(TDbTable& cert, const TCertificate& certificate, const QDateTime& now)
 {
     const QDateTime orderDate = certificate.cert.value(u"order_date"_s).toDateTime();
-    return cert.setField(u"uid", 1) && cert.setField(u"cor_type", 1)
-           && cert.setField(u"cor_status", u"W"_s) && cert.setField(u"cor_btw1_code", u"UA"_s)
-           && cert.setField(u"cor_btw1_name", u"UKRAINE"_s) && cert.setField(u"date_modify", now)
-           && cert.setField(u"order_date", orderDate.isValid() ? QVariant(orderDate) : QVariant());
+    return cert.setField(u"uid", 1) && cert.setField(u"cor_type", 1) &&
+           cert.setField(u"cor_status", u"W"_s) && cert.setField(u"cor_btw1_code", u"UA"_s) &&
+           cert.setField(u"cor_btw1_name", u"UKRAINE"_s) && cert.setField(u"date_modify", now) &&
+           cert.setField(u"order_date", orderDate.isValid() ? QVariant(orderDate) : QVariant());
 }
 
 bool writeClientKey(TDbTable& cert, const QString& field, qint64 key, bool existing)
@@ -231,8 +230,8 @@ bool StoreGoodsLines(TDbTable& goodsTable, qint64 corId, bool existed,
     for (int r = 0; r < lines.size(); ++r) {
         const bool found = existed && goodsTable.locate({corId, r + 1});
         const bool started = found ? goodsTable.edit()
-                                   : goodsTable.append() && goodsTable.setField(u"cor_id", corId)
-                                         && goodsTable.setField(u"cor_g_num", r + 1);
+                                   : goodsTable.append() && goodsTable.setField(u"cor_id", corId) &&
+                                         goodsTable.setField(u"cor_g_num", r + 1);
         if (!started)
             return failWith(error, goodsTable.lastError());
         TFieldValues values;
@@ -263,9 +262,10 @@ TSaveResult SaveCertificate(TDbDatabase& db, const TCertificate& certificate, co
     }
     qint64 client1 = 0;
     qint64 client2 = 0;
-    if (!storeClient(clients, certificate.exporter, true, client1, result.clientsAdded, &result.error)
-        || !storeClient(clients, certificate.consignee, false, client2, result.clientsAdded,
-                        &result.error)) {
+    if (!storeClient(clients, certificate.exporter, true, client1, result.clientsAdded,
+                     &result.error) ||
+        !storeClient(clients, certificate.consignee, false, client2, result.clientsAdded,
+                     &result.error)) {
         result.clientsAdded = 0;
         return result;
     }
@@ -278,9 +278,9 @@ TSaveResult SaveCertificate(TDbDatabase& db, const TCertificate& certificate, co
     }
     const bool existing = certificate.corId >= 1 && cert.locate({certificate.corId});
     bool ok = existing ? cert.edit() : cert.append();
-    ok = ok && writeFixedValues(cert, certificate, now)
-         && writeClientKey(cert, u"cor_cli1_id"_s, client1, existing)
-         && writeClientKey(cert, u"cor_cli2_id"_s, client2, existing);
+    ok = ok && writeFixedValues(cert, certificate, now) &&
+         writeClientKey(cert, u"cor_cli1_id"_s, client1, existing) &&
+         writeClientKey(cert, u"cor_cli2_id"_s, client2, existing);
     for (const QString& panel : CertPanels()) {
         if (!ok)
             break;

@@ -9,7 +9,8 @@ class TDbTable;
 
 // The certificate with its clients and goods lines; none (with the reason) when the
 // certificate is not found or `cert` cannot be read. Clients that cannot be read stay empty.
-std::optional<TCertificate> LoadCertificate(TDbDatabase& db, qint64 corId, QString* error = nullptr);
+std::optional<TCertificate> LoadCertificate(TDbDatabase& db, qint64 corId,
+                                            QString* error = nullptr);
 
 // Goods lines of a certificate in line-number order; none when `cert_goods` cannot be read.
 std::optional<QList<QVariantList>> LoadGoodsLines(TDbDatabase& db, qint64 corId);

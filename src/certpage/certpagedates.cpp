@@ -52,10 +52,9 @@ bool TCertEditPage::CheckTypedDates()
     }
     if (unread.isEmpty())
         return true;
-    const QString text =
-        PickLangText(u"Эти даты не распознаны (ожидается ДД.ММ.ГГГГ):|"
-                     u"Ці дати не розпізнано (очікується ДД.ММ.РРРР):") +
-        u"\r\n"_s + unread.join(u"\r\n"_s);
+    const QString text = PickLangText(u"Эти даты не распознаны (ожидается ДД.ММ.ГГГГ):|"
+                                      u"Ці дати не розпізнано (очікується ДД.ММ.РРРР):") +
+                         u"\r\n"_s + unread.join(u"\r\n"_s);
     ShowMessageDlg(text, u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONWARNING);
     first->setFocus(Qt::OtherFocusReason);
     return false;

@@ -9,10 +9,10 @@
 
 #include "base/docszoom.h"
 #include "base/langtext.h"
-#include "widgets/messageboxdlg.h"
 #include "base/windowmessages.h"
 #include "storage/dbtable.h"
 #include "storage/identitycrc.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -125,8 +125,8 @@ bool TCertEditPage::MemoKeyDown(QWidget* editor, QKeyEvent* key)
         focusNeighbour(editor, true);
         return true;
     }
-    if (key->key() == Qt::Key_Up && cursor.block() == memo->document()->firstBlock()
-        && !cursor.hasSelection()) {
+    if (key->key() == Qt::Key_Up && cursor.block() == memo->document()->firstBlock() &&
+        !cursor.hasSelection()) {
         focusNeighbour(editor, false);
         return true;
     }
@@ -191,7 +191,7 @@ void TCertEditPage::applyPickedCountry(const QHash<QString, QString>& record)
     if (!code)
         return;
     const QString language = certLanguage();
-    const QString name = record.value(language == u"UK"  ? u"NAME_UK"_s
+    const QString name = record.value(language == u"UK"   ? u"NAME_UK"_s
                                       : language == u"RU" ? u"NAME_RU"_s
                                                           : u"NAME_EN"_s);
     code->setText(record.value(u"A2CODE"_s));
@@ -229,20 +229,25 @@ void TCertEditPage::applyDirResult(int dirId, const QString& xml)
     if (record.isEmpty())
         return;
     switch (dirId) {
-    case 100: applyPickedCountry(record); break;
-    case 200: applyPickedClient(record); break;
+    case 100:
+        applyPickedCountry(record);
+        break;
+    case 200:
+        applyPickedClient(record);
+        break;
     case 300:
         GoodsGrid->setPickedUnit(GoodsGrid->currentRow(), record.value(u"CODE"_s),
                                  record.value(u"LATCODE"_s));
         break;
     case 400: {
-        const int row = GoodsGrid->appendLine({record.value(u"G_NAME"_s), QVariant(),
-                                               record.value(u"G_UNIT_CODE"_s),
-                                               record.value(u"G_UNIT_NAME"_s)});
+        const int row =
+            GoodsGrid->appendLine({record.value(u"G_NAME"_s), QVariant(),
+                                   record.value(u"G_UNIT_CODE"_s), record.value(u"G_UNIT_NAME"_s)});
         GoodsGrid->setCurrentCell(row, 0);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -264,11 +269,10 @@ void TCertEditPage::btnGoodDelClick()
         const int row = GoodsGrid->currentRow();
         if (row < 0)
             return;
-        if (!GoodsGrid->cellValue(row, 0).isNull()
-            && ShowMessageDlg(PickLangText(u"Удалить данные о товаре?|Вилучити дані про товар ?"),
-                              PickLangText(u"Предупреждение|Попередження"), 0, false,
-                              MB_YESNO | MB_ICONQUESTION)
-                   != IDYES)
+        if (!GoodsGrid->cellValue(row, 0).isNull() &&
+            ShowMessageDlg(PickLangText(u"Удалить данные о товаре?|Вилучити дані про товар ?"),
+                           PickLangText(u"Предупреждение|Попередження"), 0, false,
+                           MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
     }
     GoodsGrid->deleteLine();
@@ -343,8 +347,8 @@ void TCertEditPage::centrePage()
 
 bool TCertEditPage::pageMouseEvent(QEvent* event)
 {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove
-        && event->type() != QEvent::MouseButtonRelease)
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove &&
+        event->type() != QEvent::MouseButtonRelease)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
@@ -384,8 +388,8 @@ bool TCertEditPage::pageMouseEvent(QEvent* event)
 bool TCertEditPage::event(QEvent* event)
 {
     const int type = int(event->type());
-    if (type != WM_DIRRESULT && type != WM_SETDOCSTEXT && type != WM_DOCSCHANGED
-        && type != WM_FOCUSFIELD && type != WM_FOCUSCONTROL)
+    if (type != WM_DIRRESULT && type != WM_SETDOCSTEXT && type != WM_DOCSCHANGED &&
+        type != WM_FOCUSFIELD && type != WM_FOCUSCONTROL)
         return QWidget::event(event);
     auto* message = static_cast<TWindowMessage*>(event);
     switch (type) {
@@ -460,9 +464,9 @@ bool TCertEditPage::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (editor == GoodsGrid)
-            return !GoodsGrid->isEditing()
-                   && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)
-                   && focusNeighbour(editor, key->key() == Qt::Key_PageDown);
+            return !GoodsGrid->isEditing() &&
+                   (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) &&
+                   focusNeighbour(editor, key->key() == Qt::Key_PageDown);
         if (qobject_cast<QPlainTextEdit*>(editor))
             return MemoKeyDown(editor, key);
         return EditKeyDown(editor, key);

@@ -169,8 +169,7 @@ QList<TCaption> captions()
         {u"Col10", u"Дата ТД|Дата МД"_s, {236, 102, 100, 16}, false, u"lblDeclDate"},
         {u"Col10", u"Место заявки|Місце заяви"_s, {376, 102, 200, 16}, false, u"lbl_place"},
         {u"Col10", u"Дата заявки|Дата заяви"_s, {4, 152, 200, 16}, false, u"lbl_date"},
-        {u"Col10", u"Податель заявки|Подавець заяви"_s, {376, 152, 360, 16}, false,
-         u"lbl_sign"},
+        {u"Col10", u"Податель заявки|Подавець заяви"_s, {376, 152, 360, 16}, false, u"lbl_sign"},
     };
 }
 
@@ -270,9 +269,8 @@ void TCertEditPage::buildPanels()
     }
     for (const TCaption& caption : captions()) {
         QLabel* label = addCaption(FPanels.value(QString::fromUtf16(caption.panel)),
-                                   PickLangText(caption.text), caption.place.x(),
-                                   caption.place.y(), caption.place.width(),
-                                   caption.place.height(), caption.small);
+                                   PickLangText(caption.text), caption.place.x(), caption.place.y(),
+                                   caption.place.width(), caption.place.height(), caption.small);
         if (caption.name)
             label->setObjectName(QString::fromUtf16(caption.name));
     }

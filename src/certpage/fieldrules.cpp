@@ -63,7 +63,7 @@ QString EoriFromCode(const QString& countryCode, const QString& clientCode)
 
 std::optional<QString> CountryName(const QString& code, const QString& certLanguage)
 {
-    const QStringView field = certLanguage == u"UK"  ? u"NAME_UA"
+    const QStringView field = certLanguage == u"UK"   ? u"NAME_UA"
                               : certLanguage == u"RU" ? u"NAME_RU"
                                                       : u"NAME_EN";
     return lookupName(u"earth"_s, u"a2code"_s, code, field);

@@ -17,7 +17,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum { NameColumn, QuantColumn, UnitCodeColumn, UnitNameColumn, InvNumColumn };
+enum
+{
+    NameColumn,
+    QuantColumn,
+    UnitCodeColumn,
+    UnitNameColumn,
+    InvNumColumn
+};
 constexpr int InvDateColumn = TGoodsGrid::InvoiceDateColumn;
 
 // The unit code cell: text with a button that opens the units directory.
@@ -30,8 +37,9 @@ public:
                           const QModelIndex& index) const override
     {
         auto* editor = new QLineEdit(parent);
-        QAction* button = editor->addAction(editor->style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                            QLineEdit::TrailingPosition);
+        QAction* button =
+            editor->addAction(editor->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                              QLineEdit::TrailingPosition);
         button->setObjectName(u"btnUnitCode"_s);
         const int row = index.row();
         QObject::connect(button, &QAction::triggered, FGrid,

@@ -81,7 +81,8 @@ QStringList RequiredFieldRules()
     return LoadFieldCaptions();
 }
 
-QList<TRuleFailure> CheckCertificateValues(const TCertificate& certificate, const QStringList& rules)
+QList<TRuleFailure> CheckCertificateValues(const TCertificate& certificate,
+                                           const QStringList& rules)
 {
     const auto parsed = parseRules(rules);
     QList<TRuleFailure> failures;

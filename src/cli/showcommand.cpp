@@ -12,9 +12,12 @@ namespace {
 QString shown(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QDate: return ShortDateText(value.toDate());
-    case QMetaType::QDateTime: return ShortDateTimeText(value.toDateTime());
-    default: break;
+    case QMetaType::QDate:
+        return ShortDateText(value.toDate());
+    case QMetaType::QDateTime:
+        return ShortDateTimeText(value.toDateTime());
+    default:
+        break;
     }
     // Memo lines stay on one output line.
     return value.toString().replace(u"\r\n"_s, u"\\n"_s).replace(u'\n', u"\\n"_s);

@@ -25,7 +25,7 @@ TDirColumn::Kind KindOf(const QVariant& value)
     bool ok = false;
     const int code = value.toString().trimmed().toInt(&ok);
     return ok && code >= TDirColumn::Text && code <= TDirColumn::Date ? TDirColumn::Kind(code)
-                                                                     : TDirColumn::Text;
+                                                                      : TDirColumn::Text;
 }
 
 } // namespace
@@ -43,8 +43,8 @@ QString DirCaptionForMessage(int dirId)
 
 QString DirNotFoundText(int dirId)
 {
-    return PickLangText(u"Невозможно открыть классификатор:|Неможливо відкрити класифікатор:"_s)
-           + u"\r\n"_s + DirCaptionForMessage(dirId);
+    return PickLangText(u"Невозможно открыть классификатор:|Неможливо відкрити класифікатор:"_s) +
+           u"\r\n"_s + DirCaptionForMessage(dirId);
 }
 
 bool ReadDirDefinition(TDbDatabase& db, int dirId, TDirDefinition& def, QString* error)

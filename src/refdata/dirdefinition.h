@@ -9,7 +9,14 @@ class TDbDatabase;
 // One grid column of a directory, from a dirfield row.
 struct TDirColumn
 {
-    enum Kind { Text = 1, Number = 2, Lookup = 3, Check = 4, Date = 5 };
+    enum Kind
+    {
+        Text = 1,
+        Number = 2,
+        Lookup = 3,
+        Check = 4,
+        Date = 5
+    };
 
     QString fieldName;
     QString caption; // bilingual

@@ -30,7 +30,8 @@ void ClientCrc(TDbTable& table)
 {
     QStringList parts;
     bool first = true;
-    for (const QStringView field : {u"cor_cli_code", u"cor_cli_name", u"cor_cli_adr", u"cor_cli_cnt"}) {
+    for (const QStringView field :
+         {u"cor_cli_code", u"cor_cli_name", u"cor_cli_adr", u"cor_cli_cnt"}) {
         if (!table.hasField(field))
             continue;
         const QString value = Text(table, field);

@@ -8,9 +8,14 @@
 // bound values, so nothing a user typed ever becomes SQL.
 struct TDirFilter
 {
-    enum Kind { None, ValidOn, RootKey };
+    enum Kind
+    {
+        None,
+        ValidOn,
+        RootKey
+    };
     Kind kind = None;
-    QDate date;     // ValidOn: records valid on this day
+    QDate date;      // ValidOn: records valid on this day
     int rootKey = 0; // RootKey: offices of this group
 
     static TDirFilter validOn(const QDate& day) { return {ValidOn, day, 0}; }

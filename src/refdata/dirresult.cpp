@@ -39,9 +39,7 @@ QString BuildDirResult(const std::vector<TDirResultRecord>& records)
                 continue;
             if (!node)
                 node = dir.append_child("record");
-            node.append_child(name.toUtf8().constData())
-                .text()
-                .set(value.toUtf8().constData());
+            node.append_child(name.toUtf8().constData()).text().set(value.toUtf8().constData());
         }
         written += node ? 1 : 0;
     }

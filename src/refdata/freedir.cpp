@@ -1,8 +1,8 @@
 #include "freedir.h"
 
 #include "base/langtext.h"
-#include "widgets/messageboxdlg.h"
 #include "freedirform.h"
+#include "widgets/messageboxdlg.h"
 
 #include <memory>
 

@@ -6,13 +6,13 @@
 
 #include <QDateEdit>
 #include <QDoubleValidator>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -112,7 +112,10 @@ void TFreeDirDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 {
     const QVariant value = index.data(Qt::EditRole);
     if (editor->property("number").toBool())
-        static_cast<QLineEdit*>(editor)->setText(value.isNull() ? QString() : QString::number(value.toDouble(), 'f', 4).remove(QRegularExpression(u"\\.?0+$"_s)));
+        static_cast<QLineEdit*>(editor)->setText(
+            value.isNull() ? QString()
+                           : QString::number(value.toDouble(), 'f', 4)
+                                 .remove(QRegularExpression(u"\\.?0+$"_s)));
     else if (auto* date = qobject_cast<QDateEdit*>(editor))
         date->setDate(value.isNull() ? NoDate : value.toDate());
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
@@ -165,8 +168,8 @@ void TFreeDirDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     QStyledItemDelegate::paint(painter, option, index);
     // The searched column marks the first occurrence of the search text.
-    if (FForm->FindText.isEmpty() || FForm->searchState().isEmpty()
-        || index.column() != FForm->FSearchColumn)
+    if (FForm->FindText.isEmpty() || FForm->searchState().isEmpty() ||
+        index.column() != FForm->FSearchColumn)
         return;
     const QString text = index.data(Qt::DisplayRole).toString();
     const qsizetype at = text.indexOf(FForm->FindText, 0, Qt::CaseInsensitive);
@@ -184,7 +187,8 @@ void TFreeDirDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         x = opt.rect.right() - margin - width;
     const int start = x + metrics.horizontalAdvance(text.left(at));
     const QString match = text.mid(at, FForm->FindText.size());
-    const QRect mark(start, opt.rect.top() + 1, metrics.horizontalAdvance(match), opt.rect.height() - 2);
+    const QRect mark(start, opt.rect.top() + 1, metrics.horizontalAdvance(match),
+                     opt.rect.height() - 2);
     painter->save();
     painter->fillRect(mark, QColor(255, 225, 120));
     painter->setPen(Qt::black);

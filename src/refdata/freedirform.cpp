@@ -1,6 +1,5 @@
 #include "freedirform.h"
 
-#include "widgets/formsettings.h"
 #include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "freedirdelegate.h"
@@ -9,6 +8,7 @@
 #include "storage/dbaccess.h"
 #include "storage/dbtable.h"
 #include "storage/dmremote.h"
+#include "widgets/formsettings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -120,7 +120,8 @@ void TfrmFreeInfo::buildWindow()
     grid->header()->setDefaultAlignment(Qt::AlignCenter);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
-    connect(grid, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) { gridDblClick(i); });
+    connect(grid, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& i) { gridDblClick(i); });
     connect(grid, &QTreeView::clicked, this, [this](const QModelIndex& i) { gridClicked(i); });
 
     auto* status = new QStatusBar(this);
@@ -164,15 +165,19 @@ bool TfrmFreeInfo::Open(int dirId, const TDirFilter& filter, bool shortView, int
     FTable = std::make_unique<TDbTable>(db);
     // Grouped offices come in the order of their group.
     const bool groupable = groupsOffices();
-    if (!FTable->open(FDef.fileName, groupable ? FDef.columns.front().fieldName : QString(), false)) {
+    if (!FTable->open(FDef.fileName, groupable ? FDef.columns.front().fieldName : QString(),
+                      false)) {
         if (error)
-            *error = PickLangText(u"Невозможно открыть файл базы данных: %1 |Неможливо відкрити файл бази даних: %1"_s
-                                      .arg(FDef.fileName));
+            *error = PickLangText(
+                u"Невозможно открыть файл базы данных: %1 |Неможливо відкрити файл бази даних: %1"_s
+                    .arg(FDef.fileName));
         return false;
     }
     // Columns bound to fields the table lacks would show nothing and break the result.
-    std::erase_if(FDef.columns, [this](const TDirColumn& c) { return !FTable->hasField(c.fieldName); });
-    if (filter.kind != TDirFilter::None && !FTable->setFilter(filter.condition(), filter.values())) {
+    std::erase_if(FDef.columns,
+                  [this](const TDirColumn& c) { return !FTable->hasField(c.fieldName); });
+    if (filter.kind != TDirFilter::None &&
+        !FTable->setFilter(filter.condition(), filter.values())) {
         if (error)
             *error = FTable->lastError();
         return false;
@@ -221,8 +226,8 @@ bool TfrmFreeInfo::Open(int dirId, const TDirFilter& filter, bool shortView, int
 // Customs offices whose first column is their group show one group per office group.
 bool TfrmFreeInfo::groupsOffices() const
 {
-    return FormID == 700 && !FDef.columns.empty()
-           && FDef.columns.front().fieldName.compare(u"rootkey"_s, Qt::CaseInsensitive) == 0;
+    return FormID == 700 && !FDef.columns.empty() &&
+           FDef.columns.front().fieldName.compare(u"rootkey"_s, Qt::CaseInsensitive) == 0;
 }
 
 void TfrmFreeInfo::buildColumns()
@@ -333,14 +338,16 @@ void TfrmFreeInfo::updateStatus()
     const TDbTable::State state = FTable->state();
     const bool editing = state == TDbTable::State::Edit || state == TDbTable::State::Insert;
     StatusPanels[0]->setText(editing ? u"\u270E"_s : u"\u25B6"_s);
-    StatusPanels[1]->setText(PickLangText(state == TDbTable::State::Edit     ? u"правка|правка"_s
-                                          : state == TDbTable::State::Insert ? u"новая|нова"_s
-                                                                             : u"просмотр|перегляд"_s));
+    StatusPanels[1]->setText(PickLangText(state == TDbTable::State::Edit ? u"правка|правка"_s
+                                          : state == TDbTable::State::Insert
+                                              ? u"новая|нова"_s
+                                              : u"просмотр|перегляд"_s));
     if (editing) {
         const QModelIndex index = FModel->editRowIndex(FCaptionColumn);
         StatusPanels[2]->setText(index.data().toString());
     } else {
-        StatusPanels[2]->setText(PickLangText(u"Позиций: %1|Позицій: %1"_s.arg(FModel->recordCount())));
+        StatusPanels[2]->setText(
+            PickLangText(u"Позиций: %1|Позицій: %1"_s.arg(FModel->recordCount())));
     }
     StatusPanels[3]->clear();
 }
@@ -359,7 +366,9 @@ void TfrmFreeInfo::updateCommands()
         action->setEnabled(enabled);
     };
     // Browsing hides what cannot be used; editing shows Save, Cancel and Close.
-    auto browse = [&](QAction* action, bool enabled) { set(action, !editing && enabled, !editing && enabled); };
+    auto browse = [&](QAction* action, bool enabled) {
+        set(action, !editing && enabled, !editing && enabled);
+    };
     browse(actNew, !FShortViewMode);
     browse(actEdit, currentRecord() >= 0);
     browse(actDelete, selected > 0);
@@ -464,24 +473,24 @@ bool TfrmFreeInfo::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool editing = FModel && FModel->editing();
-        if (watched == cbFind->lineEdit()
-            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (watched == cbFind->lineEdit() &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             actFindExecute();
             return true;
         }
-        if (watched == grid && !editing && key->modifiers() == Qt::NoModifier
-            && key->key() == Qt::Key_Escape) {
+        if (watched == grid && !editing && key->modifiers() == Qt::NoModifier &&
+            key->key() == Qt::Key_Escape) {
             close();
             return true;
         }
-        if (watched == grid && !editing && key->modifiers() == Qt::ControlModifier
-            && key->key() == Qt::Key_F) {
+        if (watched == grid && !editing && key->modifiers() == Qt::ControlModifier &&
+            key->key() == Qt::Key_F) {
             cbFind->setFocus();
             cbFind->lineEdit()->selectAll();
             return true;
         }
-        if (watched == grid && !editing && key->modifiers() == Qt::NoModifier
-            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (watched == grid && !editing && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             actSelectExecute();
             return true;
         }

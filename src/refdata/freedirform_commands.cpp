@@ -1,6 +1,5 @@
 // The picker's commands: search, short list, editing, deleting and the result.
 #include "base/langtext.h"
-#include "widgets/messageboxdlg.h"
 #include "base/windowmessages.h"
 #include "directoryrules.h"
 #include "dirresult.h"
@@ -9,6 +8,7 @@
 #include "freedirform.h"
 #include "freedirmodel.h"
 #include "storage/dbtable.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,12 +27,13 @@ int TfrmFreeInfo::askQuestion(const QString& text, const QString& caption, int f
 
 void TfrmFreeInfo::focusRecord(int record, int column)
 {
-    const int col = column >= 0 ? column : qMax(FModel->firstDataColumn(), grid->currentIndex().column());
+    const int col =
+        column >= 0 ? column : qMax(FModel->firstDataColumn(), grid->currentIndex().column());
     const QModelIndex index = FModel->indexOfRecord(record, col);
     if (!index.isValid())
         return;
-    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
-                                                       | QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
     grid->scrollTo(index);
 }
 
@@ -42,7 +43,8 @@ void TfrmFreeInfo::spanGroupRows()
     if (!FModel->grouped())
         return;
     for (int row = 0; row < FModel->rowCount(); ++row) {
-        if (FModel->recordOf(FModel->index(row, 0)) < 0 && FModel->rowCount(FModel->index(row, 0)) > 0)
+        if (FModel->recordOf(FModel->index(row, 0)) < 0 &&
+            FModel->rowCount(FModel->index(row, 0)) > 0)
             grid->setFirstColumnSpanned(row, {}, true);
     }
     grid->expandAll();
@@ -201,8 +203,9 @@ void TfrmFreeInfo::actMoveExecute()
         const QString value = FModel->shortValue(record);
         if (value.isEmpty())
             continue;
-        changed = (FShortViewMode ? FSettings.shortList.remove(value) : FSettings.shortList.add(value))
-                  || changed;
+        changed =
+            (FShortViewMode ? FSettings.shortList.remove(value) : FSettings.shortList.add(value)) ||
+            changed;
     }
     if (!changed)
         return;
@@ -238,8 +241,8 @@ void TfrmFreeInfo::gridClicked(const QModelIndex& index)
     }
     // A check box flips at once.
     const int column = FModel->dirColumn(index.column());
-    if (column >= 0 && column < int(FDef.columns.size())
-        && FDef.columns[size_t(column)].kind == TDirColumn::Check) {
+    if (column >= 0 && column < int(FDef.columns.size()) &&
+        FDef.columns[size_t(column)].kind == TDirColumn::Check) {
         const QVariant value = FModel->value(record, column);
         FModel->postValue(record, column, value.isNull() ? true : !value.toBool());
     }
@@ -269,7 +272,8 @@ void TfrmFreeInfo::actEditExecute()
         grid->clearSelection();
     if (!FModel->beginEdit(record))
         return;
-    const QModelIndex index = FModel->editRowIndex(qMax(grid->currentIndex().column(), FCaptionColumn));
+    const QModelIndex index =
+        FModel->editRowIndex(qMax(grid->currentIndex().column(), FCaptionColumn));
     if (grid->currentIndex() == index)
         grid->edit(index);
     else
@@ -280,8 +284,9 @@ void TfrmFreeInfo::actSaveExecute()
 {
     const QModelIndex current = grid->currentIndex();
     // An open cell editor hands its text over first.
-    if (QAbstractItemDelegate* delegate = grid->itemDelegate(); delegate && grid->focusWidget()
-        && grid->focusWidget() != grid && grid->isAncestorOf(grid->focusWidget()))
+    if (QAbstractItemDelegate* delegate = grid->itemDelegate();
+        delegate && grid->focusWidget() && grid->focusWidget() != grid &&
+        grid->isAncestorOf(grid->focusWidget()))
         Q_EMIT delegate->commitData(grid->focusWidget());
     if (!FModel->post())
         return; // stays editing; the user may correct or cancel
@@ -299,8 +304,8 @@ void TfrmFreeInfo::actCancelExecute()
 
 bool TfrmFreeInfo::deleteAllowed(const QList<int>& records)
 {
-    if (FCanDeleteAnyRec || FDef.fileName.compare(u"cert_client"_s, Qt::CaseInsensitive) != 0
-        || ShortFieldName.isEmpty())
+    if (FCanDeleteAnyRec || FDef.fileName.compare(u"cert_client"_s, Qt::CaseInsensitive) != 0 ||
+        ShortFieldName.isEmpty())
         return true;
     QStringList keys;
     for (const int record : records)
@@ -323,8 +328,8 @@ void TfrmFreeInfo::actDeleteExecute()
     QString question = PickLangText(u"Удалить выделенную позицию ?|Вилучити виділену позицію ?"_s);
     if (records.size() > 1)
         question.replace(PickLangText(u"ую позицию|ну позицію"_s),
-                         PickLangText(u"ые позиции|ні позиції"_s) + u" ("_s
-                             + QString::number(records.size()) + u")"_s);
+                         PickLangText(u"ые позиции|ні позиції"_s) + u" ("_s +
+                             QString::number(records.size()) + u")"_s);
     if (askQuestion(question, FDefaultCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         if (records.size() > 1)
             grid->clearSelection();

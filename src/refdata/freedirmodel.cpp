@@ -104,7 +104,8 @@ QModelIndex TFreeDirModel::index(int row, int column, const QModelIndex& parent)
         if (parent.internalId() != GroupLevel || size_t(parent.row()) >= FGroups.size())
             return {};
         const Group& group = FGroups[size_t(parent.row())];
-        return row < group.count ? createIndex(row, column, quintptr(group.first + row)) : QModelIndex();
+        return row < group.count ? createIndex(row, column, quintptr(group.first + row))
+                                 : QModelIndex();
     }
     if (row >= topLevelRows())
         return {};
@@ -132,7 +133,8 @@ int TFreeDirModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
         return topLevelRows();
-    if (parent.column() == 0 && parent.internalId() == GroupLevel && size_t(parent.row()) < FGroups.size())
+    if (parent.column() == 0 && parent.internalId() == GroupLevel &&
+        size_t(parent.row()) < FGroups.size())
         return FGroups[size_t(parent.row())].count;
     return 0;
 }
@@ -208,8 +210,9 @@ QString TFreeDirModel::shortValue(int record) const
 
 QVariant TFreeDirModel::recordKey(int record) const
 {
-    return record >= 0 && record < recordCount() ? FRows[size_t(record)].value(qsizetype(FDef.columns.size()))
-                                                 : QVariant();
+    return record >= 0 && record < recordCount()
+               ? FRows[size_t(record)].value(qsizetype(FDef.columns.size()))
+               : QVariant();
 }
 
 int TFreeDirModel::findRecordByKey(const QVariant& key) const
@@ -241,8 +244,8 @@ QVariant TFreeDirModel::data(const QModelIndex& index, int role) const
     }
     const int record = int(index.internalId());
     if (FIndicator && index.column() == 0) {
-        if (role == Qt::DisplayRole && record < recordCount() && FShortList
-            && FShortList->contains(shortValue(record)))
+        if (role == Qt::DisplayRole && record < recordCount() && FShortList &&
+            FShortList->contains(shortValue(record)))
             return u"\u2714"_s;
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignCenter);

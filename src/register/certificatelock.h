@@ -6,9 +6,9 @@ class TDbDatabase;
 
 // A certificate open for editing is locked for every other user until its editor closes it
 // or its session ends. The refusals are bilingual texts for the message box.
-inline const QString EditLockedText = QStringLiteral(
-    "Выбранный серификат уже находится в состянии редактирования.|"
-    "Обраний сертифікату вже перебуває у стані редагування.");
+inline const QString EditLockedText =
+    QStringLiteral("Выбранный серификат уже находится в состянии редактирования.|"
+                   "Обраний сертифікату вже перебуває у стані редагування.");
 inline const QString DeleteLockedText = QStringLiteral(
     "Удалить данные невозможно. Запись заблокирована.|Вилучити дані неможливо. Запис заблоковано.");
 

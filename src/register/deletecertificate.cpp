@@ -86,10 +86,10 @@ QString DeleteCertificate(TDbDatabase& db, qint64 corId)
         else if (!error.isEmpty())
             return error;
     }
-    if (!deleteClients(db, unusedClients, &error)
-        || !DeleteByCertificate(db, u"cert_goods"_s, u"cor_id;cor_g_num"_s, corId, &error)
-        || !DeleteByCertificate(db, u"cert_docs"_s, u"cor_id;doc_id"_s, corId, &error)
-        || !DeleteByCertificate(db, u"cert_img"_s, u"cor_id;doc_id;img_id"_s, corId, &error))
+    if (!deleteClients(db, unusedClients, &error) ||
+        !DeleteByCertificate(db, u"cert_goods"_s, u"cor_id;cor_g_num"_s, corId, &error) ||
+        !DeleteByCertificate(db, u"cert_docs"_s, u"cor_id;doc_id"_s, corId, &error) ||
+        !DeleteByCertificate(db, u"cert_img"_s, u"cor_id;doc_id;img_id"_s, corId, &error))
         return error;
     if (!cert.remove())
         return cert.lastError();
@@ -101,7 +101,8 @@ QString DeleteCertificate(TDbDatabase& db, qint64 corId)
 bool EnsureFillDateIndex(TDbDatabase& db, QString* error)
 {
     TDbTable cert(&db);
-    if (!cert.open(u"cert"_s, u"cor_id"_s) || !cert.ensureIndex(u"cor_fill_date"_s, u"cor_fill_date"_s))
+    if (!cert.open(u"cert"_s, u"cor_id"_s) ||
+        !cert.ensureIndex(u"cor_fill_date"_s, u"cor_fill_date"_s))
         return fail(error, cert.lastError());
     return true;
 }

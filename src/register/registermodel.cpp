@@ -134,9 +134,10 @@ void TRegisterModel::readClientNames(int from)
     if (keys.isEmpty())
         return;
     TDbQuery query(FDb);
-    if (!query.exec(u"SELECT cor_cli_id, cor_cli_name FROM cert_client WHERE cor_cli_id IN (%1)"_s
-                        .arg(placeholders(keys.size())),
-                    keys))
+    if (!query.exec(
+            u"SELECT cor_cli_id, cor_cli_name FROM cert_client WHERE cor_cli_id IN (%1)"_s.arg(
+                placeholders(keys.size())),
+            keys))
         return;
     while (query.next())
         FClientNames.insert(query.value(u"cor_cli_id"_s).toLongLong(),
@@ -218,31 +219,40 @@ bool TRegisterModel::hasChildren(const QModelIndex& parent) const
 {
     if (!parent.isValid())
         return !FRows.isEmpty();
-    return parent.internalId() == CertLevel && parent.column() == 0
-           && FRows.value(parent.row()).goodsCount > 0;
+    return parent.internalId() == CertLevel && parent.column() == 0 &&
+           FRows.value(parent.row()).goodsCount > 0;
 }
 
 QString TRegisterModel::certText(const CertRow& row, int column) const
 {
     const QVariantList& v = row.values;
     switch (column) {
-    case cor_number: return CertNumberText(v[cor_number].toString(), v[cor_fill_date].toDate());
+    case cor_number:
+        return CertNumberText(v[cor_number].toString(), v[cor_fill_date].toDate());
     case cor_fill_place:
         return FillPlaceText(v[cor_fill_place].toString(), v[cor_fill_name].toString());
-    case cor_cli1_id: return FClientNames.value(row.client1);
-    case cor_cli2_id: return FClientNames.value(row.client2);
-    default: return v.value(column).toString();
+    case cor_cli1_id:
+        return FClientNames.value(row.client1);
+    case cor_cli2_id:
+        return FClientNames.value(row.client2);
+    default:
+        return v.value(column).toString();
     }
 }
 
 QString TRegisterModel::goodsText(const QVariantList& line, int column) const
 {
     switch (column) {
-    case g_cor_g_name: return line[0].toString();
-    case g_cor_g_quant: return line[1].isNull() ? QString() : QLocale::system().toString(line[1].toDouble());
-    case g_cor_g_unit_name: return UnitText(line[2], line[3].toString());
-    case g_cor_g_inv_num: return InvoiceText(line[4].toString(), line[5]);
-    default: return {};
+    case g_cor_g_name:
+        return line[0].toString();
+    case g_cor_g_quant:
+        return line[1].isNull() ? QString() : QLocale::system().toString(line[1].toDouble());
+    case g_cor_g_unit_name:
+        return UnitText(line[2], line[3].toString());
+    case g_cor_g_inv_num:
+        return InvoiceText(line[4].toString(), line[5]);
+    default:
+        return {};
     }
 }
 
@@ -266,13 +276,20 @@ QVariant TRegisterModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case cor_number: return PickLangText(u"Номер, дата|Номер, дата");
-    case cor_fill_place: return PickLangText(u"Место, подписант|Місце, підписант");
-    case cor_cli1_id: return PickLangText(u"Экспортер|Експортер");
-    case cor_cli2_id: return PickLangText(u"Получатель|Одержувач");
-    case cor_orig_name: return PickLangText(u"Страна происхождения|Країна походження");
-    case cor_dest_name: return PickLangText(u"Страна назначения|Країна призначення");
-    default: return ListFields.value(section);
+    case cor_number:
+        return PickLangText(u"Номер, дата|Номер, дата");
+    case cor_fill_place:
+        return PickLangText(u"Место, подписант|Місце, підписант");
+    case cor_cli1_id:
+        return PickLangText(u"Экспортер|Експортер");
+    case cor_cli2_id:
+        return PickLangText(u"Получатель|Одержувач");
+    case cor_orig_name:
+        return PickLangText(u"Страна происхождения|Країна походження");
+    case cor_dest_name:
+        return PickLangText(u"Страна назначения|Країна призначення");
+    default:
+        return ListFields.value(section);
     }
 }
 

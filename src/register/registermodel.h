@@ -14,7 +14,8 @@ class TRegisterModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    enum Column {
+    enum Column
+    {
         cor_number,
         cor_fill_date,
         cor_fill_place,
@@ -29,13 +30,17 @@ public:
         ColumnCount
     };
     // Columns of a goods line.
-    enum GoodsColumn {
+    enum GoodsColumn
+    {
         g_cor_g_name = cor_number,
         g_cor_g_quant = cor_fill_place,
         g_cor_g_unit_name = cor_cli1_id,
         g_cor_g_inv_num = cor_cli2_id,
     };
-    enum Role { CorIdRole = Qt::UserRole + 1 };
+    enum Role
+    {
+        CorIdRole = Qt::UserRole + 1
+    };
 
     explicit TRegisterModel(TDbDatabase& db, QObject* parent = nullptr);
 

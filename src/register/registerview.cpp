@@ -5,9 +5,9 @@
 #include "registermodel.h"
 
 #include "base/langtext.h"
-#include "widgets/messageboxdlg.h"
 #include "base/windowmessages.h"
 #include "storage/dbdatabase.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -79,12 +79,12 @@ void TRegisterView::setupColumns()
     header->setSortIndicatorShown(true);
     // Ascending on the number column shows the latest fill dates first.
     header->setSortIndicator(TRegisterModel::cor_number, Qt::AscendingOrder);
-    for (int column : {TRegisterModel::cor_fill_date, TRegisterModel::cor_fill_name,
-                       TRegisterModel::order_issued, TRegisterModel::order_place,
-                       TRegisterModel::order_date})
+    for (int column :
+         {TRegisterModel::cor_fill_date, TRegisterModel::cor_fill_name,
+          TRegisterModel::order_issued, TRegisterModel::order_place, TRegisterModel::order_date})
         ListGrid->setColumnHidden(column, true);
     const std::pair<int, int> widths[] = {
-        {TRegisterModel::cor_number, 120},     {TRegisterModel::cor_fill_place, 135},
+        {TRegisterModel::cor_number, 120},    {TRegisterModel::cor_fill_place, 135},
         {TRegisterModel::cor_cli1_id, 267},   {TRegisterModel::cor_cli2_id, 268},
         {TRegisterModel::cor_orig_name, 130}, {TRegisterModel::cor_dest_name, 130}};
     for (const auto& [column, width] : widths)
@@ -152,8 +152,7 @@ void TRegisterView::DeleteCertificate()
         return;
     }
     if (ShowMessageDlg(PickLangText(DeleteQuestion), PickLangText(WarningCaption), 0, false,
-                       MB_YESNO | MB_ICONQUESTION)
-        != IDYES)
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const int row = ListGrid->currentIndex().parent().isValid()
                         ? ListGrid->currentIndex().parent().row()

@@ -68,8 +68,8 @@ bool TRfsListener::listenTcp(QString& error)
     return true;
 }
 
-bool TRfsListener::listenShared(const QHostAddress& address, quint16 port,
-                                const QByteArray& token, QString& error)
+bool TRfsListener::listenShared(const QHostAddress& address, quint16 port, const QByteArray& token,
+                                QString& error)
 {
     if (token.size() != RfsWire::TokenSize) {
         error = u"TCP: the token must be %1 bytes"_s.arg(RfsWire::TokenSize);

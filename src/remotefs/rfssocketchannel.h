@@ -14,8 +14,7 @@ public:
     static std::unique_ptr<TRfsSocketChannel> connectLocal(const QString& folder, QString& error);
     static std::unique_ptr<TRfsSocketChannel> connectTcp(const QString& folder, QString& error);
     static std::unique_ptr<TRfsSocketChannel> connectTcpTo(const QString& host, quint16 port,
-                                                           const QByteArray& token,
-                                                           QString& error);
+                                                           const QByteArray& token, QString& error);
     ~TRfsSocketChannel() override;
 
     QByteArray request(const QByteArray& frame) override;

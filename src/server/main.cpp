@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     if (!discovery.bind(QHostAddress(QHostAddress::AnyIPv4), config.discoveryPort,
                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         logLine(u"plemo-server: discovery port %1: %2"_s.arg(config.discoveryPort)
-                .arg(discovery.errorString()));
+                    .arg(discovery.errorString()));
         return 1;
     }
     const QByteArray reply = DiscoveryReply(config.name, config.clientConnection);
@@ -109,10 +109,10 @@ int main(int argc, char** argv)
     QSocketNotifier stopper(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopper, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
-    logLine(u"plemo-server %1: serving %2 on %3:%4, discovery on port %5"_s.arg(
-        config.name, entry.folder, config.listenAddress.toString())
-            .arg(entry.port)
-            .arg(config.discoveryPort));
+    logLine(u"plemo-server %1: serving %2 on %3:%4, discovery on port %5"_s
+                .arg(config.name, entry.folder, config.listenAddress.toString())
+                .arg(entry.port)
+                .arg(config.discoveryPort));
     const int status = QCoreApplication::exec();
     files.stop();
     logLine(u"plemo-server %1: stopped"_s.arg(config.name));

@@ -11,8 +11,8 @@ struct TServerConfig
     QString database;         // the server's own PostgreSQL session
     QString clientConnection; // the connection string clients use
     QHostAddress listenAddress{QHostAddress::AnyIPv4};
-    quint16 port = 7451;       // remote-file channel; 0 picks a free one
-    QString advertiseHost;     // where clients reach the channel
+    quint16 port = 7451;   // remote-file channel; 0 picks a free one
+    QString advertiseHost; // where clients reach the channel
     quint16 discoveryPort = 7452;
 
     // Empty when the file is usable; otherwise what is wrong with it.

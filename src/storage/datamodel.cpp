@@ -104,8 +104,8 @@ TTableDef certTypes()
     return {u"cert_types"_s,
             {integer(u"cor_type"_s), typed(u"print_mask"_s, T::BlobWideMemo),
              typed(u"statement_mask"_s, T::BlobWideMemo),
-             typed(u"statement_text"_s, T::BlobWideMemo),
-             typed(u"statement_eu"_s, T::BlobWideMemo), typed(u"statement_pem"_s, T::BlobWideMemo)},
+             typed(u"statement_text"_s, T::BlobWideMemo), typed(u"statement_eu"_s, T::BlobWideMemo),
+             typed(u"statement_pem"_s, T::BlobWideMemo)},
             {key(u"cor_type"_s, {u"cor_type"_s})},
             0};
 }
@@ -206,9 +206,8 @@ TTableDef goods()
 
 QList<TTableDef> CertDataTables()
 {
-    return {cert(),    certClient(), certGoods(), certTypes(), language(),
-            docMask(), mailFiles(),  dirList(),   dirField(),  earth(),
-            measure(), duane(),      docCodes(),  goods()};
+    return {cert(),    certClient(), certGoods(), certTypes(), language(), docMask(),  mailFiles(),
+            dirList(), dirField(),   earth(),     measure(),   duane(),    docCodes(), goods()};
 }
 
 std::optional<TTableDef> CertDataTable(const QString& name)

@@ -55,8 +55,7 @@ bool DbTableExists(const QString& tableName, const QString& alias)
     return dmRemote().TestOnExists(tableName, alias);
 }
 
-std::unique_ptr<QIODevice> OpenDbFile(const QString& alias, const QString& fileName,
-                                      quint32 mode)
+std::unique_ptr<QIODevice> OpenDbFile(const QString& alias, const QString& fileName, quint32 mode)
 {
     return dmRemote().CreateRemoteFileStream(alias, fileName, mode);
 }

@@ -10,14 +10,13 @@ class TDbTable;
 
 // The operations through which the program reaches the certificate database. Each works on
 // the one client session and gives false or none when something is missing.
-bool OpenDbTable(TDbTable& table, const QString& tableName, const QString& alias,
-                 bool readOnly, const QString& indexFieldNames);
+bool OpenDbTable(TDbTable& table, const QString& tableName, const QString& alias, bool readOnly,
+                 const QString& indexFieldNames);
 std::unique_ptr<TDbTable> NewDbTable(const QString& tableName, const QString& alias,
                                      const QString& indexFieldNames, bool readOnly);
 std::unique_ptr<TDbQuery> NewDbQuery(const QString& alias);
 bool DbTableExists(const QString& tableName, const QString& alias);
-std::unique_ptr<QIODevice> OpenDbFile(const QString& alias, const QString& fileName,
-                                      quint32 mode);
+std::unique_ptr<QIODevice> OpenDbFile(const QString& alias, const QString& fileName, quint32 mode);
 std::unique_ptr<QIODevice> OpenDbFileRead(const QString& alias, const QString& fileName);
 // On the alias CertData.
 bool RunSQL(const QString& sql);

@@ -3,8 +3,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-TDbQuery::TDbQuery(TDbDatabase& database)
-    : FDatabase(database), FQuery(database.sql())
+TDbQuery::TDbQuery(TDbDatabase& database) : FDatabase(database), FQuery(database.sql())
 {
     FQuery.setForwardOnly(true);
 }

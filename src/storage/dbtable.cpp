@@ -109,8 +109,8 @@ bool TDbTable::ensureIndex(const QString& indexName, const QString& indexFieldNa
         return fail(u"table is not open"_s);
     if (FDef.indexIndex(indexName) >= 0)
         return true;
-    TIndexDef index{indexName, indexFieldNames.split(u';', Qt::SkipEmptyParts),
-                    TIndexDups::idAll, {}};
+    TIndexDef index{
+        indexName, indexFieldNames.split(u';', Qt::SkipEmptyParts), TIndexDups::idAll, {}};
     TTableDef changed = FDef;
     changed.indexes.append(index);
     if (const QString problem = changed.validate(); !problem.isEmpty())
@@ -120,9 +120,9 @@ bool TDbTable::ensureIndex(const QString& indexName, const QString& indexFieldNa
         columns << TDbDatabase::quoted(field);
     TDbTransaction transaction(*FDatabase);
     const bool done =
-        FDatabase->exec(u"CREATE INDEX %1 ON %2 (%3)"_s.arg(
-            TDbDatabase::indexName(FDef, indexName), TDbDatabase::quoted(FDef.name),
-            columns.join(u", "_s))) &&
+        FDatabase->exec(u"CREATE INDEX %1 ON %2 (%3)"_s.arg(TDbDatabase::indexName(FDef, indexName),
+                                                            TDbDatabase::quoted(FDef.name),
+                                                            columns.join(u", "_s))) &&
         FDatabase->exec(u"UPDATE nx_dictionary SET definition = ? WHERE table_name = ?"_s,
                         {changed.toXml(), FDef.name.toLower()}) &&
         transaction.commit();
@@ -438,10 +438,10 @@ int TDbTable::recNo()
     if (const QString range = rangeCondition(values); !range.isEmpty())
         conditions << range;
     conditions << keysetCondition(*row, Direction::Backward, false, values);
-    const std::optional<QVariant> before = FDatabase->selectValue(
-        u"SELECT count(*) FROM %1 WHERE %2"_s.arg(TDbDatabase::quoted(FDef.name),
-                                                  conditions.join(u" AND "_s)),
-        values);
+    const std::optional<QVariant> before =
+        FDatabase->selectValue(u"SELECT count(*) FROM %1 WHERE %2"_s.arg(
+                                   TDbDatabase::quoted(FDef.name), conditions.join(u" AND "_s)),
+                               values);
     if (before)
         FRecNo = before->toInt();
     return FRecNo.value_or(-1);
@@ -462,7 +462,8 @@ bool TDbTable::moveTo(int target)
     } else if (target <= count / 2) {
         setWindow(fetch(Direction::Forward, nullptr, false, WindowRows, target), 0);
     } else {
-        QList<Row> rows = fetch(Direction::Backward, nullptr, false, WindowRows, count - 1 - target);
+        QList<Row> rows =
+            fetch(Direction::Backward, nullptr, false, WindowRows, count - 1 - target);
         std::reverse(rows.begin(), rows.end());
         setWindow(rows, int(rows.size()) - 1);
     }
@@ -533,8 +534,7 @@ bool TDbTable::locate(const QVariantList& keyValues)
             continue;
         }
         conditions << fieldExpression(FIndexFields[i]) + u" = ?"_s;
-        values << ToSqlValue(FDatabase->engine(), FDef.fields[FIndexColumns[i]].type,
-                             keyValues[i]);
+        values << ToSqlValue(FDatabase->engine(), FDef.fields[FIndexColumns[i]].type, keyValues[i]);
     }
     QList<QVariantList> found;
     if (!FDatabase->selectRows(u"SELECT _refnr FROM %1 WHERE %2 ORDER BY %3 LIMIT 1"_s.arg(

@@ -16,7 +16,13 @@
 class TDbTable
 {
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     explicit TDbTable(TDbDatabase* database = nullptr) : FDatabase(database) {}
 
@@ -24,8 +30,7 @@ public:
     TDbDatabase* database() const { return FDatabase; }
 
     // Index field names are separated by ";"; empty means insertion order.
-    bool open(const QString& tableName, const QString& indexFieldNames = {},
-              bool readOnly = false);
+    bool open(const QString& tableName, const QString& indexFieldNames = {}, bool readOnly = false);
     void close();
     bool isOpen() const { return FState != State::Inactive; }
     bool isReadOnly() const { return FReadOnly; }
@@ -83,7 +88,11 @@ private:
         qint64 refNr = 0;
         QVariantList values;
     };
-    enum class Direction { Forward, Backward };
+    enum class Direction
+    {
+        Forward,
+        Backward
+    };
 
     bool fail(const QString& error);
     void ensurePositioned();

@@ -57,8 +57,8 @@ void TdmServer::SetActive(bool active)
     FRfs = std::make_unique<TRfsServer>(folder);
     FRfs->plugin().setDefaultDirectory(folder);
     // Any transport: the local socket, then TCP/IP, then direct calls.
-    const QList<int> order = FSelectedTransport < 0 ? QList<int>{0, 1, 2}
-                                                    : QList<int>{FSelectedTransport};
+    const QList<int> order =
+        FSelectedTransport < 0 ? QList<int>{0, 1, 2} : QList<int>{FSelectedTransport};
     for (const int transport : order) {
         if (listen(transport)) {
             FSelectedTransport = FRfs->selectedTransport();

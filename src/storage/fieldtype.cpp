@@ -11,12 +11,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr std::array<const char16_t*, 32> typeNames = {
-    u"nxtBoolean",    u"nxtChar",       u"nxtWideChar",  u"nxtByte",       u"nxtWord16",
-    u"nxtWord32",     u"nxtInt8",       u"nxtInt16",     u"nxtInt32",      u"nxtInt64",
-    u"nxtAutoInc",    u"nxtSingle",     u"nxtDouble",    u"nxtExtended",   u"nxtCurrency",
-    u"nxtDate",       u"nxtTime",       u"nxtDateTime",  u"nxtInterval",   u"nxtBlob",
+    u"nxtBoolean",    u"nxtChar",        u"nxtWideChar",  u"nxtByte",        u"nxtWord16",
+    u"nxtWord32",     u"nxtInt8",        u"nxtInt16",     u"nxtInt32",       u"nxtInt64",
+    u"nxtAutoInc",    u"nxtSingle",      u"nxtDouble",    u"nxtExtended",    u"nxtCurrency",
+    u"nxtDate",       u"nxtTime",        u"nxtDateTime",  u"nxtInterval",    u"nxtBlob",
     u"nxtBlobMemo",   u"nxtBlobGraphic", u"nxtByteArray", u"nxtShortString", u"nxtNullString",
-    u"nxtWideString", u"nxtRecRev",     u"nxtGuid",      u"nxtBCD",        u"nxtBlobWideMemo",
+    u"nxtWideString", u"nxtRecRev",      u"nxtGuid",      u"nxtBCD",         u"nxtBlobWideMemo",
     u"nxtFmtBCD",     u"nxtRefNr",
 };
 
@@ -43,8 +43,7 @@ bool IsIntegerType(TFieldType type)
 
 bool IsFloatType(TFieldType type)
 {
-    return type == TFieldType::Single || type == TFieldType::Double ||
-           type == TFieldType::Extended;
+    return type == TFieldType::Single || type == TFieldType::Double || type == TFieldType::Extended;
 }
 
 bool IsStringType(TFieldType type)

@@ -6,14 +6,47 @@
 #include <optional>
 
 // The engine's field types, named as structure files and the data dictionary spell them.
-enum class TFieldType {
-    Boolean, Char, WideChar, Byte, Word16, Word32, Int8, Int16, Int32, Int64, AutoInc,
-    Single, Double, Extended, Currency, Date, Time, DateTime, Interval, Blob, BlobMemo,
-    BlobGraphic, ByteArray, ShortString, NullString, WideString, RecRev, Guid, BCD,
-    BlobWideMemo, FmtBCD, RefNr,
+enum class TFieldType
+{
+    Boolean,
+    Char,
+    WideChar,
+    Byte,
+    Word16,
+    Word32,
+    Int8,
+    Int16,
+    Int32,
+    Int64,
+    AutoInc,
+    Single,
+    Double,
+    Extended,
+    Currency,
+    Date,
+    Time,
+    DateTime,
+    Interval,
+    Blob,
+    BlobMemo,
+    BlobGraphic,
+    ByteArray,
+    ShortString,
+    NullString,
+    WideString,
+    RecRev,
+    Guid,
+    BCD,
+    BlobWideMemo,
+    FmtBCD,
+    RefNr,
 };
 
-enum class TEngine { SQLite, PostgreSQL };
+enum class TEngine
+{
+    SQLite,
+    PostgreSQL
+};
 
 // "nxtWideString" for TFieldType::WideString; nothing for an unknown name.
 std::optional<TFieldType> FieldTypeFromName(QStringView name);

@@ -15,7 +15,7 @@ qint32 IdentityCrc(const QStringList& parts)
         text += u'|';
     }
     const QByteArray bytes = ToCp1251(text.toLower());
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData()),
-                            uInt(bytes.size()));
+    const uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
     return qint32(quint32(crc));
 }

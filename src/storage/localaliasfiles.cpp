@@ -5,8 +5,8 @@
 
 QString TLocalAliasFiles::pathOf(const QString& fileName) const
 {
-    if (fileName.isEmpty() || QFileInfo(fileName).fileName() != fileName ||
-        fileName == u".." || fileName.contains(u'\\'))
+    if (fileName.isEmpty() || QFileInfo(fileName).fileName() != fileName || fileName == u".." ||
+        fileName.contains(u'\\'))
         return {};
     return FFolder + u'/' + fileName;
 }

@@ -21,8 +21,8 @@ bool RegisterSharedServer(TDbDatabase& db, const TSharedServerEntry& entry, QStr
         db.exec(u"DELETE FROM nx_rfs_servers WHERE name = ?"_s, {entry.name}) &&
         db.exec(u"INSERT INTO nx_rfs_servers (name, host, port, token, folder) "
                 "VALUES (?, ?, ?, ?, ?)"_s,
-                {entry.name, entry.host, int(entry.port),
-                 QString::fromLatin1(entry.token.toHex()), entry.folder}) &&
+                {entry.name, entry.host, int(entry.port), QString::fromLatin1(entry.token.toHex()),
+                 entry.folder}) &&
         transaction.commit();
     if (!done && error)
         *error = db.lastError();

@@ -163,7 +163,7 @@ bool IsSafeFilter(const QString& condition, const TTableDef& table)
     static const QRegularExpression token(
         u"\\s*(?:([A-Za-z_][A-Za-z0-9_]*)|(-?[0-9]+(?:\\.[0-9]+)?)|('(?:[^']|'')*')|"
         "(<>|<=|>=|=|<|>|\\(|\\)|\\?))"_s);
-    static const QStringList keywords = {u"and"_s, u"or"_s, u"not"_s, u"is"_s,
+    static const QStringList keywords = {u"and"_s,  u"or"_s,   u"not"_s,  u"is"_s,
                                          u"null"_s, u"true"_s, u"false"_s};
     qsizetype pos = 0;
     int depth = 0;

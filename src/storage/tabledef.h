@@ -9,7 +9,12 @@
 #include <optional>
 
 // Duplicate modes of an index: none allowed, only for null keys, or all.
-enum class TIndexDups { idNone, idNull, idAll };
+enum class TIndexDups
+{
+    idNone,
+    idNull,
+    idAll
+};
 
 std::optional<TIndexDups> IndexDupsFromName(QStringView name);
 QString IndexDupsName(TIndexDups dups);

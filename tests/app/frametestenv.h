@@ -2,9 +2,9 @@
 
 #include "app/mainfrm.h"
 #include "app/startup.h"
-#include "support/envguard.h"
 #include "base/langtext.h"
 #include "base/windowmessages.h"
+#include "support/envguard.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/printercheck.h"
 

@@ -173,9 +173,9 @@ private Q_SLOTS:
     void editorCaptionsFollowTheLanguage()
     {
         chooseLanguage(frm, Qt::Key_Down);
-        QCOMPARE(Part<QLabel>(frm, u"lbl_documents"_s)->text(), u"Документы, прилагаемые к заявке"_s);
-        QCOMPARE(Part<QLabel>(frm, u"lbl_language"_s)->text(),
-                 u"Язык заполнения сертификата"_s);
+        QCOMPARE(Part<QLabel>(frm, u"lbl_documents"_s)->text(),
+                 u"Документы, прилагаемые к заявке"_s);
+        QCOMPARE(Part<QLabel>(frm, u"lbl_language"_s)->text(), u"Язык заполнения сертификата"_s);
         chooseLanguage(frm, Qt::Key_Up);
         QCOMPARE(Part<QLabel>(frm, u"lblDeclDate"_s)->text(), u"Дата МД"_s);
         QCOMPARE(Part<QLabel>(frm, u"lbl_sign"_s)->text(), u"Подавець заяви"_s);

@@ -92,15 +92,17 @@ TEST_P(CertificateStoreTest, SaveAndLoadRoundTrip)
     TDbQuery query(*test.db());
     ASSERT_TRUE(query.exec(u"SELECT cor_type, cor_status, cor_btw1_code, cor_btw1_name, uid, "
                            u"date_modify FROM cert WHERE cor_id = ?"_s,
-                           {result.corId}) && query.next());
+                           {result.corId}) &&
+                query.next());
     EXPECT_EQ(query.value(u"cor_type"_s).toInt(), 1);
     EXPECT_EQ(query.value(u"cor_status"_s).toString(), u"W"_s);
     EXPECT_EQ(query.value(u"cor_btw1_code"_s).toString(), u"UA"_s);
     EXPECT_EQ(query.value(u"cor_btw1_name"_s).toString(), u"UKRAINE"_s);
     EXPECT_EQ(query.value(u"uid"_s).toInt(), 1);
     EXPECT_FALSE(query.isNull(u"date_modify"_s));
-    EXPECT_EQ(test.db()->selectValue(u"SELECT cor_cli_eori FROM cert_client WHERE cor_cli_code = ?"_s,
-                                     {u"14360570"_s})
+    EXPECT_EQ(test.db()
+                  ->selectValue(u"SELECT cor_cli_eori FROM cert_client WHERE cor_cli_code = ?"_s,
+                                {u"14360570"_s})
                   .value_or(QVariant())
                   .toString(),
               EoriFromCode(u"UA"_s, u"14360570"_s));
@@ -169,8 +171,8 @@ TEST_P(CertificateStoreTest, BlankingAFieldStoresNullOnlyOnAStoredCertificate)
 TEST_P(CertificateStoreTest, ShrinkingGoodsDeletesTheLinesBeyond)
 {
     TCertificate certificate = filledCertificate();
-    certificate.goods = {goodsLine(u"a"_s), goodsLine(u"b"_s), goodsLine(u"c"_s),
-                         goodsLine(u"d"_s), goodsLine(u"e"_s)};
+    certificate.goods = {goodsLine(u"a"_s), goodsLine(u"b"_s), goodsLine(u"c"_s), goodsLine(u"d"_s),
+                         goodsLine(u"e"_s)};
     const qint64 corId = save(certificate);
     ASSERT_EQ(count(u"SELECT count(*) FROM cert_goods WHERE cor_id = ?"_s, {corId}), 5);
 

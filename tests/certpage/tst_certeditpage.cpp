@@ -1,8 +1,6 @@
 // The editor page driven like a user: typing, keys, the ribbon commands, picker results.
 
 #include "base/docszoom.h"
-#include "widgets/messageboxdlg.h"
-#include "widgets/showerrors.h"
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
 #include "certpage/certificatestore.h"
@@ -11,23 +9,25 @@
 #include "storage/certdata.h"
 #include "storage/connectdatabase.h"
 #include "storage/datamodel.h"
-#include "storage/dmremote.h"
 #include "storage/dbtable.h"
+#include "storage/dmremote.h"
 #include "support/testdatabase.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/showerrors.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSlider>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,7 +59,10 @@ private Q_SLOTS:
 
 private:
     void showPage();
-    QLineEdit* line(const char16_t* name) { return page->findChild<QLineEdit*>(QString::fromUtf16(name)); }
+    QLineEdit* line(const char16_t* name)
+    {
+        return page->findChild<QLineEdit*>(QString::fromUtf16(name));
+    }
     QPlainTextEdit* memo(const char16_t* name)
     {
         return page->findChild<QPlainTextEdit*>(QString::fromUtf16(name));
@@ -76,10 +79,7 @@ private:
         QTRY_VERIFY(editor->hasFocus());
         QTest::keyClicks(editor, text);
     }
-    int count(const QString& sql)
-    {
-        return test->db()->selectValue(sql, {}).value_or(-1).toInt();
-    }
+    int count(const QString& sql) { return test->db()->selectValue(sql, {}).value_or(-1).toInt(); }
 
     std::unique_ptr<TestDatabase> test;
     std::unique_ptr<TCertEditPage> page;
@@ -143,8 +143,13 @@ void TestCertEditPage::typeSaveAndReload()
     QVERIFY(!page->dataChanged());
     QVERIFY(page->corId() > 0);
     QCOMPARE(page->editState(), TCertEditPage::TEditState::Edit);
-    QCOMPARE(count(u"SELECT count(*) FROM cert WHERE cor_number = 'AB 1' AND cor_dest_code = 'DE'"_s), 1);
-    QCOMPARE(count(u"SELECT count(*) FROM cert_goods WHERE cor_g_name = 'pipes' || char(10) || '10 bundles'"_s), 1);
+    QCOMPARE(
+        count(u"SELECT count(*) FROM cert WHERE cor_number = 'AB 1' AND cor_dest_code = 'DE'"_s),
+        1);
+    QCOMPARE(
+        count(
+            u"SELECT count(*) FROM cert_goods WHERE cor_g_name = 'pipes' || char(10) || '10 bundles'"_s),
+        1);
 
     TCertEditPage reloaded(*test->db());
     QVERIFY(reloaded.LoadCertificate(page->corId()));
@@ -261,7 +266,8 @@ void TestCertEditPage::shrinkingTheGoodsGridOnSave()
     TfrmShowErrors::SetNextAnswer(true);
     QVERIFY(page->SaveCertificate(false));
     QCOMPARE(count(u"SELECT count(*) FROM cert_goods"_s), 3);
-    QCOMPARE(count(u"SELECT count(*) FROM cert_goods WHERE cor_g_num = 2 AND cor_g_name = 'c'"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM cert_goods WHERE cor_g_num = 2 AND cor_g_name = 'c'"_s),
+             1);
     QCOMPARE(count(u"SELECT count(*) FROM cert"_s), 1);
 }
 
@@ -305,14 +311,15 @@ void TestCertEditPage::goodsFromPickerAndImport()
     SendWindowMessage(page.get(), WM_DIRRESULT, nullptr, 400, 0,
                       u"<dir><record><G_NAME>Steel pipes</G_NAME><G_UNIT_CODE>166</G_UNIT_CODE>"
                       u"<G_UNIT_NAME>kg</G_UNIT_NAME></record></dir>"_s);
-    QCOMPARE(page->GoodsGrid->lines(),
-             (QList<QVariantList>{{u"Steel pipes"_s, QVariant(), u"166"_s, u"kg"_s, QVariant(), QVariant()}}));
+    QCOMPARE(page->GoodsGrid->lines(), (QList<QVariantList>{{u"Steel pipes"_s, QVariant(), u"166"_s,
+                                                             u"kg"_s, QVariant(), QVariant()}}));
     QVERIFY(page->dataChanged());
 
-    SendWindowMessage(page.get(), WM_DIRRESULT, nullptr, 500, 0,
-                      u"<dir><clear>1</clear>"
-                      u"<record><column><index>0</index><value>one</value></column></record>"
-                      u"<record><column><index>0</index><value>two</value></column></record></dir>"_s);
+    SendWindowMessage(
+        page.get(), WM_DIRRESULT, nullptr, 500, 0,
+        u"<dir><clear>1</clear>"
+        u"<record><column><index>0</index><value>one</value></column></record>"
+        u"<record><column><index>0</index><value>two</value></column></record></dir>"_s);
     QCOMPARE(page->GoodsGrid->rowCount(), 2);
     QCOMPARE(page->GoodsGrid->cellValue(1, 0).toString(), u"two"_s);
 
@@ -330,14 +337,16 @@ void TestCertEditPage::goodsFromPickerAndImport()
 void TestCertEditPage::goodsToTheDirectoryOnce()
 {
     showPage();
-    page->GoodsGrid->setLines({{u"Steel pipes"_s, 1.0, u"166"_s, u"kg"_s},
-                               {u"STEEL  pipes "_s, 2.0, u"166"_s, u"KG"_s}});
+    page->GoodsGrid->setLines(
+        {{u"Steel pipes"_s, 1.0, u"166"_s, u"kg"_s}, {u"STEEL  pipes "_s, 2.0, u"166"_s, u"KG"_s}});
     for (int row : {0, 1}) {
         page->GoodsGrid->setCurrentCell(row, 0);
         trigger(u"btnGoodTo"_s);
     }
     QCOMPARE(count(u"SELECT count(*) FROM goods"_s), 1);
-    QCOMPARE(count(u"SELECT count(*) FROM goods WHERE g_name = 'Steel pipes' AND g_unit_name = 'kg'"_s), 1);
+    QCOMPARE(
+        count(u"SELECT count(*) FROM goods WHERE g_name = 'Steel pipes' AND g_unit_name = 'kg'"_s),
+        1);
 }
 
 void TestCertEditPage::caseCommandsOnTheFocusedEditor()
@@ -392,11 +401,12 @@ void TestCertEditPage::countryNamedByTheLanguageKey()
 
         int asked = 0;
         bool shortList = false;
-        countries.setDirOpener([&](int, int dirId, QWidget*, const QString&, bool shortView) -> QWidget* {
-            asked = dirId;
-            shortList = shortView;
-            return nullptr;
-        });
+        countries.setDirOpener(
+            [&](int, int dirId, QWidget*, const QString&, bool shortView) -> QWidget* {
+                asked = dirId;
+                shortList = shortView;
+                return nullptr;
+            });
         countries.findChild<QLineEdit*>(u"ed_cor_btw2_code"_s)
             ->findChild<QAction*>(u"ed_cor_btw2_code_button"_s)
             ->trigger();

@@ -21,7 +21,9 @@ TEST(DirResult, BlankValuesAndEmptyRecordsAreLeftOut)
     blank.set(u"NAME_EN"_s, {});
 
     const QString xml = BuildDirResult({full, blank});
-    EXPECT_EQ(xml, u"<dir count=\"1\"><record><a2code>UA</a2code><NAME_EN>UKRAINE</NAME_EN></record></dir>"_s);
+    EXPECT_EQ(
+        xml,
+        u"<dir count=\"1\"><record><a2code>UA</a2code><NAME_EN>UKRAINE</NAME_EN></record></dir>"_s);
     const auto records = ReadDirResult(xml);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].value(u"A2CODE"), u"UA"_s) << "openers read names in any case";
@@ -54,9 +56,9 @@ TEST(DirSearch, NormalizesAndMatchesByPass)
         bool match;
     };
     const Case cases[] = {
-        {u"UKRAINE"_s, u"ukr"_s, 0, true},   {u"UKRAINE"_s, u"rain"_s, 0, false},
-        {u"UKRAINE"_s, u"rain"_s, 1, true},  {u"Україна"_s, u"укр"_s, 0, true},
-        {u"UKRAINE"_s, u""_s, 1, false},     {u""_s, u"a"_s, 1, false},
+        {u"UKRAINE"_s, u"ukr"_s, 0, true},  {u"UKRAINE"_s, u"rain"_s, 0, false},
+        {u"UKRAINE"_s, u"rain"_s, 1, true}, {u"Україна"_s, u"укр"_s, 0, true},
+        {u"UKRAINE"_s, u""_s, 1, false},    {u""_s, u"a"_s, 1, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SearchMatches(c.cell, c.text, c.pass), c.match)
@@ -69,17 +71,18 @@ TEST(DirShortList, SettingsRoundTripAndCountryDefaults)
     EXPECT_EQ(countries.shortList.values(), (QStringList{u"EF"_s, u"EU"_s, u"ME"_s, u"UA"_s}));
     EXPECT_FALSE(countries.shortView);
 
-    const TDirUserSettings kept = ReadDirUserSettings(
-        100, {u"contents=ukr;pol;ukr"_s, u"switem0=PL"_s, u"switem1=UA"_s, u"switem2=PL"_s,
-              u"shortview=1"_s});
-    EXPECT_EQ(kept.shortList.values(), (QStringList{u"PL"_s, u"UA"_s})) << "three lines loaded: no defaults";
+    const TDirUserSettings kept =
+        ReadDirUserSettings(100, {u"contents=ukr;pol;ukr"_s, u"switem0=PL"_s, u"switem1=UA"_s,
+                                  u"switem2=PL"_s, u"shortview=1"_s});
+    EXPECT_EQ(kept.shortList.values(), (QStringList{u"PL"_s, u"UA"_s}))
+        << "three lines loaded: no defaults";
     EXPECT_EQ(kept.history, (QStringList{u"ukr"_s, u"pol"_s}));
     EXPECT_TRUE(kept.shortView);
 
     EXPECT_TRUE(ReadDirUserSettings(300, {}).shortList.isEmpty());
 
-    EXPECT_EQ(BuildDirUserSettings(kept, true),
-              (QStringList{u"contents=ukr;pol"_s, u"switem0=PL"_s, u"switem1=UA"_s, u"shortview=1"_s}));
+    EXPECT_EQ(BuildDirUserSettings(kept, true), (QStringList{u"contents=ukr;pol"_s, u"switem0=PL"_s,
+                                                             u"switem1=UA"_s, u"shortview=1"_s}));
     EXPECT_FALSE(BuildDirUserSettings(kept, false).last().startsWith(u"shortview"_s))
         << "a view forced by the opener is not remembered";
 
@@ -125,46 +128,55 @@ TEST_P(DirRulesTest, CustomsOfficeGetsGroupAndStartDate)
     EXPECT_EQ(store(700, u"duane"_s, {{u"code"_s, u"UA125"_s}}, u"rootkey"_s), QVariant(125));
     EXPECT_TRUE(store(700, u"duane"_s, {{u"code"_s, u"UA12"_s}}, u"rootkey"_s).isNull());
     EXPECT_EQ(store(700, u"duane"_s, {{u"code"_s, u"UA209"_s}, {u"rootkey"_s, 7}}, u"rootkey"_s),
-              QVariant(7)) << "a group typed by the user stays";
+              QVariant(7))
+        << "a group typed by the user stays";
     EXPECT_EQ(store(700, u"duane"_s, {{u"code"_s, u"UA126"_s}}, u"date_s"_s).toDate(),
               QDate::currentDate());
-    EXPECT_EQ(store(800, u"duane"_s, {{u"code"_s, u"UA125010"_s}}, u"rootkey"_s, TDirFilter::group(125)),
-              QVariant(125));
+    EXPECT_EQ(
+        store(800, u"duane"_s, {{u"code"_s, u"UA125010"_s}}, u"rootkey"_s, TDirFilter::group(125)),
+        QVariant(125));
     EXPECT_TRUE(store(800, u"duane"_s, {{u"code"_s, u"UA125011"_s}}, u"rootkey"_s).isNull());
 }
 
 TEST_P(DirRulesTest, ClientsDifferingInCaseOrBlanksShareTheirCheckValue)
 {
     const QVariant a = store(200, u"cert_client"_s,
-                             {{u"cor_cli_code"_s, u"12345678"_s}, {u"cor_cli_name"_s, u"ТОВ \"Ліс\""_s},
-                              {u"cor_cli_adr"_s, u"Київ,  вул. Лісова 1"_s}, {u"cor_cli_cnt"_s, u"UA"_s}},
+                             {{u"cor_cli_code"_s, u"12345678"_s},
+                              {u"cor_cli_name"_s, u"ТОВ \"Ліс\""_s},
+                              {u"cor_cli_adr"_s, u"Київ,  вул. Лісова 1"_s},
+                              {u"cor_cli_cnt"_s, u"UA"_s}},
                              u"crc"_s);
     const QVariant b = store(200, u"cert_client"_s,
-                             {{u"cor_cli_code"_s, u" 12345678"_s}, {u"cor_cli_name"_s, u"тов \"ліс\""_s},
-                              {u"cor_cli_adr"_s, u"КИЇВ, вул.ЛІСОВА 1"_s}, {u"cor_cli_cnt"_s, u"ua"_s}},
+                             {{u"cor_cli_code"_s, u" 12345678"_s},
+                              {u"cor_cli_name"_s, u"тов \"ліс\""_s},
+                              {u"cor_cli_adr"_s, u"КИЇВ, вул.ЛІСОВА 1"_s},
+                              {u"cor_cli_cnt"_s, u"ua"_s}},
                              u"crc"_s);
-    const QVariant other = store(200, u"cert_client"_s,
-                                 {{u"cor_cli_code"_s, u"12345679"_s}, {u"cor_cli_name"_s, u"ТОВ \"Ліс\""_s}},
-                                 u"crc"_s);
+    const QVariant other = store(
+        200, u"cert_client"_s,
+        {{u"cor_cli_code"_s, u"12345679"_s}, {u"cor_cli_name"_s, u"ТОВ \"Ліс\""_s}}, u"crc"_s);
     EXPECT_FALSE(a.isNull());
     EXPECT_EQ(a, b);
     EXPECT_NE(a, other);
     // Goods take each of their three fields, empty ones included.
-    const QVariant goods = store(400, u"goods"_s, {{u"g_name"_s, u"Пшениця"_s}, {u"g_unit_code"_s, u"166"_s}},
-                                 u"crc"_s);
+    const QVariant goods = store(
+        400, u"goods"_s, {{u"g_name"_s, u"Пшениця"_s}, {u"g_unit_code"_s, u"166"_s}}, u"crc"_s);
     EXPECT_FALSE(goods.isNull());
 }
 
 TEST_P(DirRulesTest, ClientUsageCountsBothClientKeys)
 {
     TDbDatabase& db = *test->db();
-    ASSERT_TRUE(db.exec(u"INSERT INTO cert (cor_id, cor_cli1_id, cor_cli2_id) VALUES (1, 10, 20), (2, 30, 10)"_s))
+    ASSERT_TRUE(db.exec(
+        u"INSERT INTO cert (cor_id, cor_cli1_id, cor_cli2_id) VALUES (1, 10, 20), (2, 30, 10)"_s))
         << qPrintable(db.lastError());
     EXPECT_EQ(CountCertificatesUsingClients(db, {u"10"_s}), 2);
     EXPECT_EQ(CountCertificatesUsingClients(db, {u"20"_s, u"99"_s}), 1);
     EXPECT_EQ(CountCertificatesUsingClients(db, {u"99"_s}), 0);
-    EXPECT_EQ(CountCertificatesUsingClients(db, {u"1) OR (1=1"_s}), 0) << "keys are values, never SQL";
+    EXPECT_EQ(CountCertificatesUsingClients(db, {u"1) OR (1=1"_s}), 0)
+        << "keys are values, never SQL";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DirRulesTest, ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, DirRulesTest,
+                         ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
                          [](const auto& info) { return std::string(EngineName(info.param)); });

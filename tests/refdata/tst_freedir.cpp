@@ -1,4 +1,3 @@
-#include "widgets/messageboxdlg.h"
 #include "diropener.h"
 #include "refdata/dirresult.h"
 #include "refdata/freedirform.h"
@@ -9,6 +8,7 @@
 #include "storage/dbdatabase.h"
 #include "storage/dbtable.h"
 #include "storage/dmremote.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -141,8 +141,11 @@ private Q_SLOTS:
         QVERIFY(picker->model()->recordCount() > 200);
         const int eu = recordWith(picker, u"a2code"_s, u"EU"_s);
         QCOMPARE(picker->model()->indexOfRecord(eu, 0).data().toString(), u"\u2714"_s);
-        QVERIFY(picker->model()->indexOfRecord(recordWith(picker, u"a2code"_s, u"UA"_s), 0)
-                    .data().toString().isEmpty());
+        QVERIFY(picker->model()
+                    ->indexOfRecord(recordWith(picker, u"a2code"_s, u"UA"_s), 0)
+                    .data()
+                    .toString()
+                    .isEmpty());
     }
 
     void searchFindsPrefixFirstThenAnywhere()
@@ -181,7 +184,8 @@ private Q_SLOTS:
         selectRecords(picker, {ua});
         picker->grid->scrollTo(picker->model()->indexOfRecord(ua, 2));
         QVERIFY(picker->actSelect->isEnabled());
-        const QPoint cell = picker->grid->visualRect(picker->model()->indexOfRecord(ua, 2)).center();
+        const QPoint cell =
+            picker->grid->visualRect(picker->model()->indexOfRecord(ua, 2)).center();
         QTest::mouseClick(picker->grid->viewport(), Qt::LeftButton, {}, cell);
         QTest::mouseDClick(picker->grid->viewport(), Qt::LeftButton, {}, cell);
         QCOMPARE(opener->results, 1);
@@ -203,8 +207,9 @@ private Q_SLOTS:
         selectRecords(picker, {ua, pl});
         QCOMPARE(picker->selectedRecords().size(), 2);
         QVERIFY(!picker->actSelect->isEnabled());
-        QTest::mouseDClick(picker->grid->viewport(), Qt::LeftButton, {},
-                           picker->grid->visualRect(picker->model()->indexOfRecord(ua, 2)).center());
+        QTest::mouseDClick(
+            picker->grid->viewport(), Qt::LeftButton, {},
+            picker->grid->visualRect(picker->model()->indexOfRecord(ua, 2)).center());
         QCOMPARE(opener->results, 0);
         QVERIFY(picker->isVisible());
     }
@@ -229,8 +234,10 @@ private Q_SLOTS:
 
     void clientNamedByACertificateIsNotDeleted()
     {
-        QVERIFY(db().exec(u"INSERT INTO cert_client (cor_cli_code, cor_cli_name) VALUES ('11111111', 'Used Ltd'), ('22222222', 'Unused Ltd')"_s));
-        const qint64 used = count(u"SELECT cor_cli_id FROM cert_client WHERE cor_cli_name = 'Used Ltd'"_s);
+        QVERIFY(db().exec(
+            u"INSERT INTO cert_client (cor_cli_code, cor_cli_name) VALUES ('11111111', 'Used Ltd'), ('22222222', 'Unused Ltd')"_s));
+        const qint64 used =
+            count(u"SELECT cor_cli_id FROM cert_client WHERE cor_cli_name = 'Used Ltd'"_s);
         QVERIFY(db().exec(u"INSERT INTO cert (cor_id, cor_cli2_id) VALUES (1, ?)"_s, {used}));
 
         TfrmFreeInfo* picker = open(200);
@@ -252,26 +259,32 @@ private Q_SLOTS:
 
     void deletingSeveralRecordsAsksWithTheirNumber()
     {
-        QVERIFY(db().exec(u"INSERT INTO measure (code, NAME) VALUES ('X1', 'x1'), ('X2', 'x2'), ('X3', 'x3')"_s));
+        QVERIFY(db().exec(
+            u"INSERT INTO measure (code, NAME) VALUES ('X1', 'x1'), ('X2', 'x2'), ('X3', 'x3')"_s));
         TfrmFreeInfo* picker = open(300);
         QVERIFY(picker);
-        selectRecords(picker, {recordWith(picker, u"code"_s, u"X1"_s), recordWith(picker, u"code"_s, u"X2"_s)});
+        selectRecords(picker, {recordWith(picker, u"code"_s, u"X1"_s),
+                               recordWith(picker, u"code"_s, u"X2"_s)});
         TMessageBoxDlg::SetNextAnswer(IDNO);
         picker->actDelete->trigger();
         QCOMPARE(TMessageBoxDlg::LastMessage(), u"Вилучити виділені позиції (2) ?"_s);
         QCOMPARE(count(u"SELECT COUNT(*) FROM measure WHERE code LIKE 'X%'"_s), 3);
         QVERIFY(picker->selectedRecords().isEmpty());
 
-        selectRecords(picker, {recordWith(picker, u"code"_s, u"X1"_s), recordWith(picker, u"code"_s, u"X3"_s)});
+        selectRecords(picker, {recordWith(picker, u"code"_s, u"X1"_s),
+                               recordWith(picker, u"code"_s, u"X3"_s)});
         TMessageBoxDlg::SetNextAnswer(IDYES);
         picker->actDelete->trigger();
-        QCOMPARE(db().selectValue(u"SELECT code FROM measure WHERE code LIKE 'X%'"_s, {})->toString(), u"X2"_s);
+        QCOMPARE(
+            db().selectValue(u"SELECT code FROM measure WHERE code LIKE 'X%'"_s, {})->toString(),
+            u"X2"_s);
         QVERIFY(db().exec(u"DELETE FROM measure WHERE code LIKE 'X%'"_s));
     }
 
     void newCustomsOfficeTakesItsGroupFromTheCode()
     {
-        for (const auto& [code, rootkey] : {std::pair{u"UA125"_s, QVariant(125)}, std::pair{u"UA12"_s, QVariant()}}) {
+        for (const auto& [code, rootkey] :
+             {std::pair{u"UA125"_s, QVariant(125)}, std::pair{u"UA12"_s, QVariant()}}) {
             TfrmFreeInfo* picker = open(700);
             QVERIFY(picker);
             picker->actNew->trigger();
@@ -289,7 +302,8 @@ private Q_SLOTS:
             QTest::keyClicks(editor, code);
             picker->actSave->trigger();
             QVERIFY(!picker->model()->editing());
-            const auto stored = db().selectValue(u"SELECT rootkey FROM duane WHERE code = ?"_s, {code});
+            const auto stored =
+                db().selectValue(u"SELECT rootkey FROM duane WHERE code = ?"_s, {code});
             QVERIFY(stored.has_value());
             QCOMPARE(stored->isNull(), rootkey.isNull());
             if (!rootkey.isNull())
@@ -329,8 +343,9 @@ private Q_SLOTS:
 
     void filterFromOpenerLimitsTheRecords()
     {
-        QVERIFY(db().exec(u"INSERT INTO duane (code, NAME, rootkey, date_s) VALUES ('UA901010', 'A', 901, ?), ('UA902010', 'B', 902, ?)"_s,
-                          {QDate(2020, 1, 1), QDate(2020, 1, 1)}));
+        QVERIFY(db().exec(
+            u"INSERT INTO duane (code, NAME, rootkey, date_s) VALUES ('UA901010', 'A', 901, ?), ('UA902010', 'B', 902, ?)"_s,
+            {QDate(2020, 1, 1), QDate(2020, 1, 1)}));
         TfrmFreeInfo* picker = open(800, false, TDirFilter::group(901));
         QVERIFY(picker);
         QCOMPARE(picker->model()->recordCount(), 1);
@@ -339,7 +354,9 @@ private Q_SLOTS:
         picker->model()->setData(picker->model()->editRowIndex(picker->model()->firstDataColumn()),
                                  u"UA901020"_s);
         picker->actSave->trigger();
-        QCOMPARE(db().selectValue(u"SELECT rootkey FROM duane WHERE code = 'UA901020'"_s, {})->toInt(), 901);
+        QCOMPARE(
+            db().selectValue(u"SELECT rootkey FROM duane WHERE code = 'UA901020'"_s, {})->toInt(),
+            901);
         QCOMPARE(picker->model()->recordCount(), 2);
         QVERIFY(db().exec(u"DELETE FROM duane WHERE code LIKE 'UA90%'"_s));
     }

@@ -13,7 +13,8 @@ namespace {
 
 TFieldValues client(const QString& name)
 {
-    return {{u"cor_cli_name"_s, name}, {u"cor_cli_adr"_s, u"street"_s}, {u"cor_cli_cnt"_s, u"UA"_s}};
+    return {
+        {u"cor_cli_name"_s, name}, {u"cor_cli_adr"_s, u"street"_s}, {u"cor_cli_cnt"_s, u"UA"_s}};
 }
 
 } // namespace

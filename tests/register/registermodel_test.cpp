@@ -60,7 +60,9 @@ protected:
             model.fetchMore({});
         QStringList list;
         for (int r = 0; r < model.rowCount(); ++r)
-            list << model.data(model.index(r, TRegisterModel::cor_number)).toString().section(u"\r\n"_s, 0, 0);
+            list << model.data(model.index(r, TRegisterModel::cor_number))
+                        .toString()
+                        .section(u"\r\n"_s, 0, 0);
         return list;
     }
 
@@ -85,7 +87,8 @@ TEST_P(RegisterModelTest, NewestFirstAndTheSwitch)
               u"goods 2"_s);
     EXPECT_EQ(model.data(model.index(1, TRegisterModel::g_cor_g_unit_name, newest)).toString(),
               u"kg (166)"_s);
-    EXPECT_EQ(model.data(model.index(0, TRegisterModel::cor_cli1_id)).toString(), u"Exporter new"_s);
+    EXPECT_EQ(model.data(model.index(0, TRegisterModel::cor_cli1_id)).toString(),
+              u"Exporter new"_s);
 
     model.setNewestFirst(false);
     EXPECT_EQ(numbers(model), (QStringList{u"№ old"_s, u"№ mid"_s, u"№ new"_s}));

@@ -1,12 +1,12 @@
 // The register grid driven with keys, clicks and its header.
 
-#include "widgets/messageboxdlg.h"
 #include "certpage/certificatestore.h"
 #include "register/certificatelock.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
 #include "storage/datamodel.h"
 #include "support/testdatabase.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -120,7 +120,9 @@ void TestRegisterView::deleteAsksAndRemoves()
 
     TMessageBoxDlg::SetNextAnswer(IDYES);
     QTest::keyClick(view->ListGrid, Qt::Key_Delete);
-    QCOMPARE(test->db()->selectValue(u"SELECT count(*) FROM cert WHERE cor_id = ?"_s, {newest})->toInt(), 0);
+    QCOMPARE(
+        test->db()->selectValue(u"SELECT count(*) FROM cert WHERE cor_id = ?"_s, {newest})->toInt(),
+        0);
     QCOMPARE(view->model()->rowCount(), 2);
     QCOMPARE(firstNumber(), u"№ mid"_s);
 }
@@ -135,8 +137,8 @@ void TestRegisterView::editRefusedWhileAnotherSessionEdits()
     TMessageBoxDlg::SetNextAnswer(IDOK);
     view->OpenCertificate(false);
     QCOMPARE(opened.count(), 0);
-    QVERIFY(TMessageBoxDlg::LastMessage().contains(u"редагування"_s)
-            || TMessageBoxDlg::LastMessage().contains(u"редактирования"_s));
+    QVERIFY(TMessageBoxDlg::LastMessage().contains(u"редагування"_s) ||
+            TMessageBoxDlg::LastMessage().contains(u"редактирования"_s));
     view->OpenCertificate(true);
     QCOMPARE(opened.count(), 1); // New as current is not blocked by a lock
 

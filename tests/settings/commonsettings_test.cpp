@@ -1,7 +1,7 @@
-#include "settings/commonsettings.h"
 #include "base/docszoom.h"
 #include "base/langtext.h"
 #include "base/xmlinifile.h"
+#include "settings/commonsettings.h"
 
 #include <QDir>
 #include <QFile>

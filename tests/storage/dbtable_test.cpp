@@ -508,8 +508,7 @@ TEST_P(DbTableTest, FiltersOfTheProgramWithBoundValues)
     const QString valid = u"(date_s <= ?) AND ((date_f IS NULL) OR (date_f >= ?))"_s;
     const QDate day(2026, 12, 15);
     ASSERT_TRUE(t.setFilter(valid, {day, day})) << qPrintable(t.lastError());
-    EXPECT_EQ(column(t, u"code"),
-              QStringList({u"UA100000"_s, u"UA125000"_s, u"UA125010"_s}));
+    EXPECT_EQ(column(t, u"code"), QStringList({u"UA100000"_s, u"UA125000"_s, u"UA125010"_s}));
     EXPECT_EQ(t.recordCount(), 3);
     EXPECT_FALSE(t.locate({u"UA100020"_s})) << "expired";
 

@@ -15,8 +15,8 @@ TEST(IdentityCrc, MatchesTheWindowsCodePageChecksum)
     const Case cases[] = {
         {{u"ТОВ \"Сонях\""_s, u"Київ, вул. Хрещатик, 1"_s, u"UA"_s}, 1476535871},
         {{u"12345678"_s, u"ТОВ \"Сонях\""_s, u"Київ, вул. Хрещатик, 1"_s, u"UA"_s}, 1010098231},
-        {{u"a\u00A0b"_s}, 1977493032},  // the no-break space is kept
-        {{u"ЄЇІҐ є"_s}, 302891752},     // Ukrainian letters, lower-cased
+        {{u"a\u00A0b"_s}, 1977493032}, // the no-break space is kept
+        {{u"ЄЇІҐ є"_s}, 302891752},    // Ukrainian letters, lower-cased
     };
     for (const Case& c : cases)
         EXPECT_EQ(IdentityCrc(c.parts), c.crc) << qPrintable(c.parts.join(u'|'));

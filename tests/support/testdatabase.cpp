@@ -50,8 +50,7 @@ const char* EngineName(TEngine engine)
     return engine == TEngine::SQLite ? "SQLite" : "PostgreSQL";
 }
 
-TestDatabase::TestDatabase(TEngine engine)
-    : FEngine(engine)
+TestDatabase::TestDatabase(TEngine engine) : FEngine(engine)
 {
     static int counter = 0;
     ++counter;

@@ -1,6 +1,6 @@
-#include "widgets/formsettings.h"
 #include "base/windowplacement.h"
 #include "base/xmlinifile.h"
+#include "widgets/formsettings.h"
 
 #include <QComboBox>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "base/langtext.h"
-#include "widgets/messageboxdlg.h"
 #include "support/modalhelper.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QCheckBox>
 #include <QLabel>
