@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QTextDocument document;
     QString error;
-    const auto info = ReadRvxml(
-        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), document, &error);
+    const auto info = ReadRvxml(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                document, &error);
     if (!info) {
         if (error.isEmpty())
             std::abort();

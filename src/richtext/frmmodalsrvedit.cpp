@@ -124,8 +124,8 @@ QAction* TfrmModalSRVEdit::command(const QString& name, QStringView caption)
     return action;
 }
 
-QAction* TfrmModalSRVEdit::addButton(TRibbonGroup* group, const QString& name,
-                                     QStringView caption, bool large)
+QAction* TfrmModalSRVEdit::addButton(TRibbonGroup* group, const QString& name, QStringView caption,
+                                     bool large)
 {
     QAction* action = command(name, caption);
     action->setIcon(letterIcon(action->text()));
@@ -139,7 +139,8 @@ QAction* TfrmModalSRVEdit::addButton(TRibbonGroup* group, const QString& name,
 QMenu* TfrmModalSRVEdit::addMenuButton(TRibbonGroup* group, const QString& name,
                                        QStringView caption)
 {
-    TRibbonButton* button = group->AddSmallButton(u"btn"_s + name, letterIcon(PickLangText(caption)));
+    TRibbonButton* button =
+        group->AddSmallButton(u"btn"_s + name, letterIcon(PickLangText(caption)));
     button->SetCaption(PickLangText(caption));
     auto* menu = new QMenu(button);
     menu->setObjectName(u"btn"_s + name + u"Menu"_s);
@@ -148,8 +149,7 @@ QMenu* TfrmModalSRVEdit::addMenuButton(TRibbonGroup* group, const QString& name,
     return menu;
 }
 
-QAction* TfrmModalSRVEdit::addMenuCommand(QMenu* menu, const QString& name,
-                                          QStringView caption)
+QAction* TfrmModalSRVEdit::addMenuCommand(QMenu* menu, const QString& name, QStringView caption)
 {
     QAction* action = command(name, caption);
     menu->addAction(action);
@@ -309,8 +309,8 @@ void TfrmModalSRVEdit::buildTableTab(TRibbonTab* tab)
         addMenuCommand(rotation, u"CellRotate"_s + angle, angle + u"°"_s);
     notAvailable({u"SelectColumns"_s, u"SelectRows"_s, u"TableGrid"_s, u"TableProperties"_s,
                   u"SplitTable"_s, u"CellBorderLeft"_s, u"CellBorderRight"_s, u"CellBorderTop"_s,
-                  u"CellBorderBottom"_s, u"CellBorderAll"_s, u"CellBorderNone"_s,
-                  u"CellRotate0"_s, u"CellRotate90"_s, u"CellRotate180"_s, u"CellRotate270"_s});
+                  u"CellBorderBottom"_s, u"CellBorderAll"_s, u"CellBorderNone"_s, u"CellRotate0"_s,
+                  u"CellRotate90"_s, u"CellRotate180"_s, u"CellRotate270"_s});
     tab->AddStretch();
 }
 
@@ -372,8 +372,7 @@ void TfrmModalSRVEdit::loadSettings()
     const QStringList lines = LoadFormSettings(this, u"editor"_s, true);
     for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0 &&
-            line.left(equals).compare(u"CurrentZoom"_s, Qt::CaseInsensitive) == 0)
+        if (equals > 0 && line.left(equals).compare(u"CurrentZoom"_s, Qt::CaseInsensitive) == 0)
             SetZoom(line.mid(equals + 1).trimmed().toInt());
     }
 }
@@ -397,20 +396,18 @@ bool TfrmModalSRVEdit::SaveAs()
     } else {
         const QString suggested = QFileInfo(FDocName).completeBaseName() + u".rtf"_s;
         name = QFileDialog::getSaveFileName(this, PickLangText(u"Сохранить как|Зберегти як"),
-                                            suggested, PickLangText(u"Файл RTF|Файл RTF") +
-                                                           u" (*.rtf)"_s);
+                                            suggested,
+                                            PickLangText(u"Файл RTF|Файл RTF") + u" (*.rtf)"_s);
     }
     if (name.isEmpty())
         return false;
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WriteRtf(*FEditor->document(),
-                                                                FEditor->Page())) < 0 ||
-        !file.commit()) {
-        ShowMessageDlg(PickLangText(u"Не удалось записать файл %1|Не вдалося записати файл %1")
-                           .arg(name) +
-                           u"\r\n"_s + file.errorString(),
-                       PickLangText(u"Предупреждение|Попередження"), 0, false,
-                       MB_OK | MB_ICONWARNING);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(WriteRtf(*FEditor->document(), FEditor->Page())) < 0 || !file.commit()) {
+        ShowMessageDlg(
+            PickLangText(u"Не удалось записать файл %1|Не вдалося записати файл %1").arg(name) +
+                u"\r\n"_s + file.errorString(),
+            PickLangText(u"Предупреждение|Попередження"), 0, false, MB_OK | MB_ICONWARNING);
         return false;
     }
     DocumentFileChange(name, false);
@@ -424,9 +421,9 @@ bool TfrmModalSRVEdit::askToClose()
     const QString text =
         PickLangText(u"Сохранить изменения в документе \"%1\"?|Зберегти зміни в документі \"%1\"?")
             .arg(QFileInfo(FDocName.isEmpty() ? windowTitle() : FDocName).fileName());
-    const int answer = ShowMessageDlg(text, windowTitle(), 0, false,
-                                      MB_YESNOCANCEL | MB_ICONQUESTION) &
-                       ~NeverShowBit;
+    const int answer =
+        ShowMessageDlg(text, windowTitle(), 0, false, MB_YESNOCANCEL | MB_ICONQUESTION) &
+        ~NeverShowBit;
     if (answer == IDYES)
         return SaveAs();
     return answer == IDNO;

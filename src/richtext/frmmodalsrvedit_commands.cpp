@@ -12,8 +12,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontComboBox>
 #include <QFileInfo>
+#include <QFontComboBox>
 #include <QFontDialog>
 #include <QImageReader>
 #include <QLocale>
@@ -111,13 +111,13 @@ void TfrmModalSRVEdit::connectFormatCommands()
             mergeCharFormat(format);
         };
     };
-    for (const auto& [name, key] : {std::pair{u"Bold"_s, QKeySequence::Bold},
-                                    std::pair{u"Italic"_s, QKeySequence::Italic},
-                                    std::pair{u"Underline"_s, QKeySequence::Underline}})
+    for (const auto& [name, key] :
+         {std::pair{u"Bold"_s, QKeySequence::Bold}, std::pair{u"Italic"_s, QKeySequence::Italic},
+          std::pair{u"Underline"_s, QKeySequence::Underline}})
         FCommands.value(name)->setShortcut(key);
-    for (const QString& name : {u"Bold"_s, u"Italic"_s, u"Underline"_s, u"Strikeout"_s,
-                                u"Overline"_s, u"Subscript"_s, u"Superscript"_s, u"AllCaps"_s,
-                                u"ShowSpecialCharacters"_s})
+    for (const QString& name :
+         {u"Bold"_s, u"Italic"_s, u"Underline"_s, u"Strikeout"_s, u"Overline"_s, u"Subscript"_s,
+          u"Superscript"_s, u"AllCaps"_s, u"ShowSpecialCharacters"_s})
         setChecked(FCommands.value(name), false);
     on(u"Bold"_s, charFormat([](QTextCharFormat& f, const QTextCharFormat& now) {
            f.setFontWeight(now.fontWeight() >= QFont::DemiBold ? QFont::Normal : QFont::Bold);
@@ -137,7 +137,7 @@ void TfrmModalSRVEdit::connectFormatCommands()
     auto shift = [](QTextCharFormat::VerticalAlignment to) {
         return [to](QTextCharFormat& f, const QTextCharFormat& now) {
             f.setVerticalAlignment(now.verticalAlignment() == to ? QTextCharFormat::AlignNormal
-                                                                  : to);
+                                                                 : to);
         };
     };
     on(u"Subscript"_s, charFormat(shift(QTextCharFormat::AlignSubScript)));
@@ -189,12 +189,15 @@ void TfrmModalSRVEdit::connectFormatCommands()
         mergeCharFormat(format);
     });
     connect(FFontSize, &QComboBox::textActivated, this, &TfrmModalSRVEdit::cbFontSizeChange);
+    // Queued: a size applied from the box's Return must not see the box refreshed (and
+    // activated again with the refreshed text) before the box has finished with the key.
     connect(FEditor, &QTextEdit::currentCharFormatChanged, this,
-            &TfrmModalSRVEdit::currentCharFormatChanged);
+            &TfrmModalSRVEdit::currentCharFormatChanged, Qt::QueuedConnection);
 
     auto list = [this](QTextListFormat::Style style) {
         QTextCursor cursor = FEditor->textCursor();
-        if (QTextList* current = cursor.currentList(); current && current->format().style() == style) {
+        if (QTextList* current = cursor.currentList();
+            current && current->format().style() == style) {
             QTextBlockFormat block = cursor.blockFormat();
             block.setObjectIndex(-1);
             current->remove(cursor.block());
@@ -260,8 +263,8 @@ void TfrmModalSRVEdit::connectTableCommands()
     };
     on(u"InsertTable"_s, [this] {
         auto* button = findChild<QToolButton*>(u"btnInsertTable"_s);
-        const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height()))
-                                 : mapToGlobal(QPoint(0, 0));
+        const QPoint at =
+            button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint(0, 0));
         FTablePicker->move(at);
         FTablePicker->show();
     });
@@ -331,12 +334,10 @@ void TfrmModalSRVEdit::connectTableCommands()
     on(u"InsertRowBelow"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
            table->insertRows(cell.row() + cell.rowSpan(), 1);
        }));
-    on(u"InsertColumnLeft"_s,
-       withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
+    on(u"InsertColumnLeft"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
            table->insertColumns(cell.column(), 1);
        }));
-    on(u"InsertColumnRight"_s,
-       withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
+    on(u"InsertColumnRight"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
            table->insertColumns(cell.column() + cell.columnSpan(), 1);
        }));
     on(u"MergeCells"_s, withTable([](QTextCursor& cursor, QTextTable* table, QTextTableCell) {
@@ -363,10 +364,10 @@ void TfrmModalSRVEdit::updateTableCommands()
 {
     const bool inTable = FEditor->textCursor().currentTable() != nullptr;
     for (const QString& name :
-         {u"SelectCell"_s, u"SelectTable"_s, u"DeleteRows"_s, u"DeleteColumns"_s,
-          u"DeleteTable"_s, u"InsertRowAbove"_s, u"InsertRowBelow"_s, u"InsertColumnLeft"_s,
-          u"InsertColumnRight"_s, u"MergeCells"_s, u"SplitCells"_s, u"CellAlignTop"_s,
-          u"CellAlignMiddle"_s, u"CellAlignBottom"_s, u"CellAlignDefault"_s})
+         {u"SelectCell"_s, u"SelectTable"_s, u"DeleteRows"_s, u"DeleteColumns"_s, u"DeleteTable"_s,
+          u"InsertRowAbove"_s, u"InsertRowBelow"_s, u"InsertColumnLeft"_s, u"InsertColumnRight"_s,
+          u"MergeCells"_s, u"SplitCells"_s, u"CellAlignTop"_s, u"CellAlignMiddle"_s,
+          u"CellAlignBottom"_s, u"CellAlignDefault"_s})
         SetCommandEnabled(FCommands.value(name), inTable);
 }
 
@@ -380,7 +381,9 @@ void TfrmModalSRVEdit::insertTable(int rows, int columns)
     format.setBorderCollapse(true);
     format.setCellSpacing(0);
     format.setCellPadding(2);
-    FEditor->textCursor().insertTable(rows, columns, format);
+    QTextCursor cursor = FEditor->textCursor();
+    cursor.insertTable(rows, columns, format);
+    FEditor->setTextCursor(cursor);
     FEditor->setFocus();
     updateTableCommands();
 }

@@ -106,10 +106,9 @@ void TPagedTextEdit::paintEvent(QPaintEvent* event)
         }
         if (FShowMargins) {
             painter.setPen(QPen(palette().color(QPalette::Midlight), 1, Qt::DotLine));
-            painter.drawRect(sheet.adjusted(pixels(FPage.margins.left()),
-                                            pixels(FPage.margins.top()),
-                                            -pixels(FPage.margins.right()),
-                                            -pixels(FPage.margins.bottom())));
+            painter.drawRect(
+                sheet.adjusted(pixels(FPage.margins.left()), pixels(FPage.margins.top()),
+                               -pixels(FPage.margins.right()), -pixels(FPage.margins.bottom())));
         }
     }
 }

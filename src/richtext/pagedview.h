@@ -50,6 +50,8 @@ class TPagedView : public QGraphicsView
 public:
     explicit TPagedView(TPagedTextEdit* editor, QWidget* parent = nullptr);
 
+    // The editor lives in the view's scene, not among the window's children.
+    TPagedTextEdit* Editor() const { return FEditor; }
     int Zoom() const { return FZoom; }
     // Bounded to 25..500 percent.
     void SetZoom(int percent);

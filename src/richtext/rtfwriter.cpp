@@ -39,8 +39,8 @@ public:
         writeFrame(FDocument.rootFrame(), false);
         QByteArray head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
         for (qsizetype i = 0; i < FFonts.size(); ++i)
-            head += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + escaped(FFonts[i]) +
-                    ";}";
+            head +=
+                "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + escaped(FFonts[i]) + ";}";
         head += "}\n{\\colortbl;";
         for (const QColor& color : FColors)
             head += "\\red" + QByteArray::number(color.red()) + "\\green" +
@@ -156,8 +156,7 @@ private:
         if (format.bottomMargin() > 0)
             out += "\\sa" + QByteArray::number(twipsFromPixels(format.bottomMargin()));
         if (format.lineHeightType() == QTextBlockFormat::ProportionalHeight)
-            out += "\\sl" + QByteArray::number(int(format.lineHeight() * 240 / 100)) +
-                   "\\slmult1";
+            out += "\\sl" + QByteArray::number(int(format.lineHeight() * 240 / 100)) + "\\slmult1";
         if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             out += "\\pagebb";
         if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
@@ -233,10 +232,10 @@ private:
         const int tableWidth = width.type() == QTextLength::PercentageLength
                                    ? int(FTextWidth * width.rawValue() / 100)
                                    : FTextWidth;
-        const QByteArray borders =
-            format.border() > 0 ? "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                                  "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
-                                : "";
+        const QByteArray borders = format.border() > 0
+                                       ? "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                                         "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
+                                       : "";
         auto right = [&](int column) { return tableWidth * (column + 1) / columns; };
         for (int row = 0; row < table->rows(); ++row) {
             FBody += "\\trowd\\trgaph108\\trleft0\n";

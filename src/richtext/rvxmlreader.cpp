@@ -99,8 +99,7 @@ class TRvxmlReader
 public:
     TRvxmlReader(QTextDocument& document, const TRvxmlLimits& limits)
         : FDocument(document), FLimits(limits)
-    {
-    }
+    {}
 
     void readStyles(const pugi::xml_node& root)
     {
@@ -200,8 +199,7 @@ private:
         }
         QString text = QString::fromUtf8(item.child_value());
         for (QChar& c : text) {
-            if (c.unicode() < 0x20 || c == QChar::ParagraphSeparator ||
-                c == QChar::LineSeparator)
+            if (c.unicode() < 0x20 || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
                 c = u' ';
         }
         return text;
@@ -326,12 +324,12 @@ std::optional<TRvxmlReadInfo> ReadRvxml(const QByteArray& data, QTextDocument& d
         return fail(u"the template is larger than %1 bytes"_s.arg(limits.maxBytes));
     pugi::xml_document xml;
     // Whitespace-only items (a single space between words) are text too.
-    const auto parsed = xml.load_buffer(data.constData(), size_t(data.size()),
-                                        pugi::parse_default | pugi::parse_ws_pcdata_single,
-                                        pugi::encoding_utf8);
+    const auto parsed =
+        xml.load_buffer(data.constData(), size_t(data.size()),
+                        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!parsed)
-        return fail(u"the template is no XML document: %1 at byte %2"_s.arg(
-            QString::fromUtf8(parsed.description()))
+        return fail(u"the template is no XML document: %1 at byte %2"_s
+                        .arg(QString::fromUtf8(parsed.description()))
                         .arg(parsed.offset));
     const pugi::xml_node root = xml.document_element();
     if (std::string_view(root.name()) != "rvxml")

@@ -17,20 +17,21 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // A letter with formats, Cyrillic, a table with a merged cell and a formula field.
-const QByteArray letter = QStringLiteral(
-    u"<rvxml><textstyles><textstyle no=\"0\" fontname=\"Liberation Serif\" size=\"12\"/>"
-    u"<textstyle no=\"1\" fontname=\"Liberation Sans\" size=\"16\" bold=\"1\"/>"
-    u"<textstyle no=\"2\" fontname=\"Liberation Serif\" size=\"12\" italic=\"1\" "
-    u"underline=\"1\"/></textstyles>"
-    u"<parastyles><parastyle no=\"1\" align=\"center\"/></parastyles>"
-    u"<utext textstyleno=\"1\" parastyleno=\"1\">Супровідний лист</utext>"
-    u"<utext br=\"1\">Сертифікат № </utext><utext tag=\"auto\">[cor_number]</utext>"
-    u"<utext textstyleno=\"2\">{braces} \\ back</utext>"
-    u"<table><tr><td><utext>Товар</utext></td><td><utext>Вага, кг</utext></td></tr>"
-    u"<tr><td><utext>Ячмінь</utext></td><td><utext>800</utext></td></tr>"
-    u"<tr><td colspan=\"2\"><utext>Разом: 800</utext></td></tr></table>"
-    u"<utext>Директор</utext></rvxml>")
-                              .toUtf8();
+const QByteArray letter =
+    QStringLiteral(
+        u"<rvxml><textstyles><textstyle no=\"0\" fontname=\"Liberation Serif\" size=\"12\"/>"
+        u"<textstyle no=\"1\" fontname=\"Liberation Sans\" size=\"16\" bold=\"1\"/>"
+        u"<textstyle no=\"2\" fontname=\"Liberation Serif\" size=\"12\" italic=\"1\" "
+        u"underline=\"1\"/></textstyles>"
+        u"<parastyles><parastyle no=\"1\" align=\"center\"/></parastyles>"
+        u"<utext textstyleno=\"1\" parastyleno=\"1\">Супровідний лист</utext>"
+        u"<utext br=\"1\">Сертифікат № </utext><utext tag=\"auto\">[cor_number]</utext>"
+        u"<utext textstyleno=\"2\">{braces} \\ back</utext>"
+        u"<table><tr><td><utext>Товар</utext></td><td><utext>Вага, кг</utext></td></tr>"
+        u"<tr><td><utext>Ячмінь</utext></td><td><utext>800</utext></td></tr>"
+        u"<tr><td colspan=\"2\"><utext>Разом: 800</utext></td></tr></table>"
+        u"<utext>Директор</utext></rvxml>")
+        .toUtf8();
 
 QByteArray letterRtf()
 {

@@ -56,16 +56,16 @@ QStringList taggedTexts(const QTextDocument& document)
 TEST(RvxmlReader, ParagraphsTabsLinesAndStyles)
 {
     QTextDocument document;
-    const auto info = read(
-        rvxml(u"<textstyles><textstyle no=\"0\" fontname=\"Arial\" size=\"10\"/>"
-              u"<textstyle no=\"1\" fontname=\"Arial\" size=\"14\" bold=\"1\" italic=\"1\"/>"
-              u"</textstyles><parastyles><parastyle no=\"0\"/>"
-              u"<parastyle no=\"1\" align=\"center\"/></parastyles>"
-              u"<utext textstyleno=\"1\" parastyleno=\"1\">Лист</utext>"
-              u"<utext br=\"1\">Кому:</utext><tab/><utext> </utext><utext>митниці</utext>"
-              u"<break/><utext>after the line</utext>"
-              u"<utext br=\"1\" pagebreak=\"1\">page two</utext>"_s),
-        document);
+    const auto info =
+        read(rvxml(u"<textstyles><textstyle no=\"0\" fontname=\"Arial\" size=\"10\"/>"
+                   u"<textstyle no=\"1\" fontname=\"Arial\" size=\"14\" bold=\"1\" italic=\"1\"/>"
+                   u"</textstyles><parastyles><parastyle no=\"0\"/>"
+                   u"<parastyle no=\"1\" align=\"center\"/></parastyles>"
+                   u"<utext textstyleno=\"1\" parastyleno=\"1\">Лист</utext>"
+                   u"<utext br=\"1\">Кому:</utext><tab/><utext> </utext><utext>митниці</utext>"
+                   u"<break/><utext>after the line</utext>"
+                   u"<utext br=\"1\" pagebreak=\"1\">page two</utext>"_s),
+             document);
     EXPECT_EQ(info.items, 8);
     EXPECT_EQ(info.skipped, 0);
     EXPECT_EQ(document.toPlainText(), u"Лист\nКому:\t митниці\n\nafter the line\npage two"_s);
@@ -87,15 +87,15 @@ TEST(RvxmlReader, FormulaFieldsEmptiedAtAnyDepth)
     // A formula at the top, in a cell, and in a cell of a table inside a cell; other tags,
     // and "Auto" in another letter case, are ordinary items.
     QTextDocument document;
-    const auto info = read(
-        rvxml(u"<utext>No </utext><utext tag=\"auto\">[FieldValue(cor_number,0)]</utext>"
-              u"<utext tag=\"Auto\">[kept]</utext><utext tag=\"note\">tagged</utext>"
-              u"<table><tr><td><utext>cell </utext>"
-              u"<utext tag=\"auto\">[FieldValue(cor_md_num,0)]</utext></td>"
-              u"<td><table><tr><td><utext tag=\"auto\">[deep]</utext><utext>inner</utext></td>"
-              u"<td><utext tag=\"auto\">[deeper]</utext></td></tr></table></td></tr></table>"
-              u"<utext>end</utext>"_s),
-        document);
+    const auto info =
+        read(rvxml(u"<utext>No </utext><utext tag=\"auto\">[FieldValue(cor_number,0)]</utext>"
+                   u"<utext tag=\"Auto\">[kept]</utext><utext tag=\"note\">tagged</utext>"
+                   u"<table><tr><td><utext>cell </utext>"
+                   u"<utext tag=\"auto\">[FieldValue(cor_md_num,0)]</utext></td>"
+                   u"<td><table><tr><td><utext tag=\"auto\">[deep]</utext><utext>inner</utext></td>"
+                   u"<td><utext tag=\"auto\">[deeper]</utext></td></tr></table></td></tr></table>"
+                   u"<utext>end</utext>"_s),
+             document);
     EXPECT_EQ(info.formulaFields, 4);
     EXPECT_EQ(info.tables, 2);
     const QString text = document.toPlainText();
@@ -122,24 +122,41 @@ TEST(RvxmlReader, MergedCellsKeepTheirPlaces)
         QStringList texts;       // row-major text of each cell that starts at its place
     };
     const Case cases[] = {
-        {u"plain 2x2", u"<tr><td><utext>a</utext></td><td><utext>b</utext></td></tr>"
-                       u"<tr><td><utext>c</utext></td><td><utext>d</utext></td></tr>",
-         2, 2, {{0, 0, 1, 1}}, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        {u"column span", u"<tr><td colspan=\"2\"><utext>ab</utext></td></tr>"
-                         u"<tr><td><utext>c</utext></td><td><utext>d</utext></td></tr>",
-         2, 2, {{0, 0, 1, 2}}, {u"ab"_s, u"c"_s, u"d"_s}},
+        {u"plain 2x2",
+         u"<tr><td><utext>a</utext></td><td><utext>b</utext></td></tr>"
+         u"<tr><td><utext>c</utext></td><td><utext>d</utext></td></tr>",
+         2,
+         2,
+         {{0, 0, 1, 1}},
+         {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
+        {u"column span",
+         u"<tr><td colspan=\"2\"><utext>ab</utext></td></tr>"
+         u"<tr><td><utext>c</utext></td><td><utext>d</utext></td></tr>",
+         2,
+         2,
+         {{0, 0, 1, 2}},
+         {u"ab"_s, u"c"_s, u"d"_s}},
         {u"row span skips the covered place",
          u"<tr><td rowspan=\"2\"><utext>a</utext></td><td><utext>b</utext></td></tr>"
          u"<tr><td><utext>d</utext></td></tr>",
-         2, 2, {{0, 0, 2, 1}, {1, 1, 1, 1}}, {u"a"_s, u"b"_s, u"d"_s}},
+         2,
+         2,
+         {{0, 0, 2, 1}, {1, 1, 1, 1}},
+         {u"a"_s, u"b"_s, u"d"_s}},
         {u"spans past the table are cut",
          u"<tr><td rowspan=\"9\" colspan=\"1\"><utext>a</utext></td>"
          u"<td><utext>b</utext></td></tr>",
-         1, 2, {{0, 0, 1, 1}}, {u"a"_s, u"b"_s}},
+         1,
+         2,
+         {{0, 0, 1, 1}},
+         {u"a"_s, u"b"_s}},
         {u"overlapping spans stop at the taken place",
          u"<tr><td><utext>a</utext></td><td rowspan=\"2\"><utext>b</utext></td></tr>"
          u"<tr><td colspan=\"3\"><utext>c</utext></td></tr>",
-         2, 2, {{0, 1, 2, 1}, {1, 0, 1, 1}}, {u"a"_s, u"b"_s, u"c"_s}},
+         2,
+         2,
+         {{0, 1, 2, 1}, {1, 0, 1, 1}},
+         {u"a"_s, u"b"_s, u"c"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
@@ -224,10 +241,10 @@ TEST(RvxmlReader, NestingAndCountsAreBounded)
     limits.maxTableColumns = 2;
     QTextDocument small;
     QString error;
-    const auto bounded = ReadRvxml(
-        rvxml(u"<table><tr><td/><td/><td/></tr></table><utext>1</utext><utext>2</utext>"
-              u"<utext>3</utext><utext>4</utext>"_s),
-        small, &error, limits);
+    const auto bounded =
+        ReadRvxml(rvxml(u"<table><tr><td/><td/><td/></tr></table><utext>1</utext><utext>2</utext>"
+                        u"<utext>3</utext><utext>4</utext>"_s),
+                  small, &error, limits);
     ASSERT_TRUE(bounded) << qPrintable(error);
     EXPECT_EQ(bounded->items, 3);
     EXPECT_EQ(bounded->skipped, 2); // the third cell, the fourth item
