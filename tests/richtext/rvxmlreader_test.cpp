@@ -1,6 +1,7 @@
 #include "richtext/richtextformats.h"
 #include "richtext/rvxmlreader.h"
 
+#include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -249,4 +250,25 @@ TEST(RvxmlReader, NestingAndCountsAreBounded)
     EXPECT_EQ(bounded->items, 3);
     EXPECT_EQ(bounded->skipped, 2); // the third cell, the fourth item
     EXPECT_EQ(tablesOf(small).value(0)->columns(), 2);
+}
+
+// The starter documents of a new database read cleanly, with their formula fields empty.
+TEST(RvxmlReader, StarterTemplatesRead)
+{
+    QFile list(u":/data/doc_mask.csv"_s);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString& line : lines.mid(1)) {
+        const QString file = line.section(u',', 2);
+        SCOPED_TRACE(file.toStdString());
+        QFile xml(u":/data/"_s + file);
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        QTextDocument document;
+        const auto info = read(xml.readAll(), document);
+        EXPECT_GT(info.formulaFields, 0);
+        EXPECT_GT(info.tables, 0);
+        EXPECT_EQ(info.skipped, 0);
+        EXPECT_FALSE(document.toPlainText().contains(u'['));
+    }
 }
