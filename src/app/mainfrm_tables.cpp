@@ -7,7 +7,6 @@
 #include "richtext/frmmodalsrvedit.h"
 #include "storage/dmremote.h"
 #include "widgets/messageboxdlg.h"
-#include "widgets/unavailablecommands.h"
 
 #include <QBuffer>
 #include <QMenu>
