@@ -11,8 +11,9 @@ BUILD_PACKAGES=(
     liborcus-dev libixion-dev libboost-dev libfreexl-dev
 )
 RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
-TEST_PACKAGES=(git clang-format googletest libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation2 postgresql-15
-    python3 openssl poppler-utils python3-openpyxl python3-xlwt)
+TEST_PACKAGES=(git clang-format googletest libgtest-dev libgmock-dev fonts-dejavu-core
+    fonts-liberation2 postgresql-15 python3 openssl poppler-utils python3-openpyxl python3-xlwt
+    libreoffice-writer-nogui)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {

@@ -184,6 +184,8 @@ private:
     void FormClose();
     void DeferredInit();
     void fillPrintTemplates();
+    // A print menu template entry: the template in the rich-text window.
+    void btnEditFileMaskClick(QAction* sender);
     void readEdsLibraryPath();
     void ListReady();
     void FocusControl(QObject* control);

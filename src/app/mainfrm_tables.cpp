@@ -1,11 +1,14 @@
 // The main window's tables and its deferred first step.
 #include "mainfrm.h"
 
+#include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "refdata/datacache.h"
+#include "richtext/frmmodalsrvedit.h"
 #include "storage/dmremote.h"
-#include "widgets/unavailablecommands.h"
+#include "widgets/messageboxdlg.h"
 
+#include <QBuffer>
 #include <QMenu>
 #include <QStyle>
 
@@ -60,9 +63,36 @@ void TMainFrm::fillPrintTemplates()
         QAction* action = btnPrintMenu->addAction(icon, name.toString());
         action->setData(id);
         action->setObjectName(u"docTemplate%1"_s.arg(id));
-        // The rich-text window that fills a template is still to come.
-        MarkNotAvailable(action);
+        connect(action, &QAction::triggered, this,
+                [this, action] { btnEditFileMaskClick(action); });
         FTemplateActions.append(action);
     }
     btnPrintMenu->setUpdatesEnabled(true);
+}
+
+void TMainFrm::btnEditFileMaskClick(QAction* sender)
+{
+    const int id = sender->data().toInt();
+    if (id <= 0)
+        return;
+    const QString text =
+        PickLangText(u"Невозможно получить доступ к шаблону выбранного документа !|"
+                     u"Неможливо отримати доступ до шаблону обраного документа !");
+    TDbTable DocMaskTable;
+    if (!dmRemote().OpenTable(DocMaskTable, u"doc_mask"_s, true, u"id"_s, CertData) ||
+        !DocMaskTable.locate({id})) {
+        ShowMessageDlg(text, PickLangText(u"Предупреждение|Попередження"), 0, false, MB_ICONSTOP);
+        return;
+    }
+    QBuffer stream;
+    stream.setData(DocMaskTable.field(u"file"_s).toByteArray());
+    DocMaskTable.close();
+    TfrmModalSRVEdit window(this);
+    QString error;
+    if (!window.LoadFromStream(&stream, sender->text(), &error)) {
+        ShowMessageDlg(text + u"\r\n"_s + error, PickLangText(u"Предупреждение|Попередження"), 0,
+                       false, MB_ICONSTOP);
+        return;
+    }
+    window.exec();
 }

@@ -154,6 +154,34 @@ bool createEmbeddedDatabase(const QString& file, QString* error)
     return true;
 }
 
+// The starter documents of the rich-text window: doc_mask.csv names each row's file.
+bool loadDocMasks(TDbDatabase& db, QString* error)
+{
+    const auto rows = ParseCsv(resourceText(u"doc_mask.csv"_s, error));
+    if (!rows || rows->size() < 2 || rows->first() != QStringList{u"id"_s, u"name"_s, u"file"_s}) {
+        if (error->isEmpty())
+            *error = u"the program's data doc_mask.csv is damaged"_s;
+        return false;
+    }
+    const QString insert = u"INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)"_s.arg(
+        TDbDatabase::quoted(u"doc_mask"_s), TDbDatabase::quoted(u"id"_s),
+        TDbDatabase::quoted(u"name"_s), TDbDatabase::quoted(u"file"_s));
+    for (qsizetype r = 1; r < rows->size(); ++r) {
+        const QStringList& row = rows->at(r);
+        const QString text = row.size() == 3 ? resourceText(row[2], error) : QString();
+        if (text.isEmpty()) {
+            if (error->isEmpty())
+                *error = u"doc_mask.csv line %1 is damaged"_s.arg(r + 1);
+            return false;
+        }
+        if (!db.exec(insert, {row[0].toInt(), row[1], text.toUtf8()})) {
+            *error = db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString EmbeddedDatabaseFile(const QString& databaseFolder)
@@ -193,6 +221,8 @@ bool FillDefaultDatabase(TDbDatabase& db, QString* error)
     }
     if (done && isEmptyTable(db, u"cert_types"_s))
         done = loadCertTypes(db, &problem);
+    if (done && isEmptyTable(db, u"doc_mask"_s))
+        done = loadDocMasks(db, &problem);
     if (done && !transaction.commit()) {
         done = false;
         problem = db.lastError();

@@ -1,5 +1,6 @@
 // plemo-screenshots: renders the main window on each page in both languages and the
-// program's dialogs to PNG files, offscreen, in a fresh program folder.
+// program's dialogs (among them the rich-text window with a starter document) to PNG
+// files, offscreen, in a fresh program folder.
 #include "app/aboutdlg.h"
 #include "app/frametestenv.h"
 #include "app/mainfrm.h"
@@ -8,6 +9,7 @@
 #include "base/windowmessages.h"
 #include "certpage/certificate.h"
 #include "certpage/certificatestore.h"
+#include "richtext/frmmodalsrvedit.h"
 #include "storage/certdata.h"
 #include "storage/dbaccess.h"
 #include "storage/dbtable.h"
@@ -18,9 +20,11 @@
 #include "widgets/showerrors.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -122,6 +126,18 @@ void saveDialogs(TMainFrm& frm, const QString& language)
                           &frm);
     errors.show();
     save(&errors, u"errors-"_s + language);
+
+    // The rich-text window with the starter cover letter of a new database.
+    QFile letter(u":/data/doc_mask_cover_letter.xml"_s);
+    QBuffer stream;
+    if (letter.open(QIODevice::ReadOnly))
+        stream.setData(letter.readAll());
+    TfrmModalSRVEdit richText(&frm);
+    richText.LoadFromStream(&stream, PickLangText(u"Сопроводительное письмо|Супровідний лист"));
+    richText.resize(1100, 800);
+    richText.show();
+    richText.SetZoom(100);
+    save(&richText, u"richtext-"_s + language);
 }
 
 } // namespace

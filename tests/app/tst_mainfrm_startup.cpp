@@ -4,6 +4,8 @@
 #include "base/xmlinifile.h"
 #include "frametestenv.h"
 #include "refdata/datacache.h"
+#include "richtext/frmmodalsrvedit.h"
+#include "richtext/pagedview.h"
 #include "settings/commonsettings.h"
 #include "settings/edslibraryfolder.h"
 #include "settings/mailparams.h"
@@ -11,6 +13,7 @@
 #include "storage/dbdatabase.h"
 #include "storage/defaultdatabase.h"
 #include "support/modalhelper.h"
+#include "widgets/messageboxdlg.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 #include "widgets/skins.h"
@@ -223,10 +226,38 @@ private Q_SLOTS:
             if (!action->objectName().isEmpty())
                 names.append(action->objectName());
         }
-        QCOMPARE(names, fixed);
-        // The default database ships no rich-text templates: nothing is added.
-        QVERIFY(templateActions(frm).isEmpty());
-        QCOMPARE(Ui(frm).btnPrintMenu->actions().size(), fixed.size());
+        QCOMPARE(names, fixed + QStringList({u"docTemplate1"_s, u"docTemplate2"_s}));
+        // The default database ships two starter documents, usable at once.
+        const QList<QAction*> templates = templateActions(frm);
+        QCOMPARE(templates.size(), 2);
+        QCOMPARE(templates[0]->text(), u"Супровідний лист до митниці"_s);
+        for (QAction* action : templates)
+            QVERIFY(action->isEnabled());
+
+        // Choosing one opens it in the rich-text window, formula fields emptied.
+        QString caption;
+        QString text;
+        WhenModalShown<TfrmModalSRVEdit>([&](TfrmModalSRVEdit* window) {
+            caption = window->windowTitle();
+            text = window->findChild<TPagedView*>()->Editor()->toPlainText();
+            window->close();
+        });
+        templates[0]->trigger();
+        QCOMPARE(caption, u"Документ - Супровідний лист до митниці"_s);
+        QVERIFY(text.contains(u"Супровідний лист"_s));
+        QVERIFY2(!text.contains(u'['), qPrintable(text));
+
+        // A template deleted after the start gives the error box with the fixed text only.
+        {
+            QString error;
+            auto db = OpenEmbeddedDatabase(DatabaseFolderPath(), &error);
+            QVERIFY2(db, qPrintable(error));
+            QVERIFY(db->exec(u"DELETE FROM doc_mask WHERE id = ?"_s, {2}));
+        }
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        templates[1]->trigger();
+        QCOMPARE(TMessageBoxDlg::LastMessage(),
+                 u"Неможливо отримати доступ до шаблону обраного документа !"_s);
         StopProgram();
     }
 
@@ -244,20 +275,24 @@ private Q_SLOTS:
         }
         QVERIFY(StartProgram());
         TMainFrm* frm = MainFrm();
-        QTRY_COMPARE(templateActions(frm).size(), 2);
-        const QList<QAction*> templates = templateActions(frm);
+        // After the two starter documents (ids 1 and 2).
+        QTRY_COMPARE(templateActions(frm).size(), 4);
+        const QList<QAction*> templates = templateActions(frm).mid(2);
         QCOMPARE(templates[0]->text(), u"Packing list"_s);
         QCOMPARE(templates[0]->data().toInt(), 3);
         QCOMPARE(templates[1]->text(), u"Invoice"_s);
         QCOMPARE(templates[1]->data().toInt(), 7);
-        // The window that fills a template is still to come: shown, but saying so.
-        for (QAction* action : templates) {
-            QVERIFY(!action->isEnabled());
-            QCOMPARE(action->toolTip(), u"Команда поки що недоступна"_s);
-        }
+        // A template without a document opens an empty one.
+        QString caption;
+        WhenModalShown<TfrmModalSRVEdit>([&](TfrmModalSRVEdit* window) {
+            caption = window->windowTitle();
+            window->close();
+        });
+        templates[0]->trigger();
+        QCOMPARE(caption, u"Документ"_s);
         // A separator opens the templates' group after the fixed entries.
         const QList<QAction*> actions = Ui(frm).btnPrintMenu->actions();
-        QVERIFY(actions[actions.indexOf(templates[0]) - 1]->isSeparator());
+        QVERIFY(actions[actions.indexOf(templateActions(frm).first()) - 1]->isSeparator());
         StopProgram();
     }
 };

@@ -147,8 +147,9 @@ TEST_P(DataCacheTest, MissStaysMissForTheRun)
 
 TEST_P(DataCacheTest, FieldsNotKeptReadAsNull)
 {
-    insert(u"doc_mask"_s, {{u"id"_s, 1}, {u"name"_s, u"mask"_s}, {u"file"_s, QByteArray("\1\2")}});
-    // Type 1 ships with the default database.
+    // Type 1 and the first doc_mask documents ship with the default database.
+    insert(u"doc_mask"_s,
+           {{u"id"_s, 101}, {u"name"_s, u"mask"_s}, {u"file"_s, QByteArray("\1\2")}});
     insert(u"cert_types"_s, {{u"cor_type"_s, 2}, {u"print_mask"_s, u"<rvxml/>"_s}});
     struct Case
     {
@@ -158,8 +159,8 @@ TEST_P(DataCacheTest, FieldsNotKeptReadAsNull)
         QVariant expected;
     };
     const QList<Case> cases = {
-        {u"doc_mask"_s, u"id"_s, 1, u"file"_s, {}},               // blob
-        {u"doc_mask"_s, u"id"_s, 1, u"NAME"_s, u"mask"_s},        // its neighbour
+        {u"doc_mask"_s, u"id"_s, 101, u"file"_s, {}},             // blob
+        {u"doc_mask"_s, u"id"_s, 101, u"NAME"_s, u"mask"_s},      // its neighbour
         {u"cert_types"_s, u"cor_type"_s, 2, u"print_mask"_s, {}}, // wide memo
         {u"cert_types"_s, u"cor_type"_s, 2, u"cor_type"_s, 2},
         {u"duane"_s, u"code"_s, u"UA100000"_s, u"date_f"_s, {}}, // null in the table

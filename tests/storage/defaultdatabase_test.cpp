@@ -76,6 +76,16 @@ TEST_P(DefaultDatabaseTest, NewDatabaseHoldsTheReferenceData)
         EXPECT_TRUE(types.field(text).toString().contains(u"[=cert->order_conds=]"_s));
     EXPECT_EQ(count(db, u"cert_types"_s), 1);
 
+    // The rich-text window's starter documents, stored as bytes.
+    TDbTable masks(&db);
+    ASSERT_TRUE(masks.open(u"doc_mask"_s, u"id"_s, true));
+    EXPECT_EQ(masks.recordCount(), 2);
+    ASSERT_TRUE(masks.locate({1}));
+    EXPECT_EQ(masks.field(u"name"), QVariant(u"Супровідний лист до митниці"_s));
+    const QByteArray letter = masks.field(u"file").toByteArray();
+    EXPECT_TRUE(letter.contains("<rvxml>"));
+    EXPECT_TRUE(letter.contains(QStringLiteral(u"Супровідний").toUtf8()));
+
     // Filling again changes nothing.
     const int countries = count(db, u"earth"_s);
     ASSERT_TRUE(FillDefaultDatabase(db, &error)) << qPrintable(error);

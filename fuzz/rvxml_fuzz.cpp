@@ -1,0 +1,36 @@
+// Stored template bytes through the rvxml reader: a document or a reason, never a crash,
+// and whatever was read can be written as RTF.
+
+#include "richtext/rtfwriter.h"
+#include "richtext/rvxmlreader.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Text layout needs the application's font database.
+    static int argc = 1;
+    static char name[] = "rvxml_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    Q_UNUSED(app);
+
+    QTextDocument document;
+    QString error;
+    const auto info = ReadRvxml(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                document, &error);
+    if (!info) {
+        if (error.isEmpty())
+            std::abort();
+        return 0;
+    }
+    if (WriteRtf(document).isEmpty())
+        std::abort();
+    return 0;
+}

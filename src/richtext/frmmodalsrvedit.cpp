@@ -1,0 +1,436 @@
+#include "frmmodalsrvedit.h"
+
+#include "pagedview.h"
+#include "rtfwriter.h"
+#include "rvxmlreader.h"
+#include "tablesizepicker.h"
+
+#include "base/langtext.h"
+#include "widgets/formsettings.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/ribbon.h"
+#include "widgets/ribbonbutton.h"
+#include "widgets/ribbongroup.h"
+#include "widgets/unavailablecommands.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::optional<QString> nextSaveFileName;
+
+QIcon letterIcon(const QString& name)
+{
+    // Commands without an icon of their own show the first letters of their name.
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, name.left(2));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TfrmModalSRVEdit::TfrmModalSRVEdit(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(u"frmModalSRVEdit"_s);
+    setWindowTitle(PickLangText(u"Документ|Документ"));
+    setSizeGripEnabled(true);
+    resize(1000, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move((area.width() - width()) / 2, (area.height() - height()) / 2);
+    }
+    buildWindow();
+    connectCommands();
+    FRibbon->SetActiveTab(FHomeTab);
+    FEditor->document()->setModified(false);
+    loadSettings();
+    updateStatusBar();
+}
+
+TfrmModalSRVEdit::~TfrmModalSRVEdit()
+{
+    SaveFormSettings(this, u"editor"_s, {u"CurrentZoom=%1"_s.arg(Zoom())}, false);
+}
+
+void TfrmModalSRVEdit::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FRibbon = new TRibbon(this);
+    FRibbon->setObjectName(u"Ribbon"_s);
+    layout->addWidget(FRibbon);
+
+    FEditor = new TPagedTextEdit;
+    FEditor->setObjectName(u"SRichViewEdit"_s);
+    FEditor->document()->setDefaultFont(QFont(u"Arial"_s, 10));
+    FEditor->ApplyPage();
+    FView = new TPagedView(FEditor, this);
+    FView->setObjectName(u"PagedView"_s);
+    layout->addWidget(FView, 1);
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(u"StatusBar"_s);
+    status->setSizeGripEnabled(false);
+    FPageLabel = new QLabel(status);
+    FPageLabel->setObjectName(u"StatusPages"_s);
+    status->addWidget(FPageLabel);
+    layout->addWidget(status);
+
+    FHomeTab = FRibbon->AddTab(u"ribHome"_s);
+    FHomeTab->SetCaption(PickLangText(u"Главная|Головна"));
+    buildHomeTab(FHomeTab);
+    TRibbonTab* document = FRibbon->AddTab(u"ribDocument"_s);
+    document->SetCaption(PickLangText(u"Документ|Документ"));
+    buildDocumentTab(document);
+    TRibbonTab* insert = FRibbon->AddTab(u"ribInsert"_s);
+    insert->SetCaption(PickLangText(u"Вставка|Вставка"));
+    buildInsertTab(insert);
+    TRibbonTab* table = FRibbon->AddTab(u"ribTable"_s);
+    table->SetCaption(PickLangText(u"Таблица|Таблиця"));
+    buildTableTab(table);
+
+    FTablePicker = new TTableSizePicker(this);
+}
+
+QAction* TfrmModalSRVEdit::command(const QString& name, QStringView caption)
+{
+    auto* action = new QAction(PickLangText(caption), this);
+    action->setObjectName(u"act"_s + name);
+    FCommands.insert(name, action);
+    addAction(action);
+    return action;
+}
+
+QAction* TfrmModalSRVEdit::addButton(TRibbonGroup* group, const QString& name, QStringView caption,
+                                     bool large)
+{
+    QAction* action = command(name, caption);
+    action->setIcon(letterIcon(action->text()));
+    TRibbonButton* button = large ? group->AddLargeButton(u"btn"_s + name, action->icon())
+                                  : group->AddSmallButton(u"btn"_s + name, action->icon());
+    button->setDefaultAction(action);
+    button->SetCaption(action->text());
+    return action;
+}
+
+QMenu* TfrmModalSRVEdit::addMenuButton(TRibbonGroup* group, const QString& name,
+                                       QStringView caption)
+{
+    TRibbonButton* button =
+        group->AddSmallButton(u"btn"_s + name, letterIcon(PickLangText(caption)));
+    button->SetCaption(PickLangText(caption));
+    auto* menu = new QMenu(button);
+    menu->setObjectName(u"btn"_s + name + u"Menu"_s);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    return menu;
+}
+
+QAction* TfrmModalSRVEdit::addMenuCommand(QMenu* menu, const QString& name, QStringView caption)
+{
+    QAction* action = command(name, caption);
+    menu->addAction(action);
+    return action;
+}
+
+void TfrmModalSRVEdit::notAvailable(const QStringList& names)
+{
+    for (const QString& name : names)
+        MarkNotAvailable(FCommands.value(name));
+}
+
+void TfrmModalSRVEdit::buildHomeTab(TRibbonTab* tab)
+{
+    TRibbonGroup* clipboard = tab->AddGroup(u"grpClipboard"_s);
+    clipboard->SetCaption(PickLangText(u"Буфер обмена|Буфер обміну"));
+    addButton(clipboard, u"Paste"_s, u"Вставить|Вставити", true);
+    addButton(clipboard, u"Cut"_s, u"Вырезать|Вирізати");
+    addButton(clipboard, u"Copy"_s, u"Копировать|Копіювати");
+    addButton(clipboard, u"SelectAll"_s, u"Выделить все|Виділити все");
+    addButton(clipboard, u"Undo"_s, u"Отменить|Скасувати");
+    addButton(clipboard, u"Redo"_s, u"Повторить|Повторити");
+
+    TRibbonGroup* font = tab->AddGroup(u"grpFont"_s);
+    font->SetCaption(PickLangText(u"Шрифт|Шрифт"));
+    FFontName = new QFontComboBox;
+    FFontName->setObjectName(u"cbFontName"_s);
+    font->AddWidget(FFontName);
+    FFontSize = new QComboBox;
+    FFontSize->setObjectName(u"cbFontSize"_s);
+    FFontSize->setEditable(true);
+    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        FFontSize->addItem(QString::number(size));
+    font->AddWidget(FFontSize);
+    addButton(font, u"Bold"_s, u"Полужирный|Напівжирний");
+    addButton(font, u"Italic"_s, u"Курсив|Курсив");
+    addButton(font, u"Underline"_s, u"Подчеркнутый|Підкреслений");
+    QMenu* fontCase = addMenuButton(font, u"FontCase"_s, u"Регистр|Регістр");
+    addMenuCommand(fontCase, u"Strikeout"_s, u"Зачеркнутый|Закреслений");
+    addMenuCommand(fontCase, u"Overline"_s, u"Надчеркнутый|Надкреслений");
+    addMenuCommand(fontCase, u"Subscript"_s, u"Подстрочный|Підрядковий");
+    addMenuCommand(fontCase, u"Superscript"_s, u"Надстрочный|Надрядковий");
+    addMenuCommand(fontCase, u"AllCaps"_s, u"Все прописные|Усі великі");
+    addMenuCommand(fontCase, u"ChangeCase"_s, u"Сменить регистр|Змінити регістр");
+    addButton(font, u"FontGrow"_s, u"Увеличить шрифт|Збільшити шрифт");
+    addButton(font, u"FontShrink"_s, u"Уменьшить шрифт|Зменшити шрифт");
+    addButton(font, u"TextBackColor"_s, u"Цвет выделения|Колір виділення");
+    addButton(font, u"TextColor"_s, u"Цвет текста|Колір тексту");
+    addButton(font, u"FontDialog"_s, u"Шрифт...|Шрифт...");
+
+    TRibbonGroup* para = tab->AddGroup(u"grpParagraph"_s);
+    para->SetCaption(PickLangText(u"Абзац|Абзац"));
+    addButton(para, u"Bullets"_s, u"Маркеры|Маркери");
+    addButton(para, u"Numbering"_s, u"Нумерация|Нумерація");
+    addButton(para, u"MultiLevel"_s, u"Многоуровневый список|Багаторівневий список");
+    addButton(para, u"IndentDec"_s, u"Уменьшить отступ|Зменшити відступ");
+    addButton(para, u"IndentInc"_s, u"Увеличить отступ|Збільшити відступ");
+    QMenu* spacing = addMenuButton(para, u"LineSpacing"_s, u"Интервал|Інтервал");
+    addMenuCommand(spacing, u"LineSpacing100"_s, u"Одинарный|Одинарний");
+    addMenuCommand(spacing, u"LineSpacing150"_s, u"Полуторный|Півторний");
+    addMenuCommand(spacing, u"LineSpacing200"_s, u"Двойной|Подвійний");
+    addButton(para, u"ShowSpecialCharacters"_s, u"Все знаки|Усі знаки");
+    addButton(para, u"AlignLeft"_s, u"По левому краю|За лівим краєм");
+    addButton(para, u"AlignCenter"_s, u"По центру|По центру");
+    addButton(para, u"AlignRight"_s, u"По правому краю|За правим краєм");
+    addButton(para, u"AlignJustify"_s, u"По ширине|За шириною");
+    addButton(para, u"ParaColor"_s, u"Заливка абзаца|Заливка абзацу");
+    addButton(para, u"ParaBorder"_s, u"Границы и заливка|Межі та заливка");
+    notAvailable({u"MultiLevel"_s, u"ParaBorder"_s});
+}
+
+void TfrmModalSRVEdit::buildDocumentTab(TRibbonTab* tab)
+{
+    TRibbonGroup* document = tab->AddGroup(u"grpDocument"_s);
+    document->SetCaption(PickLangText(u"Документ|Документ"));
+    addButton(document, u"New"_s, u"Создать|Створити", true);
+    addButton(document, u"SaveAs"_s, u"Сохранить как|Зберегти як", true);
+    addButton(document, u"Print"_s, u"Печать|Друк", true);
+    addButton(document, u"Preview"_s, u"Предварительный просмотр|Попередній перегляд", true);
+
+    TRibbonGroup* page = tab->AddGroup(u"grpPageSettings"_s);
+    page->SetCaption(PickLangText(u"Параметры страницы|Параметри сторінки"));
+    addButton(page, u"PageNumbers"_s, u"Hомер страницы|Hомер сторінки");
+    addButton(page, u"PageSetup"_s, u"Параметры страницы|Параметри сторінки");
+    addButton(page, u"Margins"_s, u"Поля страницы|Поля сторінки");
+    QMenu* orientation = addMenuButton(page, u"Orientation"_s, u"Ориентация|Орієнтація");
+    addMenuCommand(orientation, u"Portrait"_s, u"Книжная|Книжкова");
+    addMenuCommand(orientation, u"Landscape"_s, u"Альбомная|Альбомна");
+    notAvailable({u"PageNumbers"_s});
+
+    TRibbonGroup* zoom = tab->AddGroup(u"grpZoom"_s);
+    zoom->SetCaption(PickLangText(u"Масштаб|Масштаб"));
+    addButton(zoom, u"Zoom100"_s, u"100 %|100 %", true);
+    addButton(zoom, u"ZoomFullPage"_s, u"Страница целиком|Сторінка повністю", true);
+    addButton(zoom, u"ZoomPageWidth"_s, u"По ширине страницы|За шириною сторінки", true);
+    tab->AddStretch();
+}
+
+void TfrmModalSRVEdit::buildInsertTab(TRibbonTab* tab)
+{
+    TRibbonGroup* pages = tab->AddGroup(u"grpPages"_s);
+    pages->SetCaption(PickLangText(u"Страницы|Сторінки"));
+    addButton(pages, u"PageBreak"_s, u"Разрыв страницы|Розрив сторінки");
+    addButton(pages, u"RemovePageBreak"_s, u"Удалить разрыв|Видалити розрив");
+    addButton(pages, u"HorizontalLine"_s, u"Горизонтальная линия|Горизонтальна лінія");
+
+    TRibbonGroup* objects = tab->AddGroup(u"grpObjects"_s);
+    objects->SetCaption(PickLangText(u"Объекты|Об'єкти"));
+    addButton(objects, u"InsertTable"_s, u"Таблица|Таблиця", true);
+    addButton(objects, u"InsertPicture"_s, u"Рисунок|Малюнок", true);
+    addButton(objects, u"InsertSymbol"_s, u"Символ|Символ", true);
+    notAvailable({u"InsertSymbol"_s});
+    tab->AddStretch();
+}
+
+void TfrmModalSRVEdit::buildTableTab(TRibbonTab* tab)
+{
+    TRibbonGroup* table = tab->AddGroup(u"grpTable"_s);
+    table->SetCaption(PickLangText(u"Таблица|Таблиця"));
+    QMenu* select = addMenuButton(table, u"TableSelect"_s, u"Выделить|Виділити");
+    addMenuCommand(select, u"SelectColumns"_s, u"Столбцы|Стовпці");
+    addMenuCommand(select, u"SelectRows"_s, u"Строки|Рядки");
+    addMenuCommand(select, u"SelectCell"_s, u"Ячейку|Комірку");
+    addMenuCommand(select, u"SelectTable"_s, u"Таблицу|Таблицю");
+    addButton(table, u"TableGrid"_s, u"Сетка|Сітка");
+    addButton(table, u"TableProperties"_s, u"Свойства таблицы|Властивості таблиці");
+
+    TRibbonGroup* rows = tab->AddGroup(u"grpRowsColumns"_s);
+    rows->SetCaption(PickLangText(u"Строки и столбцы|Рядки та колонки"));
+    QMenu* remove = addMenuButton(rows, u"TableDelete"_s, u"Удалить|Видалити");
+    addMenuCommand(remove, u"DeleteRows"_s, u"Строки|Рядки");
+    addMenuCommand(remove, u"DeleteColumns"_s, u"Столбцы|Стовпці");
+    addMenuCommand(remove, u"DeleteTable"_s, u"Таблицу|Таблицю");
+    addButton(rows, u"InsertRowAbove"_s, u"Вставить сверху|Вставити зверху");
+    addButton(rows, u"InsertRowBelow"_s, u"Вставить снизу|Вставити знизу");
+    addButton(rows, u"InsertColumnLeft"_s, u"Вставить слева|Вставити ліворуч");
+    addButton(rows, u"InsertColumnRight"_s, u"Вставить справа|Вставити праворуч");
+
+    TRibbonGroup* merging = tab->AddGroup(u"grpMerging"_s);
+    merging->SetCaption(PickLangText(u"Объединение|Об'єднання"));
+    addButton(merging, u"SplitCells"_s, u"Разделить ячейки|Розділити комірки");
+    addButton(merging, u"MergeCells"_s, u"Объединить ячейки|Об'єднати комірки");
+    addButton(merging, u"SplitTable"_s, u"Разделить таблицу|Розділити таблицю");
+
+    TRibbonGroup* cells = tab->AddGroup(u"grpCells"_s);
+    cells->SetCaption(PickLangText(u"Ячейки|Комірки"));
+    QMenu* align = addMenuButton(cells, u"CellAlign"_s, u"Выравнивание|Вирівнювання");
+    addMenuCommand(align, u"CellAlignTop"_s, u"По верхнему краю|За верхнім краєм");
+    addMenuCommand(align, u"CellAlignMiddle"_s, u"По центру|По центру");
+    addMenuCommand(align, u"CellAlignBottom"_s, u"По нижнему краю|За нижнім краєм");
+    addMenuCommand(align, u"CellAlignDefault"_s, u"По умолчанию|За замовчуванням");
+    QMenu* borders = addMenuButton(cells, u"CellBorders"_s, u"Границы|Межі");
+    for (const QString& side : {u"Left"_s, u"Right"_s, u"Top"_s, u"Bottom"_s, u"All"_s, u"None"_s})
+        addMenuCommand(borders, u"CellBorder"_s + side, side);
+    QMenu* rotation = addMenuButton(cells, u"CellRotation"_s, u"Поворот|Поворот");
+    for (const QString& angle : {u"0"_s, u"90"_s, u"180"_s, u"270"_s})
+        addMenuCommand(rotation, u"CellRotate"_s + angle, angle + u"°"_s);
+    notAvailable({u"SelectColumns"_s, u"SelectRows"_s, u"TableGrid"_s, u"TableProperties"_s,
+                  u"SplitTable"_s, u"CellBorderLeft"_s, u"CellBorderRight"_s, u"CellBorderTop"_s,
+                  u"CellBorderBottom"_s, u"CellBorderAll"_s, u"CellBorderNone"_s, u"CellRotate0"_s,
+                  u"CellRotate90"_s, u"CellRotate180"_s, u"CellRotate270"_s});
+    tab->AddStretch();
+}
+
+bool TfrmModalSRVEdit::LoadFromStream(QBuffer* stream, const QString& ADocName, QString* error)
+{
+    if (!stream || stream->size() == 0)
+        return true;
+    if (!stream->isOpen() && !stream->open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = stream->readAll();
+    if (data.isEmpty())
+        return true;
+    QString problem;
+    if (!ReadRvxml(data, *FEditor->document(), &problem)) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    FEditor->ApplyPage();
+    if (FClearExtenalOnLoad) {
+        stream->close();
+        stream->setData(QByteArray());
+    }
+    DocumentFileChange(ADocName, false);
+    updateStatusBar();
+    return true;
+}
+
+void TfrmModalSRVEdit::DocumentFileChange(const QString& name, bool isNew)
+{
+    FDocName = isNew ? u"Untitled.xml"_s : name;
+    setWindowTitle(PickLangText(u"Документ - %s|Документ - %s")
+                       .replace(u"%s"_s, QFileInfo(FDocName).fileName()));
+    FEditor->document()->setModified(false);
+}
+
+int TfrmModalSRVEdit::Zoom() const
+{
+    return FView->Zoom();
+}
+
+void TfrmModalSRVEdit::SetZoom(int percent)
+{
+    FView->SetZoom(percent);
+}
+
+QString TfrmModalSRVEdit::PageText() const
+{
+    return FPageLabel->text().trimmed();
+}
+
+void TfrmModalSRVEdit::SetNextSaveFileName(std::optional<QString> name)
+{
+    nextSaveFileName = std::move(name);
+}
+
+void TfrmModalSRVEdit::loadSettings()
+{
+    const QStringList lines = LoadFormSettings(this, u"editor"_s, true);
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && line.left(equals).compare(u"CurrentZoom"_s, Qt::CaseInsensitive) == 0)
+            SetZoom(line.mid(equals + 1).trimmed().toInt());
+    }
+}
+
+void TfrmModalSRVEdit::updateStatusBar()
+{
+    const QString format = PickLangText(u"Стр %d из %d|Стор %d з %d");
+    const qsizetype first = format.indexOf(u"%d"_s);
+    QString text = format;
+    text.replace(first, 2, QString::number(FView->CurrentPage()));
+    text.replace(text.indexOf(u"%d"_s), 2, QString::number(FEditor->PageCount()));
+    FPageLabel->setText(u"  "_s + text);
+}
+
+bool TfrmModalSRVEdit::SaveAs()
+{
+    QString name;
+    if (nextSaveFileName) {
+        name = *nextSaveFileName;
+        nextSaveFileName.reset();
+    } else {
+        const QString suggested = QFileInfo(FDocName).completeBaseName() + u".rtf"_s;
+        name = QFileDialog::getSaveFileName(this, PickLangText(u"Сохранить как|Зберегти як"),
+                                            suggested,
+                                            PickLangText(u"Файл RTF|Файл RTF") + u" (*.rtf)"_s);
+    }
+    if (name.isEmpty())
+        return false;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(WriteRtf(*FEditor->document(), FEditor->Page())) < 0 || !file.commit()) {
+        ShowMessageDlg(
+            PickLangText(u"Не удалось записать файл %1|Не вдалося записати файл %1").arg(name) +
+                u"\r\n"_s + file.errorString(),
+            PickLangText(u"Предупреждение|Попередження"), 0, false, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    DocumentFileChange(name, false);
+    return true;
+}
+
+bool TfrmModalSRVEdit::askToClose()
+{
+    if (!FEditor->document()->isModified())
+        return true;
+    const QString text =
+        PickLangText(u"Сохранить изменения в документе \"%1\"?|Зберегти зміни в документі \"%1\"?")
+            .arg(QFileInfo(FDocName.isEmpty() ? windowTitle() : FDocName).fileName());
+    const int answer =
+        ShowMessageDlg(text, windowTitle(), 0, false, MB_YESNOCANCEL | MB_ICONQUESTION) &
+        ~NeverShowBit;
+    if (answer == IDYES)
+        return SaveAs();
+    return answer == IDNO;
+}
+
+void TfrmModalSRVEdit::reject()
+{
+    if (askToClose())
+        QDialog::reject();
+}

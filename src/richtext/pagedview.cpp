@@ -1,0 +1,170 @@
+#include "pagedview.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGraphicsProxyWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <cmath>
+
+namespace {
+
+constexpr int MinZoom = 25;
+constexpr int MaxZoom = 500;
+constexpr int PageGap = 16;
+
+} // namespace
+
+TPagedTextEdit::TPagedTextEdit(QWidget* parent) : QTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(false);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::pageCountChanged, this,
+            [this] { fitHeight(); });
+    ApplyPage();
+}
+
+qreal TPagedTextEdit::pixels(qreal mm) const
+{
+    return mm * logicalDpiX() / 25.4;
+}
+
+QSizeF TPagedTextEdit::PagePixels() const
+{
+    return {pixels(FPage.size.width()), pixels(FPage.size.height())};
+}
+
+void TPagedTextEdit::SetPage(const TRtfPage& page)
+{
+    FPage = page;
+    ApplyPage();
+}
+
+void TPagedTextEdit::ApplyPage()
+{
+    QTextDocument* doc = document();
+    doc->setPageSize(PagePixels());
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    root.setLeftMargin(pixels(FPage.margins.left()));
+    root.setRightMargin(pixels(FPage.margins.right()));
+    root.setTopMargin(pixels(FPage.margins.top()));
+    root.setBottomMargin(pixels(FPage.margins.bottom()));
+    doc->rootFrame()->setFrameFormat(root);
+    setFixedWidth(int(std::ceil(PagePixels().width())));
+    fitHeight();
+    viewport()->update();
+}
+
+int TPagedTextEdit::PageCount() const
+{
+    return qMax(1, document()->pageCount());
+}
+
+int TPagedTextEdit::PageAt(qreal y) const
+{
+    return qBound(1, int(y / PagePixels().height()) + 1, PageCount());
+}
+
+void TPagedTextEdit::SetShowMargins(bool show)
+{
+    FShowMargins = show;
+    viewport()->update();
+}
+
+void TPagedTextEdit::fitHeight()
+{
+    const int count = PageCount();
+    setFixedHeight(int(std::ceil(PagePixels().height() * count)));
+    if (count != FPageCount) {
+        FPageCount = count;
+        Q_EMIT pageCountChanged(count);
+    }
+}
+
+void TPagedTextEdit::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    // QTextEdit lays its document out for the widget's width without pages; put them back.
+    if (document()->pageSize() != PagePixels())
+        document()->setPageSize(PagePixels());
+}
+
+void TPagedTextEdit::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    const QSizeF page = PagePixels();
+    for (int i = 0; i < PageCount(); ++i) {
+        const QRectF sheet(0, i * page.height(), page.width(), page.height());
+        if (i > 0) {
+            painter.setPen(QPen(palette().color(QPalette::Mid), 2));
+            painter.drawLine(sheet.topLeft(), sheet.topRight());
+        }
+        if (FShowMargins) {
+            painter.setPen(QPen(palette().color(QPalette::Midlight), 1, Qt::DotLine));
+            painter.drawRect(
+                sheet.adjusted(pixels(FPage.margins.left()), pixels(FPage.margins.top()),
+                               -pixels(FPage.margins.right()), -pixels(FPage.margins.bottom())));
+        }
+    }
+}
+
+TPagedView::TPagedView(TPagedTextEdit* editor, QWidget* parent)
+    : QGraphicsView(parent), FEditor(editor)
+{
+    setScene(new QGraphicsScene(this));
+    setBackgroundBrush(palette().color(QPalette::Dark));
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    FProxy = scene()->addWidget(editor);
+    auto updateScene = [this] {
+        const QRectF page = FProxy->geometry();
+        scene()->setSceneRect(page.adjusted(-PageGap, -PageGap, PageGap, PageGap));
+    };
+    connect(FProxy, &QGraphicsWidget::geometryChanged, this, updateScene);
+    updateScene();
+    connect(editor, &QTextEdit::cursorPositionChanged, this, &TPagedView::showCaret);
+    connect(editor, &TPagedTextEdit::pageCountChanged, this, &TPagedView::pageShown);
+}
+
+void TPagedView::SetZoom(int percent)
+{
+    FZoom = qBound(MinZoom, percent, MaxZoom);
+    setTransform(QTransform::fromScale(FZoom / 100.0, FZoom / 100.0));
+    Q_EMIT pageShown();
+}
+
+void TPagedView::ZoomFullPage()
+{
+    const QSizeF page = FEditor->PagePixels() + QSizeF(2 * PageGap, 2 * PageGap);
+    const QSize room = viewport()->size();
+    SetZoom(int(100 * qMin(room.width() / page.width(), room.height() / page.height())));
+}
+
+void TPagedView::ZoomPageWidth()
+{
+    const qreal page = FEditor->PagePixels().width() + 2 * PageGap;
+    // The vertical scroll bar takes its room from the width.
+    const int room = viewport()->width() - verticalScrollBar()->sizeHint().width();
+    SetZoom(int(100 * room / page));
+}
+
+int TPagedView::CurrentPage() const
+{
+    const QPointF centre = mapToScene(viewport()->rect().center());
+    return FEditor->PageAt(FProxy->mapFromScene(centre).y());
+}
+
+void TPagedView::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    Q_EMIT pageShown();
+}
+
+void TPagedView::showCaret()
+{
+    ensureVisible(FProxy->mapRectToScene(QRectF(FEditor->cursorRect())), 24, 24);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "richtext/rtfwriter.h"
+
+#include <QGraphicsView>
+#include <QTextEdit>
+
+class QGraphicsProxyWidget;
+
+// The editor of the document window: a QTextEdit as tall as its pages, whose document is
+// laid out in pages of the page setup (every page keeps the margins), with the page ends
+// and, when asked, the margin rectangle drawn over the text.
+class TPagedTextEdit : public QTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TPagedTextEdit(QWidget* parent = nullptr);
+
+    const TRtfPage& Page() const { return FPage; }
+    void SetPage(const TRtfPage& page);
+    // Lays the document out on the pages again; the document's own clear() forgets them.
+    void ApplyPage();
+    QSizeF PagePixels() const;
+    int PageCount() const;
+    int PageAt(qreal y) const;
+
+    bool ShowMargins() const { return FShowMargins; }
+    void SetShowMargins(bool show);
+
+Q_SIGNALS:
+    void pageCountChanged(int count);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    qreal pixels(qreal mm) const;
+    void fitHeight();
+
+    TRtfPage FPage;
+    bool FShowMargins = true;
+    int FPageCount = 1;
+};
+
+// The scrolling, zooming view the editor sits in.
+class TPagedView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    explicit TPagedView(TPagedTextEdit* editor, QWidget* parent = nullptr);
+
+    // The editor lives in the view's scene, not among the window's children.
+    TPagedTextEdit* Editor() const { return FEditor; }
+    int Zoom() const { return FZoom; }
+    // Bounded to 25..500 percent.
+    void SetZoom(int percent);
+    void ZoomFullPage();
+    void ZoomPageWidth();
+    // The page in the middle of what is shown, from 1.
+    int CurrentPage() const;
+
+Q_SIGNALS:
+    void pageShown();
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void showCaret();
+
+    TPagedTextEdit* FEditor;
+    QGraphicsProxyWidget* FProxy;
+    int FZoom = 100;
+};
