@@ -12,7 +12,8 @@ BUILD_PACKAGES=(
 )
 RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation2 postgresql-15
-    python3 openssl poppler-utils python3-openpyxl python3-xlwt)
+    python3 openssl poppler-utils python3-openpyxl python3-xlwt
+    cups printer-driver-cups-pdf)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {
