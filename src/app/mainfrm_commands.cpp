@@ -9,9 +9,8 @@ void TMainFrm::markUnavailableCommands()
 {
     // A name leaves this list when its command is connected.
     const QString names[] = {
-        u"btnPrint"_s,        u"btnIMFX"_s,        u"btnImportIMFX"_s,     u"btnSendMail"_s,
-        u"btnMailList"_s,     u"btnAddImages"_s,   u"btnSmallAddImages"_s, u"btnCertPrint"_s,
-        u"btnPrinter"_s,      u"btnSMTPTest"_s,       u"btnPOP3test"_s,
+        u"btnIMFX"_s,     u"btnImportIMFX"_s,     u"btnSendMail"_s, u"btnMailList"_s,
+        u"btnAddImages"_s, u"btnSmallAddImages"_s, u"btnSMTPTest"_s, u"btnPOP3test"_s,
         u"btnRunEDSDialog"_s,
     };
     for (const QString& name : names) {

@@ -58,6 +58,10 @@ public:
     bool ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
                                const QMarginsF& marginsMm, const TComposeOptions& options = {});
 
+    // A page to hold against a pre-printed blank: the blank's frames and cross marks, moved
+    // by the printer's calibration just as the data are.
+    bool MakeAlignmentPage(TDbDatabase& db, qint64 corId, QPointF offsetMm);
+
     QString lastError() const { return FLastError; }
     // Goods of the last composition that did not fit their area: the first such line.
     bool goodsOverflow() const { return FGoodsOverflow; }
