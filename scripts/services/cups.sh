@@ -72,6 +72,7 @@ EOF
     done
     lpadmin -p "$CUPS_QUEUE" -E -v "cups-pdf:/$CUPS_QUEUE" \
         -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o PageSize=A4 \
+        -o pdftops-renderer-default=pdftocairo \
         && lpadmin -d "$CUPS_QUEUE" \
         || { cat "$CUPS_DIR/log/error_log"; return 1; }
     export PLEMO_TEST_PDF_DIR="$CUPS_DIR/pdf"

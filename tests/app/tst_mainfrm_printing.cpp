@@ -188,7 +188,7 @@ private Q_SLOTS:
                 }
                 return !printed.isEmpty() && pdfText(printed).contains(u"GOODSLINE5"_s);
             }(),
-            60000);
+            20000);
         const QString text = pdfText(printed);
         for (const QString& value : {u"EXPORTERCO"_s, u"CONSIGNEEGMBH"_s, u"GERMANY"_s,
                                      u"GOODSLINE1"_s, u"GOODSLINE3"_s, u"INV4"_s})
