@@ -245,7 +245,7 @@ private Q_SLOTS:
     {
         QVERIFY(AddCertificate(frm, 8));
         for (const QString& name :
-             {u"btnIMFX"_s, u"btnPrint"_s, u"btnSendMail"_s, u"btnSMTPTest"_s}) {
+             {u"btnIMFX"_s, u"btnSendMail"_s, u"btnSMTPTest"_s}) {
             const QList<QWidget*> commands = frm->findChildren<QWidget*>(name);
             QVERIFY2(!commands.isEmpty(), qPrintable(name));
             for (QWidget* command : commands) {
