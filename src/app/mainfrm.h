@@ -185,6 +185,7 @@ private:
 
     // The print page (mainfrm_printing.cpp).
     void bindPrintPage();
+    void bindGoodsCapacityCheck();
     QPrinter* previewPrinter();
     void loadPrinterOffset();
     QMarginsF printMargins() const;

@@ -73,6 +73,7 @@ void TMainFrm::CreateCertificatePages()
     sbEdit->hide();
     EditPage->layout()->addWidget(CertPage);
     bindEditorCommands();
+    bindGoodsCapacityCheck();
     connect(CertPage, &TCertEditPage::certificateSaved, this, [this] {
         if (WndState == wsNew)
             WndState = wsEdit;

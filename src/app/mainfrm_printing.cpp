@@ -4,6 +4,7 @@
 
 #include "base/langtext.h"
 #include "base/xmlinifile.h"
+#include "certpage/certeditpage.h"
 #include "printing/goodstable.h"
 #include "printing/pagepreview.h"
 #include "printing/printerjob.h"
@@ -429,4 +430,17 @@ void TMainFrm::printFromList(int kind)
         ComposeStatementPages(kind);
     if (rib->ActiveTab() != ribPrint)
         rib->SetActiveTab(ribPrint);
+}
+
+// After a save, while the user still has the certificate in front of him: goods that the
+// print template's goods area cannot hold, named by their first line.
+void TMainFrm::bindGoodsCapacityCheck()
+{
+    connect(CertPage, &TCertEditPage::certificateSaved, this, [this](qint64 corId) {
+        TDbDatabase* db = ListTable.database();
+        const int line = db ? FirstUnfitGoodsLine(*db, corId) : 0;
+        if (line > 0)
+            ShowMessageDlg(PickLangText(GoodsCapacityWarning(line)),
+                           u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONWARNING);
+    });
 }

@@ -183,6 +183,21 @@ bool TPrintPages::ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind,
     return true;
 }
 
+int FirstUnfitGoodsLine(TDbDatabase& db, qint64 corId)
+{
+    TPrintPages pages;
+    if (!pages.MakePrintablePage(db, corId, pmDataOnly, tkCertificate))
+        return 0;
+    return pages.goodsOverflow() ? qMax(1, pages.firstUnfitGoodsLine()) : 0;
+}
+
+QString GoodsCapacityWarning(int firstUnfitLine)
+{
+    return u"Товары не помещаются в графу 8: строка %1 и следующие не будут напечатаны.|"
+           u"Товари не вміщуються в графу 8: рядок %1 і наступні не буде надруковано."_s.arg(
+               firstUnfitLine);
+}
+
 bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString* error)
 {
     const auto fail = [error](const QString& reason) {

@@ -80,5 +80,13 @@ private:
 std::optional<QHash<QString, QVariant>> LoadCertTypeRow(TDbDatabase& db, const QVariant& corType,
                                                         QString* error);
 
+// The goods line (from 1) of a stored certificate that is the first not to fit its print
+// template's goods area, laid out as printing lays it out; 0 when all fit or the
+// certificate cannot be composed.
+int FirstUnfitGoodsLine(TDbDatabase& db, qint64 corId);
+
+// The warning naming that line ("Russian|Ukrainian").
+QString GoodsCapacityWarning(int firstUnfitLine);
+
 // Writes the pages to a PDF file, each on its own paper at its true size, nothing scaled.
 bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString* error);

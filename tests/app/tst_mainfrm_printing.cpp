@@ -5,6 +5,7 @@
 #include "frametestenv.h"
 #include "printing/pagepreview.h"
 #include "printing/printerjob.h"
+#include "widgets/showerrors.h"
 #include "widgets/unavailablecommands.h"
 
 #include <QAction>
@@ -159,6 +160,27 @@ private Q_SLOTS:
         QVERIFY(browseText().startsWith(u"Гортати (2/"_s));
         QVERIFY(firstPage->isEnabled());
         QVERIFY(Part<QRadioButton>(frm, u"rbTwoPages"_s)->isEnabled());
+    }
+
+    // Saving goods that box 8 cannot hold warns at once, naming the first line left out.
+    void saveWarnsWhenGoodsDoNotFit()
+    {
+        addCertificate(u"AB000004"_s, 60);
+        ClickRibbonButton(frm, u"btnEditCert"_s);
+        QTRY_COMPARE(frm->WndState, wsEdit);
+        QWidget* number = Ui(frm).CertPage->editor(u"ed_cor_number");
+        QVERIFY(number);
+        number->setFocus();
+        QTest::keyClicks(number, u"5"_s);
+        TfrmShowErrors::SetNextAnswer(true); // the test certificate leaves fields empty
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnSave"_s);
+        const QString warning = TMessageBoxDlg::LastMessage();
+        const QRegularExpression line(u"рядок (\\d+) і наступні"_s);
+        const auto match = line.match(warning);
+        QVERIFY2(match.hasMatch(), qPrintable(warning));
+        const int first = match.captured(1).toInt();
+        QVERIFY2(first > 1 && first < 60, qPrintable(warning));
     }
 
     // The whole way to paper: the ribbon's Print, the dialog accepted, the system's queue.

@@ -16,7 +16,7 @@ TEST(PrinterOffsets, KeptPerPrinterAcrossWrites)
         WritePrinterOffset(ini, u"HP LaserJet 1020 (USB)"_s, QPointF(1.5, -2));
         WritePrinterOffset(ini, u"Office;Epson=A4"_s, QPointF(-0.5, 3));
         WritePrinterOffset(ini, u"Gone"_s, QPointF(1, 1));
-        WritePrinterOffset(ini, u"Gone"_s, QPointF());          // zero removes the entry
+        WritePrinterOffset(ini, u"Gone"_s, QPointF());         // zero removes the entry
         WritePrinterOffset(ini, u"Far"_s, QPointF(500, -500)); // held to 50 mm
     }
     const TXmlIniFile ini(file);
