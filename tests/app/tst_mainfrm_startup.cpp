@@ -196,7 +196,9 @@ private Q_SLOTS:
         QCOMPARE(names, fixed);
         // The default database ships no rich-text templates: nothing is added.
         QVERIFY(templateActions(frm).isEmpty());
-        QCOMPARE(Ui(frm).btnPrintMenu->actions().size(), fixed.size());
+        // The statements start a group of their own.
+        QCOMPARE(Ui(frm).btnPrintMenu->actions().size(), fixed.size() + 1);
+        QVERIFY(Ui(frm).btnPrintMenu->actions().at(1)->isSeparator());
         StopProgram();
     }
 
