@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
 RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
 TEST_PACKAGES=(git clang-format googletest libgtest-dev libgmock-dev fonts-dejavu-core
     fonts-liberation2 postgresql-15 python3 openssl poppler-utils python3-openpyxl python3-xlwt
-    libreoffice-writer-nogui)
+    libreoffice-writer-nogui cups printer-driver-cups-pdf)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {

@@ -4,12 +4,16 @@
 #include "wndstate.h"
 
 #include <QMainWindow>
+#include <QMarginsF>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QPrinter;
 class QLabel;
 class QMenu;
 class QRadioButton;
@@ -22,6 +26,7 @@ class TRadioGroup;
 class TSettingsPage;
 class TCertEditPage;
 class TPagePreview;
+struct TComposeOptions;
 class TPrintPages;
 class TRegisterView;
 class TRibbon;
@@ -193,6 +198,33 @@ private:
     void ZoomBarChange();
     void FormActivate();
     void AttachDocsWindow(QObject* window, bool attach);
+
+    // The print page (mainfrm_printing.cpp).
+    void bindPrintPage();
+    void bindGoodsCapacityCheck();
+    QPrinter* previewPrinter();
+    void loadPrinterOffset();
+    QMarginsF printMargins() const;
+    qint64 currentPrintCorId();
+    TComposeOptions composeOptions();
+    void ComposePrintPages(int mode);
+    void ComposeStatementPages(int kind);
+    void showAlignmentPage();
+    void pagesComposed(qint64 corId);
+    void SetPageNo(int pageNo);
+    void updateNavigation();
+    void FitPreview();
+    void previewClicked(QPoint pos, bool zoomIn);
+    void btnCertPrintClick();
+    void btnPrinterClick();
+    void printFromList(int kind);
+    std::shared_ptr<QPrinter> FPrinter; // shared: the header only names QPrinter
+    std::function<void()> FRecompose; // the last composition again, for the same pages
+    double FZoom = 1.0;
+    bool FLoadingOffset = false;
+    QLabel* lbPrintCert = nullptr;
+    QDoubleSpinBox* edOffsetX = nullptr;
+    QDoubleSpinBox* edOffsetY = nullptr;
 
     bool FClosed = false;
     // The attached-documents window, closed whenever this window is activated.

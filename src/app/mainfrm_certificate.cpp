@@ -75,6 +75,7 @@ void TMainFrm::CreateCertificatePages()
     bindEditorCommands();
     bindPackageCommands();
     bindDocumentCommands();
+    bindGoodsCapacityCheck();
     connect(CertPage, &TCertEditPage::certificateSaved, this, [this](qint64 corId) {
         storeDocuments(corId);
         if (WndState == wsNew)

@@ -190,6 +190,7 @@ void TMainFrm::createPrintPage()
     };
     connect(rbZoomCursor, &QRadioButton::toggled, this, cursorChosen);
     connect(rbHandCursor, &QRadioButton::toggled, this, cursorChosen);
+    bindPrintPage();
 }
 
 void TMainFrm::createStatusBar()

@@ -5,9 +5,6 @@
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
 #include "settingspage.h"
-#include "printing/goodstable.h"
-#include "printing/pagepreview.h"
-#include "printing/printpages.h"
 #include "register/registerview.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/printercheck.h"
@@ -134,18 +131,7 @@ void TMainFrm::switchToSettings()
 
 void TMainFrm::buildPrintPages()
 {
-    PrintPages->clear();
-    const qint64 corId =
-        RegisterView ? RegisterView->currentCorId() : ListTable.field(u"cor_id").toLongLong();
-    if (ListTable.database())
-        PrintPages->MakePrintablePage(*ListTable.database(), corId,
-                                      rgPrintBlank->Value() ? rgPrintBlank->Value() : 3,
-                                      tkCertificate);
-    PagePreview->setPages(PrintPages.get());
-    // Once per composition, never on a repaint.
-    if (PrintPages->goodsOverflow())
-        ShowMessageDlg(PickLangText(GoodsOverflowWarning()), u"Предупреждение|Попередження"_s, 0,
-                       false, MB_OK | MB_ICONSTOP);
+    ComposePrintPages(rgPrintBlank->Value());
 }
 
 void TMainFrm::pagesChange(int index)

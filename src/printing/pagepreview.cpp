@@ -2,6 +2,7 @@
 
 #include "printpages.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -20,8 +21,7 @@ void TPagePreview::setPages(const TPrintPages* pages)
 {
     FPages = pages;
     FPageNo = pages && pages->PageCount() > 0 ? 1 : 0;
-    updateGeometry();
-    update();
+    sizeChanged();
 }
 
 void TPagePreview::setPageNo(int pageNo)
@@ -34,10 +34,8 @@ void TPagePreview::setPageNo(int pageNo)
 
 void TPagePreview::setZoom(double zoom)
 {
-    FZoom = qBound(0.05, zoom, 20.0);
-    updateGeometry();
-    resize(sizeHint());
-    update();
+    FZoom = qBound(0.05, zoom, 30.0);
+    sizeChanged();
 }
 
 void TPagePreview::setMargins(const QMarginsF& marginsMm)
@@ -55,8 +53,14 @@ void TPagePreview::setGrid(bool on)
 void TPagePreview::setTwoPages(bool on)
 {
     FTwoPages = on;
+    sizeChanged();
+}
+
+// A scroll area that resizes its widget keeps it at least this large, so it scrolls.
+void TPagePreview::sizeChanged()
+{
+    setMinimumSize(sizeHint());
     updateGeometry();
-    resize(sizeHint());
     update();
 }
 
@@ -81,8 +85,10 @@ QSize TPagePreview::pageSize() const
 double TPagePreview::fitZoom(const QSize& area, bool widthOnly) const
 {
     const double perMm = logicalDpiX() / MmPerInch;
-    const double byWidth = (area.width() - Gap) / (paperMm().width() * perMm);
-    const double byHeight = (area.height() - Gap) / (paperMm().height() * perMm);
+    const int pagesWide = showsTwo() ? 2 : 1;
+    const double byWidth =
+        (area.width() - (pagesWide + 1) * Gap) / (pagesWide * paperMm().width() * perMm);
+    const double byHeight = (area.height() - 2 * Gap) / (paperMm().height() * perMm);
     return widthOnly ? byWidth : qMin(byWidth, byHeight);
 }
 
@@ -93,6 +99,44 @@ QSize TPagePreview::sizeHint() const
     return QSize(pagesWide * page.width() + (pagesWide + 1) * Gap, page.height() + 2 * Gap);
 }
 
+QRect TPagePreview::sheetRect(int pageNo) const
+{
+    if (!FPages || FPageNo < 1 || pageNo < FPageNo || pageNo > FPageNo + (showsTwo() ? 1 : 0))
+        return {};
+    const QSize page = pageSize();
+    const int count = showsTwo() ? 2 : 1;
+    const int total = count * page.width() + (count - 1) * Gap;
+    const int left = qMax(Gap, (width() - total) / 2) + (pageNo - FPageNo) * (page.width() + Gap);
+    const int top = qMax(Gap, (height() - page.height()) / 2);
+    return QRect(QPoint(left, top), page);
+}
+
+void TPagePreview::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        FDragFrom = event->globalPosition().toPoint();
+    if ((event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
+        (sheetRect(FPageNo).contains(pos) || sheetRect(FPageNo + 1).contains(pos)))
+        Q_EMIT pageClicked(pos, event->button() == Qt::LeftButton);
+}
+
+void TPagePreview::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!FDragFrom || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint now = event->globalPosition().toPoint();
+    const QPoint delta = *FDragFrom - now;
+    FDragFrom = now;
+    if (!delta.isNull())
+        Q_EMIT dragged(delta);
+}
+
+void TPagePreview::mouseReleaseEvent(QMouseEvent*)
+{
+    FDragFrom.reset();
+}
+
 void TPagePreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -101,12 +145,9 @@ void TPagePreview::paintEvent(QPaintEvent*)
         return;
     const QSize page = pageSize();
     const int count = showsTwo() ? 2 : 1;
-    const int total = count * page.width() + (count - 1) * Gap;
-    int left = qMax(Gap, (width() - total) / 2);
-    const int top = qMax(Gap, (height() - page.height()) / 2);
     const double perMm = page.width() / paperMm().width();
     for (int i = 0; i < count; ++i) {
-        const QRect sheet(QPoint(left, top), page);
+        const QRect sheet = sheetRect(FPageNo + i);
         painter.fillRect(sheet, Qt::white);
         painter.setPen(Qt::black);
         painter.drawRect(sheet.adjusted(0, 0, -1, -1));
@@ -126,6 +167,5 @@ void TPagePreview::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         FPages->paintPage(FPageNo - 1 + i, painter, inside);
-        left += page.width() + Gap;
     }
 }

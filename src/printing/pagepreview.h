@@ -3,6 +3,8 @@
 #include <QMarginsF>
 #include <QWidget>
 
+#include <optional>
+
 class TPrintPages;
 
 // The preview of composed pages: one page, or two side by side, drawn at a scale of the
@@ -28,13 +30,25 @@ public:
     double fitZoom(const QSize& area, bool widthOnly) const;
 
     QSize sizeHint() const override;
+    // Where page `pageNo`'s sheet is drawn now; empty when it is not shown.
+    QRect sheetRect(int pageNo) const;
+
+Q_SIGNALS:
+    // A click on a page: the left button (zoomIn) or the right one, at a point of this widget.
+    void pageClicked(QPoint pos, bool zoomIn);
+    // The mouse dragged with the left button held, by this much since the last report.
+    void dragged(QPoint delta);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QSizeF paperMm() const;
     bool showsTwo() const;
+    void sizeChanged();
 
     const TPrintPages* FPages = nullptr;
     int FPageNo = 0;
@@ -42,4 +56,5 @@ private:
     QMarginsF FMargins;
     bool FGrid = false;
     bool FTwoPages = false;
+    std::optional<QPoint> FDragFrom;
 };

@@ -3,6 +3,7 @@
 #include "printpages.h"
 
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,4 +41,40 @@ bool PrintPagesToPrinter(const TPrintPages& pages, QPrinter& printer, int from, 
     }
     painter.end();
     return true;
+}
+
+namespace {
+
+TPrinterDialogAnswer dialogAnswer;
+
+} // namespace
+
+TPrintChoice RunPrinterDialog(TPrinterDialogKind kind, QPrinter& printer, int pageCount,
+                              QWidget* parent)
+{
+    if (dialogAnswer)
+        return dialogAnswer(kind, printer, pageCount);
+    QPrintDialog dialog(&printer, parent);
+    if (kind == TPrinterDialogKind::Print) {
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
+        dialog.setMinMax(1, qMax(1, pageCount));
+        dialog.setFromTo(1, qMax(1, pageCount));
+    } else {
+        dialog.setOptions({});
+    }
+    TPrintChoice choice;
+    choice.accepted = dialog.exec() == QDialog::Accepted;
+    choice.from = 1;
+    choice.to = pageCount;
+    if (choice.accepted && kind == TPrinterDialogKind::Print &&
+        printer.printRange() == QPrinter::PageRange) {
+        choice.from = printer.fromPage();
+        choice.to = printer.toPage();
+    }
+    return choice;
+}
+
+void SetPrinterDialogAnswer(TPrinterDialogAnswer answer)
+{
+    dialogAnswer = std::move(answer);
 }

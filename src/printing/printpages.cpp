@@ -109,6 +109,41 @@ bool TPrintPages::MakePrintablePage(TDbDatabase& db, qint64 corId, int mode, TTe
     return true;
 }
 
+bool TPrintPages::MakeAlignmentPage(TDbDatabase& db, qint64 corId, QPointF offsetMm)
+{
+    if (!MakePrintablePage(db, corId, pmBlankOnly, tkCertificate))
+        return false;
+    TPrintPage& page = FPages.last();
+    const TPageUnits units;
+    const QPoint offset(units.px(offsetMm.x()), units.px(offsetMm.y()));
+    QPicture marked;
+    QPainter painter(&marked);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawPicture(offset, page.picture);
+    // Crosses 15 mm in from each corner and one in the middle, on the same offset.
+    const int arm = units.px(5);
+    const int inset = units.px(15);
+    const QSize size = page.size;
+    const QPoint marks[] = {{inset, inset},
+                            {size.width() - inset, inset},
+                            {inset, size.height() - inset},
+                            {size.width() - inset, size.height() - inset},
+                            {size.width() / 2, size.height() / 2}};
+    for (const QPoint& mark : marks) {
+        const QPoint at = mark + offset;
+        painter.drawLine(at - QPoint(arm, 0), at + QPoint(arm, 0));
+        painter.drawLine(at - QPoint(0, arm), at + QPoint(0, arm));
+        painter.drawEllipse(at, arm / 2, arm / 2);
+    }
+    painter.drawText(
+        QRect(QPoint(inset + arm * 2, inset - arm), QSize(units.px(120), arm * 2)),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        u"X %1 mm, Y %2 mm"_s.arg(offsetMm.x(), 0, 'f', 1).arg(offsetMm.y(), 0, 'f', 1));
+    painter.end();
+    page.picture = marked;
+    return true;
+}
+
 bool TPrintPages::AppendStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
                                        const QMarginsF& marginsMm)
 {
@@ -146,6 +181,21 @@ bool TPrintPages::ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind,
         return false;
     AppendStatementPages(db, corId, kind, paperMm, marginsMm);
     return true;
+}
+
+int FirstUnfitGoodsLine(TDbDatabase& db, qint64 corId)
+{
+    TPrintPages pages;
+    if (!pages.MakePrintablePage(db, corId, pmDataOnly, tkCertificate))
+        return 0;
+    return pages.goodsOverflow() ? qMax(1, pages.firstUnfitGoodsLine()) : 0;
+}
+
+QString GoodsCapacityWarning(int firstUnfitLine)
+{
+    return u"Товары не помещаются в графу 8: строка %1 и следующие не будут напечатаны.|"
+           u"Товари не вміщуються в графу 8: рядок %1 і наступні не буде надруковано."_s.arg(
+               firstUnfitLine);
 }
 
 bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString* error)

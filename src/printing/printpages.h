@@ -58,6 +58,10 @@ public:
     bool ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
                                const QMarginsF& marginsMm, const TComposeOptions& options = {});
 
+    // A page to hold against a pre-printed blank: the blank's frames and cross marks, moved
+    // by the printer's calibration just as the data are.
+    bool MakeAlignmentPage(TDbDatabase& db, qint64 corId, QPointF offsetMm);
+
     QString lastError() const { return FLastError; }
     // Goods of the last composition that did not fit their area: the first such line.
     bool goodsOverflow() const { return FGoodsOverflow; }
@@ -75,6 +79,14 @@ private:
 // The certificate type's row fields by name; none when the type cannot be read.
 std::optional<QHash<QString, QVariant>> LoadCertTypeRow(TDbDatabase& db, const QVariant& corType,
                                                         QString* error);
+
+// The goods line (from 1) of a stored certificate that is the first not to fit its print
+// template's goods area, laid out as printing lays it out; 0 when all fit or the
+// certificate cannot be composed.
+int FirstUnfitGoodsLine(TDbDatabase& db, qint64 corId);
+
+// The warning naming that line ("Russian|Ukrainian").
+QString GoodsCapacityWarning(int firstUnfitLine);
 
 // Writes the pages to a PDF file, each on its own paper at its true size, nothing scaled.
 bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString* error);

@@ -227,6 +227,8 @@ private Q_SLOTS:
                 names.append(action->objectName());
         }
         QCOMPARE(names, fixed + QStringList({u"docTemplate1"_s, u"docTemplate2"_s}));
+        // The statements start a group of their own.
+        QVERIFY(Ui(frm).btnPrintMenu->actions().at(1)->isSeparator());
         // The default database ships two starter documents, usable at once.
         const QList<QAction*> templates = templateActions(frm);
         QCOMPARE(templates.size(), 2);

@@ -1,0 +1,222 @@
+// The print page as a user drives it: the list's print menu, the preview's controls, and a
+// certificate printed through the system's print queue (scripts/test starts a CUPS daemon
+// whose default queue writes each job as a PDF file into PLEMO_TEST_PDF_DIR).
+#include "certpage/certificatestore.h"
+#include "frametestenv.h"
+#include "printing/pagepreview.h"
+#include "printing/printerjob.h"
+#include "widgets/showerrors.h"
+#include "widgets/unavailablecommands.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TCertificate certificate(const QString& number, int goodsLines)
+{
+    TCertificate c = NewCertificateValues(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), u"EN"_s);
+    c.exporter = {{u"cor_cli_name"_s, u"EXPORTERCO"_s},
+                  {u"cor_cli_adr"_s, u"KYIV"_s},
+                  {u"cor_cli_cnt"_s, u"UA"_s}};
+    c.consignee = {{u"cor_cli_name"_s, u"CONSIGNEEGMBH"_s}, {u"cor_cli_cnt"_s, u"DE"_s}};
+    c.cert.insert(u"cor_number"_s, number);
+    c.cert.insert(u"cor_dest_code"_s, u"DE"_s);
+    c.cert.insert(u"cor_dest_name"_s, u"GERMANY"_s);
+    for (int i = 1; i <= goodsLines; ++i)
+        c.goods << QVariantList{u"GOODSLINE%1"_s.arg(i), 10.5 + i,         u"166"_s, u"KG"_s,
+                                u"INV%1"_s.arg(i),       QDate(2026, 2, i)};
+    return c;
+}
+
+QString pdfText(const QString& file)
+{
+    QProcess process;
+    process.start(u"pdftotext"_s, {file, u"-"_s});
+    if (!process.waitForFinished(30000))
+        qWarning("pdftotext does not run (package poppler-utils)");
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestMainFrmPrinting : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFrameTestHome> home;
+    TMainFrm* frm = nullptr;
+
+    // Saves a certificate as the editor would and makes it the register's current one.
+    void addCertificate(const QString& number, int goodsLines)
+    {
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        QVERIFY(db);
+        const TSaveResult saved = SaveCertificate(*db, certificate(number, goodsLines));
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        SendWindowMessage(frm, WM_LOCATECERT, nullptr, saved.corId);
+        QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), saved.corId);
+    }
+
+    void chooseFromPrintMenu(const QString& name)
+    {
+        QAction* action = Ui(frm).btnPrintMenu->findChild<QAction*>(name);
+        QVERIFY2(action, qPrintable(name));
+        QVERIFY2(action->isEnabled(), qPrintable(name));
+        action->trigger();
+        QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).PrintPage);
+    }
+
+    QString browseText() const { return Part<QLabel>(frm, u"lbBrowse"_s)->text(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<TFrameTestHome>();
+        QVERIFY(StartProgram());
+        frm = MainFrm();
+        QTRY_VERIFY(Ui(frm).RegisterView);
+    }
+
+    void cleanup()
+    {
+        SetPrinterDialogAnswer({});
+        StopProgram();
+        home.reset();
+    }
+
+    void printCommandsWaitForACertificate()
+    {
+        auto* print = Part<QToolButton>(Ui(frm).rib, u"btnPrint"_s);
+        QTRY_VERIFY(!print->isEnabled());
+        addCertificate(u"AB000001"_s, 1);
+        QTRY_VERIFY(print->isEnabled());
+        for (const QString& name : {u"btnPrint"_s, u"btnCertPrint"_s, u"btnPrinter"_s})
+            QVERIFY2(!IsNotAvailable(Part<QToolButton>(Ui(frm).rib, name)), qPrintable(name));
+    }
+
+    void previewControls()
+    {
+        addCertificate(u"AB000002"_s, 3);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        auto* preview = Part<TPagePreview>(frm, u"PagePreview"_s);
+        QCOMPARE(browseText(), u"Гортати (1/1)"_s);
+        QVERIFY(Part<QLabel>(frm, u"lbPrintCert"_s)->text().contains(u"AB000002"_s));
+        QVERIFY(!Part<QRadioButton>(frm, u"rbTwoPages"_s)->isEnabled());
+
+        // Fixed zoom choices set the scale; the fit choices follow the combo.
+        Ui(frm).cbZoom->setCurrentIndex(6);
+        QCOMPARE(preview->zoom(), 1.0);
+        QVERIFY(!Part<QRadioButton>(frm, u"rbFitPage"_s)->isChecked());
+        Ui(frm).cbZoom->setCurrentIndex(9);
+        QCOMPARE(preview->zoom(), 2.0);
+        QTest::mouseClick(Part<QRadioButton>(frm, u"rbFitWidth"_s), Qt::LeftButton);
+        QCOMPARE(Ui(frm).cbZoom->currentIndex(), 1);
+
+        // The magnifier: a left click zooms in by half and makes the zoom free.
+        const double before = preview->zoom();
+        const QPoint onPage = preview->sheetRect(1).center();
+        QTest::mouseClick(preview, Qt::LeftButton, {}, onPage);
+        QCOMPARE(Ui(frm).cbZoom->currentIndex(), 2);
+        QVERIFY(qAbs(preview->zoom() - before * 1.5) < 1e-9);
+        QTest::mouseClick(preview, Qt::RightButton, {}, preview->sheetRect(1).center());
+        QVERIFY(qAbs(preview->zoom() - before) < 1e-9);
+
+        // Margins accept negative values down to -100.
+        auto* left = Part<QSpinBox>(frm, u"edLeftMargin"_s);
+        left->setValue(-100);
+        QCOMPARE(left->value(), -100);
+
+        // The print mode recomposes: still one page of this certificate.
+        Ui(frm).rgPrintBlank->findChildren<QRadioButton*>().at(1)->click();
+        QCOMPARE(Ui(frm).rgPrintBlank->Value(), 2);
+        QCOMPARE(browseText(), u"Гортати (1/1)"_s);
+    }
+
+    void statementPagesAreBrowsed()
+    {
+        addCertificate(u"AB000003"_s, 2);
+        chooseFromPrintMenu(u"btnPrintStatement"_s);
+        const QString first = browseText();
+        QVERIFY2(first.startsWith(u"Гортати (1/"_s) && !first.endsWith(u"/1)"_s),
+                 qPrintable(first));
+        QCOMPARE(Ui(frm).rgPrintBlank->Value(), 3);
+        auto* next = Part<QToolButton>(frm, u"btnNextPage"_s);
+        auto* firstPage = Part<QToolButton>(frm, u"btnFirstPage"_s);
+        QVERIFY(!firstPage->isEnabled());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QVERIFY(browseText().startsWith(u"Гортати (2/"_s));
+        QVERIFY(firstPage->isEnabled());
+        QVERIFY(Part<QRadioButton>(frm, u"rbTwoPages"_s)->isEnabled());
+    }
+
+    // Saving goods that box 8 cannot hold warns at once, naming the first line left out.
+    void saveWarnsWhenGoodsDoNotFit()
+    {
+        addCertificate(u"AB000004"_s, 60);
+        ClickRibbonButton(frm, u"btnEditCert"_s);
+        QTRY_COMPARE(frm->WndState, wsEdit);
+        QWidget* number = Ui(frm).CertPage->editor(u"ed_cor_number");
+        QVERIFY(number);
+        number->setFocus();
+        QTest::keyClicks(number, u"5"_s);
+        TfrmShowErrors::SetNextAnswer(true); // the test certificate leaves fields empty
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnSave"_s);
+        const QString warning = TMessageBoxDlg::LastMessage();
+        const QRegularExpression line(u"рядок (\\d+) і наступні"_s);
+        const auto match = line.match(warning);
+        QVERIFY2(match.hasMatch(), qPrintable(warning));
+        const int first = match.captured(1).toInt();
+        QVERIFY2(first > 1 && first < 60, qPrintable(warning));
+    }
+
+    // The whole way to paper: the ribbon's Print, the dialog accepted, the system's queue.
+    void certificatePrintsThroughThePrintQueue()
+    {
+        const QString pdfDir = qEnvironmentVariable("PLEMO_TEST_PDF_DIR");
+        QVERIFY2(!pdfDir.isEmpty() && !QPrinterInfo::defaultPrinter().isNull(),
+                 "needs the print server of scripts/test (CUPS with a CUPS-PDF default queue, "
+                 "PLEMO_TEST_PDF_DIR)");
+        const QStringList before = QDir(pdfDir).entryList({u"*.pdf"_s}, QDir::Files);
+        addCertificate(u"AB777001"_s, 5);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        int dialogs = 0;
+        SetPrinterDialogAnswer([&dialogs](TPrinterDialogKind kind, QPrinter&, int pages) {
+            ++dialogs;
+            return TPrintChoice{kind == TPrinterDialogKind::Print, 1, pages};
+        });
+        ClickRibbonButton(frm, u"btnCertPrint"_s);
+        QCOMPARE(dialogs, 1);
+
+        QString printed;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QString& name : QDir(pdfDir).entryList({u"*.pdf"_s}, QDir::Files)) {
+                    if (!before.contains(name))
+                        printed = QDir(pdfDir).filePath(name);
+                }
+                return !printed.isEmpty() && pdfText(printed).contains(u"GOODSLINE5"_s);
+            }(),
+            20000);
+        const QString text = pdfText(printed);
+        for (const QString& value : {u"EXPORTERCO"_s, u"CONSIGNEEGMBH"_s, u"GERMANY"_s,
+                                     u"GOODSLINE1"_s, u"GOODSLINE3"_s, u"INV4"_s})
+            QVERIFY2(text.contains(value), qPrintable(value + u" in "_s + text));
+    }
+};
+
+QTEST_MAIN(TestMainFrmPrinting)
+#include "tst_mainfrm_printing.moc"
