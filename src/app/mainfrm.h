@@ -219,7 +219,7 @@ private:
     void btnPrinterClick();
     void printFromList(int kind);
     std::shared_ptr<QPrinter> FPrinter; // shared: the header only names QPrinter
-    std::function<void()> FRecompose; // the last composition again, for the same pages
+    std::function<void()> FRecompose;   // the last composition again, for the same pages
     double FZoom = 1.0;
     bool FLoadingOffset = false;
     QLabel* lbPrintCert = nullptr;

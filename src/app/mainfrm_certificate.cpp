@@ -63,9 +63,10 @@ void TMainFrm::CreateCertificatePages()
 
     // The editor keeps its own scrolling page; the frame's empty scroll box gives way.
     CertPage = new TCertEditPage(*db, EditPage);
-    CertPage->setDirOpener([](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
-        return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
-    });
+    CertPage->setDirOpener(
+        [](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
+            return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
+        });
     connect(CertPage, &TCertEditPage::importGoodsRequested, this, [this] {
         OpenGoodsImport(CertPage, ZoomBar->value(),
                         QRect(CertPage->mapToGlobal(QPoint()), CertPage->size()));

@@ -3,9 +3,9 @@
 
 #include "printing/pagepreview.h"
 #include "printing/printpages.h"
+#include "settingspage.h"
 #include "widgets/previewcursors.h"
 #include "widgets/radiogroup.h"
-#include "settingspage.h"
 
 #include <QApplication>
 #include <QButtonGroup>
