@@ -8,7 +8,7 @@ BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql
     libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev libzip-dev
-    liborcus-dev libixion-dev libboost-dev libfreexl-dev
+    liborcus-dev libixion-dev libboost-dev libfreexl-dev libx11-dev
 )
 RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
 TEST_PACKAGES=(git clang-format googletest libgtest-dev libgmock-dev fonts-dejavu-core

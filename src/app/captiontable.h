@@ -11,7 +11,7 @@ enum class TCaptionKind
     Caption, // the control's text (button, label, group, ribbon tab)
     AsIs,    // the control's text, shown without picking a language
     Hint,    // the control's tool tip
-    Column,  // a register column heading, read by the register through LanguageCaption
+    Column,  // a register column heading, handed to the register's model
 };
 
 // One caption of the main window: the object it belongs to and its "Russian|Ukrainian" text.

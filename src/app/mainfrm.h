@@ -182,6 +182,7 @@ private:
     void fillSettingsPage();
 
     void applyCaptionsTo(QObject* object, const QString& text, bool hint);
+    void applyColumnCaptions();
     void rebuildZoomCombo();
     void updateModeTexts();
 

@@ -4,6 +4,8 @@
 #include "base/langtext.h"
 #include "captiontable.h"
 #include "dircommon.h"
+#include "register/registermodel.h"
+#include "register/registerview.h"
 #include "settingspage.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
@@ -26,19 +28,29 @@ void TMainFrm::ApplyLanguageCaptions()
         setUpdatesEnabled(false);
     setWindowTitle(MainWindowTitle());
     for (const TCaptionEntry& entry : MainWindowCaptions()) {
-        if (entry.kind == TCaptionKind::Column)
-            continue; // the register heads its own columns
         const QString text = LanguageCaption(entry.name);
         const QString name = entry.name.toString();
+        if (entry.kind == TCaptionKind::Column)
+            continue;
         for (QObject* object : findChildren<QObject*>(name))
             applyCaptionsTo(object, text, entry.kind == TCaptionKind::Hint);
     }
+    applyColumnCaptions();
     rebuildZoomCombo();
     rgPrintBlank->SetCaptions(PrintBlankItems());
     SettingsView->retranslate();
     RetranslateNotAvailable(this);
     if (visible)
         setUpdatesEnabled(true);
+}
+
+void TMainFrm::applyColumnCaptions()
+{
+    if (!RegisterView)
+        return;
+    for (const TCaptionEntry& entry : MainWindowCaptions())
+        if (entry.kind == TCaptionKind::Column)
+            RegisterView->model()->setCaption(entry.name.toString(), LanguageCaption(entry.name));
 }
 
 void TMainFrm::applyCaptionsTo(QObject* object, const QString& text, bool hint)

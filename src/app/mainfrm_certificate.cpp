@@ -30,6 +30,7 @@ void TMainFrm::CreateCertificatePages()
         return;
     RegisterView = new TRegisterView(*db, ListPage);
     ListPage->layout()->addWidget(RegisterView);
+    applyColumnCaptions();
     connect(this, &TMainFrm::listReady, RegisterView, [this] {
         RegisterView->open();
         RegisterView->ListGrid->setFocus();

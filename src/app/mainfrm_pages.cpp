@@ -4,6 +4,7 @@
 #include "printing/pagepreview.h"
 #include "printing/printpages.h"
 #include "settingspage.h"
+#include "widgets/keyboardstate.h"
 #include "widgets/previewcursors.h"
 #include "widgets/radiogroup.h"
 
@@ -212,8 +213,12 @@ void TMainFrm::createStatusBar()
     ZoomLabel->setMinimumWidth(40);
     zoom->addWidget(ZoomBar);
     zoom->addWidget(ZoomLabel);
-    KeyStatePanel = named(new QLabel(u"INS"_s, bar), u"KeyStatePanel"_s);
-    KeyStatePanel->setMinimumWidth(50);
+    auto* keyboard = new TKeyboardState(this);
+    KeyStatePanel = named(new QLabel(keyboard->text(), bar), u"KeyStatePanel"_s);
+    connect(keyboard, &TKeyboardState::changed, KeyStatePanel, &QLabel::setText);
+    KeyStatePanel->setMinimumWidth(
+        KeyStatePanel->fontMetrics().horizontalAdvance(KeyStateText({true, true, true}, true)) +
+        12);
     KeyStatePanel->setAlignment(Qt::AlignCenter);
     bar->addWidget(StatusPanel0);
     bar->addWidget(StatusPanel1);

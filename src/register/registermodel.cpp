@@ -2,10 +2,9 @@
 
 #include "registertexts.h"
 
-#include "base/langtext.h"
 #include "storage/dbquery.h"
 
-#include <QLocale>
+#include <QFont>
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,6 +18,14 @@ const QStringList ListFields = {u"cor_number"_s,    u"cor_fill_date"_s, u"cor_fi
                                 u"cor_fill_name"_s, u"cor_cli1_id"_s,   u"cor_cli2_id"_s,
                                 u"cor_orig_name"_s, u"cor_dest_name"_s, u"order_issued"_s,
                                 u"order_place"_s,   u"order_date"_s};
+
+// Goods columns by the certificate column they sit under.
+const QHash<int, QString> GoodsFields = {
+    {TRegisterModel::g_cor_g_name, u"g_cor_g_name"_s},
+    {TRegisterModel::g_cor_g_quant, u"g_cor_g_quant"_s},
+    {TRegisterModel::g_cor_g_unit_name, u"g_cor_g_unit_name"_s},
+    {TRegisterModel::g_cor_g_inv_num, u"g_cor_g_inv_num"_s},
+};
 
 QString placeholders(qsizetype count)
 {
@@ -46,6 +53,26 @@ bool TRegisterModel::open()
         readRows(FetchRows);
     endResetModel();
     return ok;
+}
+
+void TRegisterModel::setCaption(const QString& name, const QString& text)
+{
+    if (FCaptions.value(name) == text)
+        return;
+    FCaptions.insert(name, text);
+    const qsizetype column = ListFields.indexOf(name);
+    if (column >= 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, int(column), int(column));
+    else
+        for (int row = 0; row < FRows.size(); ++row)
+            if (FRows[row].goodsLoaded && !FRows[row].goods.isEmpty())
+                Q_EMIT dataChanged(index(0, 0, index(row, 0)),
+                                   index(0, ColumnCount - 1, index(row, 0)));
+}
+
+bool TRegisterModel::isGoodsHeading(const QModelIndex& index)
+{
+    return index.isValid() && index.internalId() != CertLevel && index.row() == 0;
 }
 
 void TRegisterModel::refresh()
@@ -207,7 +234,7 @@ int TRegisterModel::rowCount(const QModelIndex& parent) const
     CertRow& row = const_cast<CertRow&>(FRows[parent.row()]);
     if (row.goodsCount > 0 && !row.goodsLoaded)
         loadGoods(row);
-    return int(row.goods.size());
+    return row.goods.isEmpty() ? 0 : int(row.goods.size()) + 1;
 }
 
 int TRegisterModel::columnCount(const QModelIndex&) const
@@ -246,7 +273,8 @@ QString TRegisterModel::goodsText(const QVariantList& line, int column) const
     case g_cor_g_name:
         return line[0].toString();
     case g_cor_g_quant:
-        return line[1].isNull() ? QString() : QLocale::system().toString(line[1].toDouble());
+        // As the printed form has it, whatever the machine's locale.
+        return line[1].isNull() ? QString() : QString::number(line[1].toDouble(), 'g', 15);
     case g_cor_g_unit_name:
         return UnitText(line[2], line[3].toString());
     case g_cor_g_inv_num:
@@ -262,40 +290,43 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == CorIdRole)
         return corId(index);
+    if (role == Qt::FontRole && isGoodsHeading(index)) {
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (index.internalId() == CertLevel)
         return certText(FRows.value(index.row()), index.column());
+    if (isGoodsHeading(index))
+        return goodsHeading(index.column(), role);
     const CertRow& row = FRows[int(index.internalId()) - 1];
-    return index.row() < row.goods.size() ? goodsText(row.goods[index.row()], index.column())
-                                          : QVariant();
+    const int line = index.row() - 1;
+    return line < row.goods.size() ? goodsText(row.goods[line], index.column()) : QVariant();
+}
+
+QVariant TRegisterModel::goodsHeading(int column, int role) const
+{
+    if (role == Qt::ToolTipRole)
+        return FCaptions.value(u"GoodsLevel"_s);
+    const QString name = GoodsFields.value(column);
+    return name.isEmpty() ? QString() : FCaptions.value(name, name);
 }
 
 QVariant TRegisterModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    switch (section) {
-    case cor_number:
-        return PickLangText(u"Номер, дата|Номер, дата");
-    case cor_fill_place:
-        return PickLangText(u"Место, подписант|Місце, підписант");
-    case cor_cli1_id:
-        return PickLangText(u"Экспортер|Експортер");
-    case cor_cli2_id:
-        return PickLangText(u"Получатель|Одержувач");
-    case cor_orig_name:
-        return PickLangText(u"Страна происхождения|Країна походження");
-    case cor_dest_name:
-        return PickLangText(u"Страна назначения|Країна призначення");
-    default:
-        return ListFields.value(section);
-    }
+    const QString name = ListFields.value(section);
+    return FCaptions.value(name, name);
 }
 
 Qt::ItemFlags TRegisterModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return isGoodsHeading(index) ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 bool TRegisterModel::canFetchMore(const QModelIndex& parent) const

@@ -9,7 +9,8 @@
 // with their goods lines as children. Rows are read from `cert` a window at a time as the
 // view scrolls, so a large register opens at once; client names and goods are read for the
 // rows shown. Goods lines use the certificate columns: description under the number, then
-// quantity, unit and invoice under place, exporter and consignee.
+// quantity, unit and invoice under place, exporter and consignee; an expanded certificate's
+// first child is the goods level's heading row.
 class TRegisterModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -54,6 +55,12 @@ public:
     bool newestFirst() const { return FNewestFirst; }
     void setNewestFirst(bool newestFirst);
 
+    // Heads a column (register field or goods column name, "GoodsLevel" for the goods level)
+    // in the interface language; a column without one is headed by its field name.
+    void setCaption(const QString& name, const QString& text);
+    // True for the heading row of a certificate's goods.
+    static bool isGoodsHeading(const QModelIndex& index);
+
     // The row of a certificate, reading rows up to it; invalid when it is not stored.
     QModelIndex locate(qint64 corId);
     qint64 corId(const QModelIndex& index) const;
@@ -89,6 +96,7 @@ private:
     void loadGoods(CertRow& row) const;
     QString certText(const CertRow& row, int column) const;
     QString goodsText(const QVariantList& line, int column) const;
+    QVariant goodsHeading(int column, int role) const;
 
     TDbDatabase& FDb;
     TDbTable FList;
@@ -97,4 +105,5 @@ private:
     int FTotal = 0;
     QList<CertRow> FRows; // rows read so far, in shown order
     QHash<qint64, QString> FClientNames;
+    QHash<QString, QString> FCaptions;
 };

@@ -77,6 +77,9 @@ void TRegisterView::setupColumns()
     header->setSectionsMovable(false);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
+    // Long captions wrap onto a second line instead of being cut.
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter |
+                                Qt::Alignment::fromInt(Qt::TextWordWrap));
     // Ascending on the number column shows the latest fill dates first.
     header->setSortIndicator(TRegisterModel::cor_number, Qt::AscendingOrder);
     for (int column :

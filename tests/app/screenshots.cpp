@@ -9,6 +9,7 @@
 #include "base/windowmessages.h"
 #include "certpage/certificate.h"
 #include "certpage/certificatestore.h"
+#include "register/registerview.h"
 #include "richtext/frmmodalsrvedit.h"
 #include "storage/certdata.h"
 #include "storage/dbaccess.h"
@@ -28,6 +29,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -98,6 +100,9 @@ void addCertificates()
 void savePages(TMainFrm& frm, const QString& language)
 {
     Ui(&frm).rib->SetActiveTab(Ui(&frm).ribList);
+    // The newest certificate opened to show its goods level.
+    QTreeView* grid = Ui(&frm).RegisterView->ListGrid;
+    grid->expand(grid->model()->index(0, 0));
     save(&frm, u"main-list-"_s + language);
     Ui(&frm).rib->SetActiveTab(Ui(&frm).ribEdit);
     save(&frm, u"main-edit-"_s + language);

@@ -1,6 +1,8 @@
 // Switching the interface language on the ribbon re-captions the window at once.
 #include "app/captiontable.h"
 #include "frametestenv.h"
+#include "register/registermodel.h"
+#include "register/registerview.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbonbutton.h"
 #include "widgets/ribbongroup.h"
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -139,6 +142,11 @@ private Q_SLOTS:
         QCOMPARE(Ui(frm).cbZoom->itemText(11), u"400%"_s);
         QCOMPARE(Ui(frm).cbZoom->currentIndex(), 5);
         QCOMPARE(frm->StatusText(0), u"Сертификаты: список"_s);
+        const auto header = [this](int column) {
+            return Ui(frm).RegisterView->ListGrid->model()->headerData(column, Qt::Horizontal);
+        };
+        QCOMPARE(header(TRegisterModel::cor_number).toString(), u"Номер / Дата"_s);
+        QCOMPARE(header(TRegisterModel::cor_cli2_id).toString(), u"Импортер"_s);
         // Qt's own texts switch too.
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Копировать"_s);
 
@@ -147,6 +155,7 @@ private Q_SLOTS:
         QCOMPARE(Ui(frm).cbZoom->itemText(0), u"Повна сторінка"_s);
         QCOMPARE(Ui(frm).rgPrintBlank->Captions().last(), u"Дані на бланку"_s);
         QCOMPARE(frm->StatusText(0), u"Сертифікати: перелік"_s);
+        QCOMPARE(header(TRegisterModel::cor_fill_place).toString(), u"Місце / Підписант"_s);
     }
 
     void everyListedControlIsReached()

@@ -136,6 +136,16 @@ private Q_SLOTS:
         QVERIFY(frm->StatusText(1).isEmpty());
     }
 
+    void keyboardPanelFollowsCapsLock()
+    {
+        auto* panel = Part<QLabel>(frm, u"KeyStatePanel"_s);
+        QCOMPARE(panel->text(), u"INS"_s);
+        QTest::keyClick(frm->windowHandle(), Qt::Key_CapsLock);
+        QCOMPARE(panel->text(), u"CAPS INS"_s);
+        QTest::keyClick(frm->windowHandle(), Qt::Key_CapsLock);
+        QCOMPARE(panel->text(), u"INS"_s);
+    }
+
     void emptyRegisterOpensANewCertificate()
     {
         ClickTab(frm, Ui(frm).ribEdit);

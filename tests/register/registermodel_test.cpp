@@ -82,16 +82,40 @@ TEST_P(RegisterModelTest, NewestFirstAndTheSwitch)
     const QModelIndex newest = model.index(0, 0);
     EXPECT_TRUE(model.hasChildren(newest));
     EXPECT_FALSE(model.hasChildren(model.index(2, 0))) << "no goods, no expand button";
-    ASSERT_EQ(model.rowCount(newest), 2);
-    EXPECT_EQ(model.data(model.index(1, TRegisterModel::g_cor_g_name, newest)).toString(),
+    // The goods level opens with its heading row, then the lines.
+    ASSERT_EQ(model.rowCount(newest), 3);
+    EXPECT_EQ(model.data(model.index(2, TRegisterModel::g_cor_g_name, newest)).toString(),
               u"goods 2"_s);
-    EXPECT_EQ(model.data(model.index(1, TRegisterModel::g_cor_g_unit_name, newest)).toString(),
+    EXPECT_EQ(model.data(model.index(2, TRegisterModel::g_cor_g_unit_name, newest)).toString(),
               u"kg (166)"_s);
     EXPECT_EQ(model.data(model.index(0, TRegisterModel::cor_cli1_id)).toString(),
               u"Exporter new"_s);
 
     model.setNewestFirst(false);
     EXPECT_EQ(numbers(model), (QStringList{u"№ old"_s, u"№ mid"_s, u"№ new"_s}));
+}
+
+TEST_P(RegisterModelTest, ColumnsAndGoodsLevelAreHeadedByTheirCaptions)
+{
+    save(u"one"_s, QDate(2024, 1, 1), 1);
+    TRegisterModel model(*test.db());
+    ASSERT_TRUE(model.open()) << qPrintable(model.lastError());
+    EXPECT_EQ(model.headerData(TRegisterModel::cor_cli2_id, Qt::Horizontal).toString(),
+              u"cor_cli2_id"_s)
+        << "a column without a caption shows its field";
+    model.setCaption(u"cor_cli2_id"_s, u"Імпортер"_s);
+    model.setCaption(u"g_cor_g_inv_num"_s, u"Інвойс"_s);
+    model.setCaption(u"GoodsLevel"_s, u"Товари"_s);
+    EXPECT_EQ(model.headerData(TRegisterModel::cor_cli2_id, Qt::Horizontal).toString(),
+              u"Імпортер"_s);
+
+    const QModelIndex heading = model.index(0, TRegisterModel::g_cor_g_inv_num, model.index(0, 0));
+    EXPECT_TRUE(TRegisterModel::isGoodsHeading(heading));
+    EXPECT_EQ(model.data(heading).toString(), u"Інвойс"_s);
+    EXPECT_EQ(model.data(heading, Qt::ToolTipRole).toString(), u"Товари"_s);
+    EXPECT_FALSE(model.flags(heading) & Qt::ItemIsSelectable);
+    EXPECT_EQ(model.data(heading, TRegisterModel::CorIdRole),
+              model.data(model.index(0, 0), TRegisterModel::CorIdRole));
 }
 
 TEST_P(RegisterModelTest, LocateReadsRowsUpToTheCertificate)
