@@ -26,7 +26,8 @@ discovery_port=$discovery
 CONF
     "$binary" -c "$SERVER_DIR/plemo-server.conf" >"$SERVER_DIR/server.log" 2>&1 &
     SERVER_PID=$!
-    for _ in $(seq 1 100); do
+    # A new database is made the register first: that takes a few seconds.
+    for _ in $(seq 1 600); do
         if grep -q "serving" "$SERVER_DIR/server.log" 2>/dev/null; then
             echo "plemo-server for the tests on 127.0.0.1:$port (discovery $discovery)"
             return 0

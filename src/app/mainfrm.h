@@ -58,6 +58,9 @@ public:
 
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
+    // The shared server named by this connection string is down: the status bar says, for
+    // as long as the program runs, that certificates saved now are not shared.
+    void ShowWorkingUnshared(const QString& connection);
     int ListRecordCount();
 
     // Ribbon handlers.
@@ -142,6 +145,7 @@ private:
     QSlider* ZoomBar = nullptr;
     QLabel* ZoomLabel = nullptr;
     QLabel* KeyStatePanel = nullptr;
+    QLabel* UnsharedPanel = nullptr; // shown only while the shared server is away
 
     // Print page controls whose values the settings keep.
     TRadioGroup* rgPrintBlank = nullptr;
@@ -183,6 +187,8 @@ private:
 
     void applyCaptionsTo(QObject* object, const QString& text, bool hint);
     void applyColumnCaptions();
+    void captionUnsharedPanel();
+    QString FUnsharedServer;
     void rebuildZoomCombo();
     void updateModeTexts();
 

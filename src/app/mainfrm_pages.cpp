@@ -1,9 +1,11 @@
 // The pages the ribbon switches, the print page's controls and the status bar.
 #include "mainfrm.h"
 
+#include "base/langtext.h"
 #include "printing/pagepreview.h"
 #include "printing/printpages.h"
 #include "settingspage.h"
+#include "storage/connectdatabase.h"
 #include "widgets/keyboardstate.h"
 #include "widgets/previewcursors.h"
 #include "widgets/radiogroup.h"
@@ -223,5 +225,25 @@ void TMainFrm::createStatusBar()
     bar->addWidget(StatusPanel0);
     bar->addWidget(StatusPanel1);
     bar->addWidget(ZoomContainer);
+    UnsharedPanel = named(new QLabel(bar), u"UnsharedPanel"_s);
+    UnsharedPanel->setStyleSheet(u"QLabel { color: #b00020; font-weight: bold; }"_s);
+    UnsharedPanel->hide();
+    bar->addPermanentWidget(UnsharedPanel);
     bar->addPermanentWidget(KeyStatePanel);
+}
+
+void TMainFrm::ShowWorkingUnshared(const QString& connection)
+{
+    FUnsharedServer = connection;
+    captionUnsharedPanel();
+    UnsharedPanel->show();
+}
+
+void TMainFrm::captionUnsharedPanel()
+{
+    if (FUnsharedServer.isEmpty())
+        return;
+    UnsharedPanel->setText(PickLangText(u"База данных этого компьютера: сертификаты не общие|"
+                                        u"База даних цього комп'ютера: сертифікати не спільні"));
+    UnsharedPanel->setToolTip(SharedServerDownText(FUnsharedServer, CurrentLanguage()));
 }

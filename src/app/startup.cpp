@@ -83,7 +83,14 @@ bool RunStartup()
     dirCommon = std::make_unique<TDirCommon>();
     mainFrm = std::make_unique<TMainFrm>();
     SetDatabaseMessageHandler(showDatabaseMessage);
-    ConnectDatabase({{CertData, DatabaseFolder}}, DatabaseFolder, true);
+    const int connected = ConnectDatabase({{CertData, DatabaseFolder}}, DatabaseFolder, true);
+    if (connected == ConnectServerNotSetUp) {
+        // Already told: the office must make the register first.
+        mainFrm.reset();
+        dirCommon.reset();
+        QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+        return false;
+    }
     // A failing patch keeps its file for the next start and is not shown.
     PatchDatabase(CertData, VersionFile);
     mainFrm->LoadMainSettings();
@@ -95,6 +102,9 @@ bool RunStartup()
         mainFrm->close();
     } else {
         finishStartup(*mainFrm);
+        if (connected == ConnectedToEmbeddedInstead)
+            mainFrm->ShowWorkingUnshared(
+                TXmlIniFile().ReadString(u"DataBaseSettings"_s, u"ServerName"_s));
         mainFrm->show();
         tellSettingsRepairs();
     }

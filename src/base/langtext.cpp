@@ -21,7 +21,12 @@ void SetCurrentLanguage(quint16 language)
 
 QString PickLangText(QStringView text)
 {
-    const int index = CurrentLanguage() == LangUkrainian ? 1 : 0;
+    return PickLangText(text, CurrentLanguage());
+}
+
+QString PickLangText(QStringView text, quint16 language)
+{
+    const int index = language == LangUkrainian ? 1 : 0;
     QString half = ExtractToken(text, u'|', index);
     return half.isEmpty() ? text.toString() : half;
 }

@@ -12,3 +12,5 @@ void SetCurrentLanguage(quint16 language);
 // The half of a "Russian|Ukrainian" text for the interface language; the whole text when
 // that half is empty.
 QString PickLangText(QStringView text);
+// The same for a given language (before the interface language is known).
+QString PickLangText(QStringView text, quint16 language);

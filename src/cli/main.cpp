@@ -14,6 +14,7 @@
 #include "storage/defaultdatabase.h"
 #include "storage/localaliasfiles.h"
 #include "storage/patchdatabase.h"
+#include "storage/shareddatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,8 @@ int usage()
              "  captions [uk|ru]               list the required-field captions\n"
              "  init-db [FOLDER]               make a new embedded database with its reference\n"
              "                                 data (default: the program's database folder)\n"
+             "  init-db --server CONNECTION    make the certificate register in a shared\n"
+             "                                 PostgreSQL database when it is missing\n"
              "  patch-db [FILE]                apply a structure file (default: version.xml in\n"
              "                                 the database folder, removed once applied)\n"
              "  list                           print the certificate register, newest first\n"
@@ -103,9 +106,25 @@ int captionsCommand(const QStringList& args)
     return 0;
 }
 
+// The office's shared database made the register, as plemo-server does at its start.
+int initSharedDbCommand(const QString& connection)
+{
+    QString error;
+    const auto db = TDbDatabase::OpenPostgres(connection, &error);
+    const auto tell = [](const QString& line) { out() << line << '\n'; };
+    if (!db || !PrepareSharedDatabase(*db, QString(), tell, &error)) {
+        err() << "plemoctl: " << error << '\n';
+        return 1;
+    }
+    out() << SharedServerDisplayName(connection) << ": the certificate register is ready\n";
+    return 0;
+}
+
 int initDbCommand(const QStringList& args)
 {
-    if (args.size() > 1)
+    if (args.size() == 2 && args[0] == u"--server"_s)
+        return initSharedDbCommand(args[1]);
+    if (args.size() > 1 || args.value(0).startsWith(u"--"_s))
         return usage();
     const QString folder = args.isEmpty() ? DatabaseFolderPath() : QDir(args[0]).absolutePath();
     const QString file = EmbeddedDatabaseFile(folder);
@@ -113,7 +132,7 @@ int initDbCommand(const QStringList& args)
         // One left half-made by an earlier version is completed below.
         QString error;
         const auto existing = TDbDatabase::OpenSqlite(file, &error);
-        if (!existing || IsCompleteEmbeddedDatabase(*existing)) {
+        if (!existing || HasCertificateRegister(*existing)) {
             err() << "plemoctl: " << file << " already exists\n";
             return 1;
         }

@@ -6,6 +6,7 @@
 #include "remotefs/rfswire.h"
 #include "serverconfig.h"
 #include "storage/dbdatabase.h"
+#include "storage/shareddatabase.h"
 #include "storage/sharedserver.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,13 @@ int main(int argc, char** argv)
     QString error;
     auto db = TDbDatabase::OpenPostgres(config.database, &error);
     if (!db) {
+        logLine(u"plemo-server: database: "_s + error);
+        return 1;
+    }
+    // A new office database becomes the register here; a structure file dropped into the
+    // folder is applied before any client is served.
+    const auto logSetup = [](const QString& line) { logLine(u"plemo-server: "_s + line); };
+    if (!PrepareSharedDatabase(*db, config.folder, logSetup, &error)) {
         logLine(u"plemo-server: database: "_s + error);
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "certdata.h"
 
+#include "base/langtext.h"
 #include "base/programfolder.h"
 #include "base/xmlinifile.h"
 #include "connectdatabase.h"
@@ -11,7 +12,14 @@ std::unique_ptr<TDbDatabase> OpenCertData(QString* error)
 {
     const TXmlIniFile ini;
     const QString server = ini.ReadString(u"DataBaseSettings"_s, u"ServerName"_s);
-    if (!server.isEmpty())
-        return TDbDatabase::OpenPostgres(server, error, SharedServerConnectTimeout(ini));
+    if (!server.isEmpty()) {
+        auto db = TDbDatabase::OpenPostgres(server, error, SharedServerConnectTimeout(ini));
+        if (db && !HasCertificateRegister(*db)) {
+            if (error)
+                *error = SharedServerNotSetUpText(server, CurrentLanguage());
+            db.reset();
+        }
+        return db;
+    }
     return OpenEmbeddedDatabase(DatabaseFolderPath(), error);
 }

@@ -5,6 +5,7 @@
 #include "base/xmlinifile.h"
 #include "dmremote.h"
 #include "serverdiscovery.h"
+#include "shareddatabase.h"
 #include "sharedserver.h"
 
 #include <QFileInfo>
@@ -146,6 +147,27 @@ int TestAliases(TdmRemote& remote, const TAliasList& aliases)
     return 0;
 }
 
+QString SharedServerDownText(const QString& connection, quint16 language)
+{
+    return PickLangText(u"Сервер базы данных %1 недоступен. Работа продолжается с базой данных "
+                        u"этого компьютера: сертификаты, сохранённые сейчас, остаются на нём и "
+                        u"не видны другим пользователям.|Сервер бази даних %1 недоступний. "
+                        u"Робота триває з базою даних цього комп'ютера: сертифікати, збережені "
+                        u"зараз, залишаються на ньому й не видимі іншим користувачам."_s,
+                        language)
+        .arg(SharedServerDisplayName(connection));
+}
+
+QString SharedServerNotSetUpText(const QString& connection, quint16 language)
+{
+    return PickLangText(u"Сервер базы данных %1 не содержит реестра сертификатов: запустите "
+                        u"plemo-server или выполните plemoctl init-db --server.|Сервер бази "
+                        u"даних %1 не містить реєстру сертифікатів: запустіть plemo-server або "
+                        u"виконайте plemoctl init-db --server."_s,
+                        language)
+        .arg(SharedServerDisplayName(connection));
+}
+
 int ConnectDatabase(const TAliasList& aliases, const QString& /*path*/, bool showMessageOn)
 {
     TXmlIniFile ini;
@@ -184,6 +206,12 @@ int ConnectDatabase(const TAliasList& aliases, const QString& /*path*/, bool sho
 
     if (TestAliases(client, aliases) != 0) {
         mark = true;
+        if (remote && client.FServerWithoutRegister) {
+            if (showMessageOn)
+                showMessage(QFileInfo(ProgramFilePath()).completeBaseName(),
+                            SharedServerNotSetUpText(serverName, quint16(locale)));
+            return ConnectServerNotSetUp;
+        }
         if (remote) {
             transport = -1;
             if (connectLocal() && TestAliases(client, aliases) == 0) {
@@ -211,6 +239,13 @@ int ConnectDatabase(const TAliasList& aliases, const QString& /*path*/, bool sho
                                                 : u"Не установлена связь с базой данных"_s);
         }
         return ConnectFailed;
+    }
+    if (result == ConnectedToEmbeddedInstead) {
+        // The server stays named: it is tried again at the next start.
+        if (showMessageOn)
+            showMessage(QFileInfo(ProgramFilePath()).completeBaseName(),
+                        SharedServerDownText(serverName, quint16(locale)));
+        return result;
     }
     if (mark) {
         if (remote && serverName != AppServerName)

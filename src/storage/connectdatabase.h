@@ -15,11 +15,21 @@ class TXmlIniFile;
 inline constexpr int ConnectFailed = -1;
 inline constexpr int ConnectedAsConfigured = 0;
 inline constexpr int ConnectedToEmbeddedInstead = 3;
+// The shared server answered but holds no certificate register: a set-up error, told.
+inline constexpr int ConnectServerNotSetUp = -2;
 
 // Connects the client session to the database the settings name, falling back from a
 // remote server that is down to the embedded server and from an embedded server that
 // cannot start to the servers found on the network; records the outcome in the settings.
+// A fallback from the shared server keeps its name in the settings, so the next start tries
+// it again, and is told (certificates saved now are not shared). A shared server without the
+// certificate register is never fallen back from.
 int ConnectDatabase(const TAliasList& aliases, const QString& path, bool showMessage);
+
+// What the user is told when the shared server named by a connection string is down and the
+// embedded database is used instead; and when it holds no certificate register.
+QString SharedServerDownText(const QString& connection, quint16 language);
+QString SharedServerNotSetUpText(const QString& connection, quint16 language);
 
 // Seconds a shared server may take to answer a connection ("DataBaseSettings" /
 // "ConnectTimeout", 5 when absent or not positive).

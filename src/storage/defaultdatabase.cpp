@@ -189,7 +189,7 @@ QString EmbeddedDatabaseFile(const QString& databaseFolder)
     return databaseFolder + u"/certdata.db"_s;
 }
 
-bool IsCompleteEmbeddedDatabase(TDbDatabase& db)
+bool HasCertificateRegister(TDbDatabase& db)
 {
     return db.tableExists(u"cert"_s);
 }
@@ -202,7 +202,7 @@ std::unique_ptr<TDbDatabase> OpenEmbeddedDatabase(const QString& databaseFolder,
         return nullptr;
     auto db = TDbDatabase::OpenSqlite(file, error);
     // Earlier versions built the file in place: one stopped half-way is finished now.
-    if (db && !IsCompleteEmbeddedDatabase(*db) && !FillDefaultDatabase(*db, error))
+    if (db && !HasCertificateRegister(*db) && !FillDefaultDatabase(*db, error))
         db.reset();
     return db;
 }

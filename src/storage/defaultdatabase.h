@@ -14,8 +14,8 @@ QString EmbeddedDatabaseFile(const QString& databaseFolder);
 // completed.
 std::unique_ptr<TDbDatabase> OpenEmbeddedDatabase(const QString& databaseFolder, QString* error);
 
-// True when the database holds the certificate tables.
-bool IsCompleteEmbeddedDatabase(TDbDatabase& db);
+// True when the database holds the certificate tables (either engine).
+bool HasCertificateRegister(TDbDatabase& db);
 
 // Creates the tables that are missing and fills the reference tables that are empty with
 // the data the program ships (countries, units of measure, customs offices, document

@@ -90,6 +90,7 @@ bool TdmRemote::connectLocal()
 // when it holds the certificate tables.
 bool TdmRemote::connectRemote()
 {
+    FServerWithoutRegister = false;
     auto db = TDbDatabase::OpenPostgres(FServerName, &FLastError, FConnectTimeout);
     if (!db)
         return false;
@@ -99,6 +100,7 @@ bool TdmRemote::connectRemote()
     if (db->tableExists(u"cert"_s))
         FAliasNames << CertDataAlias;
     if (FAliasNames.isEmpty()) {
+        FServerWithoutRegister = true;
         FLastError = u"the server offers no database"_s;
         return false;
     }

@@ -55,6 +55,8 @@ public:
     bool FConnected = false;
     bool FStartImmediate = false;
     int FConnectTimeout = TDbDatabase::DefaultConnectTimeout; // seconds, shared server
+    // The last shared server tried answered but holds no certificate register.
+    bool FServerWithoutRegister = false;
     QStringList FAliasNames;
     QString FDefaultAliasName;
 

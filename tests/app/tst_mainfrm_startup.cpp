@@ -11,8 +11,10 @@
 #include "settings/mailparams.h"
 #include "storage/connectdatabase.h"
 #include "storage/dbdatabase.h"
+#include "storage/dbquery.h"
 #include "storage/defaultdatabase.h"
 #include "support/modalhelper.h"
+#include "support/testdatabase.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
@@ -161,6 +163,61 @@ private Q_SLOTS:
         SetServerDiscovery({});
         // The way out still wrote the settings.
         QVERIFY(sectionLines(u"main"_s).contains(u"PrintBlank=3"_s));
+    }
+
+    void sharedServerDownStartsOnThisComputerAndSaysSo()
+    {
+        TFrameTestHome home;
+        const QString server = u"host=127.0.0.1 port=1 dbname=office user=anna password=pw"_s;
+        {
+            TXmlIniFile ini;
+            ini.WriteString(u"DataBaseSettings"_s, u"ServerName"_s, server);
+            ini.WriteInteger(u"DataBaseSettings"_s, u"Transport"_s, 1);
+        }
+        QString shown;
+        WhenModalShown<TMessageBoxDlg>(
+            [&](TMessageBoxDlg* dialog) {
+                shown = dialog->MessageLabel->text();
+                QTest::mouseClick(dialog->btn1, Qt::LeftButton);
+            },
+            6000);
+        QVERIFY(StartProgram());
+        QVERIFY2(shown.startsWith(u"Сервер бази даних office @ 127.0.0.1:1 недоступний"_s),
+                 qPrintable(shown));
+        // The status bar keeps saying it while the program runs.
+        auto* panel = MainFrm()->findChild<QLabel*>(u"UnsharedPanel"_s);
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->text(), u"База даних цього комп'ютера: сертифікати не спільні"_s);
+        QCOMPARE(panel->toolTip(), shown);
+        QVERIFY(QFile::exists(EmbeddedDatabaseFile(DatabaseFolderPath())));
+        StopProgram();
+        QCOMPARE(TXmlIniFile().ReadString(u"DataBaseSettings"_s, u"ServerName"_s), server);
+    }
+
+    void sharedServerWithoutTheRegisterIsASetUpError()
+    {
+        TestDatabase empty(TEngine::PostgreSQL);
+        QVERIFY2(empty.db(), qPrintable(empty.error()));
+        TDbQuery query(*empty.db());
+        QVERIFY(query.exec(u"SELECT current_database() AS name"_s, {}) && query.next());
+        const QString server = qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s +
+                               query.value(u"name"_s).toString();
+        TFrameTestHome home;
+        TXmlIniFile().WriteString(u"DataBaseSettings"_s, u"ServerName"_s, server);
+        QString shown;
+        WhenModalShown<TMessageBoxDlg>(
+            [&](TMessageBoxDlg* dialog) {
+                shown = dialog->MessageLabel->text();
+                QTest::mouseClick(dialog->btn1, Qt::LeftButton);
+            },
+            6000);
+        QVERIFY(!StartProgram());
+        QVERIFY2(shown.contains(u"не містить реєстру сертифікатів: запустіть plemo-server або "
+                                u"виконайте plemoctl init-db --server"_s),
+                 qPrintable(shown));
+        QVERIFY(!QFile::exists(EmbeddedDatabaseFile(DatabaseFolderPath())));
+        StopProgram();
+        QCOMPARE(TXmlIniFile().ReadString(u"DataBaseSettings"_s, u"ServerName"_s), server);
     }
 
     void unreadableSettingsFileIsKeptAndTheUserTold()

@@ -54,9 +54,8 @@ protected:
         QString error;
         auto db = TDbDatabase::OpenPostgres(shared(), &error);
         ASSERT_TRUE(db) << qPrintable(error);
-        if (!db->tableExists(u"cert"_s)) {
-            ASSERT_TRUE(FillDefaultDatabase(*db, &error)) << qPrintable(error);
-        }
+        // Made by plemo-server at its start on the new database.
+        ASSERT_TRUE(HasCertificateRegister(*db));
     }
 
     void TearDown() override

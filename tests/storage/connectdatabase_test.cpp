@@ -137,14 +137,23 @@ TEST_F(ConnectDatabaseTest, UnusableSocketFallsBackToTcpThenDirectCalls)
     EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"2"_s);
 }
 
-TEST_F(ConnectDatabaseTest, RemoteServerDownFallsBackToEmbedded)
+TEST_F(ConnectDatabaseTest, RemoteServerDownFallsBackToEmbeddedAndSaysSo)
 {
-    writeSettings(u"host=127.0.0.1 port=1 user=nobody dbname=none connect_timeout=5"_s, 1);
-    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedToEmbeddedInstead);
+    const QString server = u"host=127.0.0.1 port=1 user=nobody password=secret dbname=none"_s;
+    writeSettings(server, 1);
+    QStringList told;
+    SetDatabaseMessageHandler([&](const QString&, const QString& text) { told << text; });
+    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, true), ConnectedToEmbeddedInstead);
     EXPECT_EQ(dmRemote().FServerType, 0);
-    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"ServerName"_s), u"<none>"_s);
-    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"0"_s);
     EXPECT_TRUE(IsExistsTable(u"cert"_s));
+    // The next start tries the server again.
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"ServerName"_s), server);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"Transport"_s), u"1"_s);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().startsWith(u"Сервер бази даних none @ 127.0.0.1:1 недоступний"_s))
+        << qPrintable(told.first());
+    EXPECT_TRUE(told.first().contains(u"не видимі іншим користувачам"_s));
+    EXPECT_FALSE(told.first().contains(u"secret"_s));
 }
 
 TEST_F(ConnectDatabaseTest, SharedServerWithAndWithoutTheCertificateDatabase)
@@ -159,9 +168,18 @@ TEST_F(ConnectDatabaseTest, SharedServerWithAndWithoutTheCertificateDatabase)
     }
     const QString connection = qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s + name;
 
-    // Without the certificate tables the server offers no CertData: the embedded one is used.
+    // A server without the certificate tables is not set up: said, and no private database
+    // takes its place.
     writeSettings(connection, 2);
-    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedToEmbeddedInstead);
+    QString told;
+    SetDatabaseMessageHandler([&](const QString&, const QString& text) { told = text; });
+    EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, true), ConnectServerNotSetUp);
+    EXPECT_FALSE(EmbeddedServer());
+    EXPECT_FALSE(dmRemote().GetActive());
+    EXPECT_TRUE(told.contains(u"не містить реєстру сертифікатів: запустіть plemo-server або "
+                              u"виконайте plemoctl init-db --server"_s))
+        << qPrintable(told);
+    EXPECT_EQ(setting(u"DataBaseSettings"_s, u"ServerName"_s), connection);
     TearDown();
     SetUp();
 

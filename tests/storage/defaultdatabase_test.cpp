@@ -195,5 +195,5 @@ TEST(EmbeddedDatabase, NewFileAppearsOnlyComplete)
     EXPECT_TRUE(files.contains(u"certdata.db"_s)) << qPrintable(files.join(u' '));
     for (const QString& name : files)
         EXPECT_FALSE(name.startsWith(u"certdata.db.new"_s)) << qPrintable(name);
-    EXPECT_TRUE(IsCompleteEmbeddedDatabase(*db));
+    EXPECT_TRUE(HasCertificateRegister(*db));
 }

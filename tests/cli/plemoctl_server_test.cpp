@@ -1,0 +1,69 @@
+#include "storage/dbquery.h"
+#include "storage/defaultdatabase.h"
+#include "support/testdatabase.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct CtlResult
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+CtlResult plemoctl(const QString& home, const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PLEMO_HOME"_s, home);
+    process.setProcessEnvironment(env);
+    process.start(QString::fromUtf8(PLEMOCTL_PATH), args);
+    process.waitForFinished(120000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+// An office's new database, made the register by hand and then used by a workstation.
+TEST(PlemoctlServer, InitDbMakesTheSharedRegisterAWorkstationThenUses)
+{
+    TestDatabase shared(TEngine::PostgreSQL);
+    ASSERT_TRUE(shared.db()) << qPrintable(shared.error());
+    TDbQuery query(*shared.db());
+    ASSERT_TRUE(query.exec(u"SELECT current_database() AS name"_s, {}) && query.next());
+    const QString connection =
+        qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s + query.value(u"name"_s).toString();
+
+    QTemporaryDir workstation;
+    ASSERT_EQ(plemoctl(workstation.path(),
+                       {u"setting"_s, u"set"_s, u"DataBaseSettings"_s, u"ServerName"_s, connection})
+                  .status,
+              0);
+    const CtlResult early = plemoctl(workstation.path(), {u"list"_s});
+    EXPECT_EQ(early.status, 1);
+    EXPECT_TRUE(early.err.contains(u"plemoctl init-db --server"_s)) << qPrintable(early.err);
+
+    const CtlResult made = plemoctl(workstation.path(), {u"init-db"_s, u"--server"_s, connection});
+    ASSERT_EQ(made.status, 0) << qPrintable(made.err);
+    EXPECT_TRUE(made.out.contains(u"made the certificate register"_s)) << qPrintable(made.out);
+    EXPECT_TRUE(HasCertificateRegister(*shared.db()));
+
+    const CtlResult again = plemoctl(workstation.path(), {u"init-db"_s, u"--server"_s, connection});
+    EXPECT_EQ(again.status, 0) << qPrintable(again.err);
+    EXPECT_FALSE(again.out.contains(u"made the certificate register"_s));
+    EXPECT_TRUE(again.out.contains(u"the certificate register is ready"_s));
+
+    const CtlResult listed = plemoctl(workstation.path(), {u"list"_s});
+    EXPECT_EQ(listed.status, 0) << qPrintable(listed.err);
+    EXPECT_TRUE(listed.out.startsWith(u"cor_id"_s)) << qPrintable(listed.out);
+
+    EXPECT_EQ(plemoctl(workstation.path(), {u"init-db"_s, u"--server"_s}).status, 2);
+}
