@@ -411,11 +411,6 @@ void TfrmCertDocuments::closeEvent(QCloseEvent* event)
         // Leaving the cell posts an edit still open, as a click elsewhere would.
         Grid->setCurrentItem(nullptr);
         QList<TDocsRow> current = rows();
-        // An untouched new row is dropped.
-        current.removeIf([](const TDocsRow& row) {
-            return row.docKey < 0 && row.code.isEmpty() && row.number.isEmpty() &&
-                   !row.date.isValid() && row.images.isEmpty();
-        });
         const bool changed = ApplyDocsRows(FList, current);
         if (FOpener) {
             SendWindowMessage(FOpener, WM_LISTREADY, this, 1, 0);
