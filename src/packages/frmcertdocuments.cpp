@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
@@ -93,6 +94,10 @@ public:
             editor->addAction(editor->style()->standardIcon(QStyle::SP_FileDialogContentsView),
                               QLineEdit::TrailingPosition);
         button->setObjectName(u"btnDocCode"_s);
+        // The key of a button cell, for those who keep their hands on the keyboard.
+        button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        button->setShortcutContext(Qt::WidgetShortcut);
+        button->setToolTip(PickLangText(u"Коды документов|Коди документів"));
         const int serial = index.data(SerialRole).toInt();
         QObject::connect(button, &QAction::triggered, editor,
                          [open = FOpenPicker, serial, editor] { open(serial, editor); });

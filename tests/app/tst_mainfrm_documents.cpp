@@ -223,6 +223,49 @@ private Q_SLOTS:
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs"_s), 1);
     }
 
+    void codeButtonAnswersCtrlEnterAndAClosedPickerChangesNothing()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        QTreeWidgetItem* row = window->Grid->currentItem();
+        QVERIFY(row);
+        row->setText(0, u"380"_s);
+        window->Grid->setFocus();
+        QTest::keyClick(window->Grid, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = window->Grid->findChild<QLineEdit*>(u"edDocCode"_s)));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QPointer<TfrmFreeInfo> picker;
+        QTRY_VERIFY((picker = openPicker()));
+        QCOMPARE(picker->FInitStrParam, u"380"_s);
+        picker->actClose->trigger();
+        QTRY_VERIFY(picker.isNull());
+        QCOMPARE(row->text(0), u"380"_s);
+        window->close();
+    }
+
+    void codeStillBeingTypedAtClosingIsKept()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        window->Grid->setFocus();
+        QTest::keyClick(window->Grid, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = window->Grid->findChild<QLineEdit*>(u"edDocCode"_s)));
+        QTest::keyClicks(editor, u"861"_s);
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        QTRY_VERIFY(frm->CertificateChanged());
+        saveCertificate();
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE doc_code = '861'"_s), 1);
+    }
+
     void settingsAreKeptFromOneOpeningToTheNext()
     {
         QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
