@@ -87,6 +87,11 @@ QList<TDocsRow> DocsRowsOf(const TImfxImageDocuments& list)
 
 bool ApplyDocsRows(TImfxImageDocuments& list, QList<TDocsRow>& rows)
 {
+    // A row added and left blank is a cancelled insert, not a document.
+    rows.removeIf([](const TDocsRow& row) {
+        return row.docKey < 0 && row.code.isEmpty() && row.number.isEmpty() &&
+               !row.date.isValid() && row.images.isEmpty();
+    });
     bool changed = false;
     const bool wasEmpty = list.docs().isEmpty();
     for (TImfxImageDoc& doc : list.docs())

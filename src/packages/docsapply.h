@@ -22,7 +22,7 @@ struct TDocsRow
 QList<TDocsRow> DocsRowsOf(const TImfxImageDocuments& list);
 
 // Takes the window's rows into the list at closing; new documents get a temporary identity,
-// written into their rows too. True when anything changed.
+// written into their rows too, and blank new rows are dropped. True when anything changed.
 bool ApplyDocsRows(TImfxImageDocuments& list, QList<TDocsRow>& rows);
 
 // The text for the certificate's documents field: "1. number від date p." per row.

@@ -1,10 +1,14 @@
 #include "frmcertdocuments.h"
 
+#include "base/docszoom.h"
 #include "base/langtext.h"
 #include "base/shortdate.h"
 #include "base/windowmessages.h"
 #include "imfximagedocuments.h"
+#include "refdata/dirresult.h"
+#include "refdata/freedir.h"
 #include "widgets/filechoice.h"
+#include "widgets/formsettings.h"
 #include "widgets/messageboxdlg.h"
 
 #include <QAction>
@@ -12,10 +16,17 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +42,11 @@ enum Column
 };
 constexpr int KeyRole = Qt::UserRole + 1;
 constexpr int TempRole = Qt::UserRole + 2;
+// Identifies a document row while a picker is open for it; rows may be deleted meanwhile.
+constexpr int SerialRole = Qt::UserRole + 3;
+// The directory of document kinds.
+constexpr int DocKindsDir = 900;
+constexpr int MaxColumnWidth = 4000;
 
 QPointer<TfrmCertDocuments> openWindow;
 
@@ -47,6 +63,50 @@ bool isDocumentRow(const QTreeWidgetItem* item)
 {
     return item && !item->parent();
 }
+
+QString digitsOf(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
+// The code cell: digits only, with a button that opens the directory of document kinds.
+class TDocCodeDelegate : public QStyledItemDelegate
+{
+public:
+    using TOpenPicker = std::function<void(int rowSerial, QLineEdit* editor)>;
+
+    TDocCodeDelegate(QObject* parent, TOpenPicker openPicker)
+        : QStyledItemDelegate(parent), FOpenPicker(std::move(openPicker))
+    {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(u"edDocCode"_s);
+        editor->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,5}"_s), editor));
+        QAction* button =
+            editor->addAction(editor->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                              QLineEdit::TrailingPosition);
+        button->setObjectName(u"btnDocCode"_s);
+        // The key of a button cell, for those who keep their hands on the keyboard.
+        button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        button->setShortcutContext(Qt::WidgetShortcut);
+        button->setToolTip(PickLangText(u"Коды документов|Коди документів"));
+        const int serial = index.data(SerialRole).toInt();
+        QObject::connect(button, &QAction::triggered, editor,
+                         [open = FOpenPicker, serial, editor] { open(serial, editor); });
+        return editor;
+    }
+
+private:
+    TOpenPicker FOpenPicker;
+};
 
 } // namespace
 
@@ -91,9 +151,51 @@ TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener,
                            PickLangText(u"Размер, Мб|Розмір, Мб")});
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
+    Grid->setItemDelegateForColumn(
+        colCode, new TDocCodeDelegate(Grid, [this](int serial, QLineEdit* editor) {
+            openCodePicker(serial, editor);
+        }));
     layout->addWidget(Grid);
     resize(760, 420);
+    loadUserSettings();
     fill();
+}
+
+QString TfrmCertDocuments::SettingsSection(bool anchored)
+{
+    return u"frmcertdocuments"_s + (anchored ? u"1"_s : u"0"_s);
+}
+
+void TfrmCertDocuments::loadUserSettings()
+{
+    FLastFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    for (const QString& line : LoadFormSettings(this, SettingsSection(), false)) {
+        const qsizetype equals = line.indexOf(u'=');
+        const QString name = line.left(equals);
+        const QString value = line.mid(equals + 1);
+        if (name == u"images") {
+            FLastFolder = value;
+        } else if (name == u"widths") {
+            const QStringList widths = value.split(u',');
+            for (int column = 0; column < widths.size() && column < Grid->columnCount(); ++column) {
+                const int width = widths[column].toInt();
+                if (width > 0 && width <= MaxColumnWidth)
+                    Grid->setColumnWidth(column, width);
+            }
+        } else {
+            FKeptSettings << line;
+        }
+    }
+}
+
+void TfrmCertDocuments::saveUserSettings()
+{
+    QStringList widths;
+    for (int column = 0; column < Grid->columnCount(); ++column)
+        widths << QString::number(Grid->columnWidth(column));
+    QStringList lines = FKeptSettings;
+    lines << u"images="_s + FLastFolder << u"widths="_s + widths.join(u',');
+    SaveFormSettings(this, SettingsSection(), lines, true);
 }
 
 void TfrmCertDocuments::fill()
@@ -115,6 +217,7 @@ QTreeWidgetItem* TfrmCertDocuments::addDocumentRow(const TDocsRow& row)
     item->setText(colDate, row.date.isValid() ? ShortDateText(row.date) : QString());
     item->setData(colCode, KeyRole, row.docKey);
     item->setData(colCode, TempRole, row.tempId);
+    item->setData(colCode, SerialRole, ++FNextSerial);
     for (const QString& path : row.images)
         addImageRow(item, path);
     return item;
@@ -137,9 +240,7 @@ QList<TDocsRow> TfrmCertDocuments::rows() const
         row.docKey = item->data(colCode, KeyRole).toLongLong();
         row.tempId = item->data(colCode, TempRole).toInt();
         // Only digits make a document code.
-        for (const QChar c : item->text(colCode))
-            if (c.isDigit())
-                row.code += c;
+        row.code = digitsOf(item->text(colCode));
         row.number = item->text(colNumber).trimmed();
         row.date = ReadShortDate(item->text(colDate).trimmed()).value_or(QDate());
         for (int j = 0; j < item->childCount(); ++j)
@@ -253,6 +354,54 @@ void TfrmCertDocuments::viewImage()
                    PickLangText(u"Внимание|Увага"), 0, false, MB_OK | MB_ICONSTOP);
 }
 
+void TfrmCertDocuments::openCodePicker(int rowSerial, QLineEdit* editor)
+{
+    const QTreeWidgetItem* row = documentRowBySerial(rowSerial);
+    if (!row)
+        return;
+    FPickerRow = rowSerial;
+    FPickerEditor = editor;
+    const QString search = (editor ? editor->text() : row->text(colCode)).trimmed();
+    OpenFreeDir(DocsZoom(), DocKindsDir, this, search, TDirFilter::validOn(QDate::currentDate()));
+}
+
+void TfrmCertDocuments::takeCodePicked(const QString& resultXml)
+{
+    const std::vector<TDirResultRecord> records = ReadDirResult(resultXml);
+    QTreeWidgetItem* row = documentRowBySerial(FPickerRow);
+    FPickerRow = 0;
+    if (records.empty() || !row)
+        return;
+    const QString code = digitsOf(records.front().value(u"CODE"));
+    if (code.isEmpty())
+        return;
+    row->setText(colCode, code);
+    row->setToolTip(colCode, records.front().value(u"NAME"));
+    // An editor still open on the cell would write its old text back when it closes.
+    if (FPickerEditor)
+        FPickerEditor->setText(code);
+    Grid->setCurrentItem(row, colCode);
+}
+
+QTreeWidgetItem* TfrmCertDocuments::documentRowBySerial(int serial) const
+{
+    for (int i = 0; serial > 0 && i < Grid->topLevelItemCount(); ++i)
+        if (Grid->topLevelItem(i)->data(colCode, SerialRole).toInt() == serial)
+            return Grid->topLevelItem(i);
+    return nullptr;
+}
+
+bool TfrmCertDocuments::event(QEvent* event)
+{
+    if (event->type() == QEvent::Type(WM_DIRRESULT)) {
+        const auto* message = static_cast<TWindowMessage*>(event);
+        if (message->wParam == DocKindsDir)
+            takeCodePicked(message->text);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TfrmCertDocuments::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -264,20 +413,16 @@ void TfrmCertDocuments::closeEvent(QCloseEvent* event)
 {
     if (!FApplied) {
         FApplied = true;
-        if (Grid->currentItem())
-            Grid->closePersistentEditor(Grid->currentItem(), Grid->currentColumn());
+        // Leaving the cell posts an edit still open, as a click elsewhere would.
+        Grid->setCurrentItem(nullptr);
         QList<TDocsRow> current = rows();
-        // An untouched new row is dropped.
-        current.removeIf([](const TDocsRow& row) {
-            return row.docKey < 0 && row.code.isEmpty() && row.number.isEmpty() &&
-                   !row.date.isValid() && row.images.isEmpty();
-        });
         const bool changed = ApplyDocsRows(FList, current);
         if (FOpener) {
             SendWindowMessage(FOpener, WM_LISTREADY, this, 1, 0);
             if (changed)
                 PostWindowMessage(FOpener, WM_DOCSCHANGED, nullptr, 1, 0);
         }
+        saveUserSettings();
     }
     event->accept();
 }

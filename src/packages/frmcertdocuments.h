@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QAction;
+class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TImfxImageDocuments;
@@ -30,7 +31,11 @@ public:
     QAction* btnDescription;
     QAction* btnView;
 
+    // The settings section: the form name, then "1" when opened at an anchor point.
+    static QString SettingsSection(bool anchored = false);
+
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -45,10 +50,19 @@ private:
     void deleteImages();
     void sendDescription();
     void viewImage();
+    void openCodePicker(int rowSerial, QLineEdit* editor);
+    void takeCodePicked(const QString& resultXml);
+    QTreeWidgetItem* documentRowBySerial(int serial) const;
+    void loadUserSettings();
+    void saveUserSettings();
 
     TImfxImageDocuments& FList;
     QPointer<QObject> FOpener;
     QString FLastFolder;
+    QStringList FKeptSettings; // stored lines this window does not use, written back as read
+    int FNextSerial = 0;
+    int FPickerRow = 0; // serial of the document row whose code the open picker fills
+    QPointer<QLineEdit> FPickerEditor;
     bool FApplied = false;
 };
 

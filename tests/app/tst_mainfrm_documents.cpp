@@ -1,16 +1,19 @@
-#include "frametestenv.h"
 #include "packages/frmcertdocuments.h"
-#include "storage/dbdatabase.h"
-#include "widgets/filechoice.h"
-#include "widgets/showerrors.h"
+#include "packages/imfximport.h"
+#include "programfixture.h"
+#include "refdata/freedirform.h"
+#include "refdata/freedirmodel.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,21 +25,55 @@ class TestMainFrmDocuments : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFrameTestHome> home;
+    TStartedProgram program;
     TMainFrm* frm = nullptr;
 
-    qint64 count(const QString& sql)
-    {
-        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
-        return db ? db->selectValue(sql, {}).value_or(QVariant(-1)).toLongLong() : -1;
-    }
+    static qint64 count(const QString& sql) { return TStartedProgram::count(sql); }
 
     QString scanFile(const QString& name)
     {
         QImage image(16, 12, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
-        const QString path = home->path() + u"/"_s + name;
-        return image.save(path) ? path : QString();
+        const QString path = program.path() + u"/"_s + name;
+        return QDir().mkpath(QFileInfo(path).path()) && image.save(path) ? path : QString();
+    }
+
+    // Saves the certificate in the editor although boxes are still empty.
+    void saveCertificate()
+    {
+        TfrmShowErrors::SetNextAnswer(true);
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnSave"_s), Qt::LeftButton);
+    }
+
+    // The centre of a cell of a document row, where a user points.
+    static QPoint cellCentre(QTreeWidget* grid, QTreeWidgetItem* row, int column)
+    {
+        const QRect rowRect = grid->visualItemRect(row);
+        const int left = grid->header()->sectionViewportPosition(column);
+        return {left + grid->columnWidth(column) / 2, rowRect.center().y()};
+    }
+
+    // The directory picker on screen, if any.
+    static TfrmFreeInfo* openPicker()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* picker = qobject_cast<TfrmFreeInfo*>(window); picker && picker->isVisible())
+                return picker;
+        return nullptr;
+    }
+
+    // The record of the picker whose column holds the text; -1 when none does.
+    static int pickerRecord(TfrmFreeInfo* picker, const QString& field, const QString& text)
+    {
+        const auto& columns = picker->model()->definition().columns;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].fieldName.compare(field, Qt::CaseInsensitive) != 0)
+                continue;
+            for (int r = 0; r < picker->model()->recordCount(); ++r)
+                if (picker->model()->text(r, int(c)) == text)
+                    return r;
+        }
+        return -1;
     }
 
     // Presses a command of the window's bar.
@@ -55,18 +92,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TFrameTestHome>();
-        QVERIFY(StartProgram());
-        frm = MainFrm();
+        QVERIFY(program.start());
+        frm = program.frm;
     }
 
-    void cleanup()
-    {
-        SetNextFileChoice(std::nullopt);
-        TfrmShowErrors::SetNextAnswer(std::nullopt);
-        StopProgram();
-        home.reset();
-    }
+    void cleanup() { program.stop(); }
 
     void scanAddedFromAFileIsStoredWithTheCertificate()
     {
@@ -97,8 +127,7 @@ private Q_SLOTS:
         window->close();
         QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
         QTRY_VERIFY(frm->CertificateChanged());
-        TfrmShowErrors::SetNextAnswer(true); // save although boxes are still empty
-        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnSave"_s), Qt::LeftButton);
+        saveCertificate();
         QVERIFY(!frm->CertificateChanged());
 
         const qint64 corId = Ui(frm).CertPage->corId();
@@ -119,8 +148,7 @@ private Q_SLOTS:
         press(window, window->btnDeleteImage);
         window->close();
         QTRY_VERIFY(frm->CertificateChanged());
-        TfrmShowErrors::SetNextAnswer(true);
-        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnSave"_s), Qt::LeftButton);
+        saveCertificate();
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert_img WHERE cor_id = %1"_s.arg(corId)), 0);
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE cor_id = %1"_s.arg(corId)), 1);
     }
@@ -135,6 +163,140 @@ private Q_SLOTS:
         QCOMPARE(frm->findChildren<TfrmCertDocuments*>().size(), 1);
         ClickRibbonButton(frm, u"btnAddImages"_s);
         QCOMPARE(frm->findChildren<TfrmCertDocuments*>().size(), 1);
+    }
+
+    void codeCellPicksFromTheDocumentKinds()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        QTreeWidgetItem* row = window->Grid->currentItem();
+        QVERIFY(row);
+        row->setText(1, u"CARNET 7"_s);
+
+        // A double-click edits the code; letters are not taken, and the button opens the
+        // directory searching for what was typed.
+        const QPoint codeCell = cellCentre(window->Grid, row, 0);
+        QTest::mouseClick(window->Grid->viewport(), Qt::LeftButton, {}, codeCell);
+        QTest::mouseDClick(window->Grid->viewport(), Qt::LeftButton, {}, codeCell);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = window->Grid->findChild<QLineEdit*>(u"edDocCode"_s)));
+        QTest::keyClicks(editor, u"x12"_s);
+        QCOMPARE(editor->text(), u"12"_s);
+        auto* button = Part<QAction>(editor, u"btnDocCode"_s);
+        QToolButton* buttonWidget = nullptr;
+        for (QToolButton* candidate : editor->findChildren<QToolButton*>())
+            if (candidate->defaultAction() == button)
+                buttonWidget = candidate;
+        QVERIFY(buttonWidget);
+        QTest::mouseClick(buttonWidget, Qt::LeftButton);
+
+        QPointer<TfrmFreeInfo> picker;
+        QTRY_VERIFY((picker = openPicker()));
+        QCOMPARE(picker->FormID, 900);
+        QCOMPARE(picker->FInitStrParam, u"12"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        const int carnet = pickerRecord(picker, u"CODE"_s, u"1201"_s);
+        QVERIFY(carnet >= 0);
+        const QModelIndex cell = picker->model()->indexOfRecord(carnet, 1);
+        picker->grid->scrollTo(cell);
+        const QPoint point = picker->grid->visualRect(cell).center();
+        QTest::mouseClick(picker->grid->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(picker->grid->viewport(), Qt::LeftButton, {}, point);
+        QTRY_VERIFY(picker.isNull());
+        QTRY_COMPARE(row->text(0), u"1201"_s);
+        QCOMPARE(row->toolTip(0), u"Книжка (карнет) A.T.A."_s);
+
+        // The picked code is what the certificate stores.
+        QCOMPARE(window->rows().value(0).code, u"1201"_s);
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        QTRY_VERIFY(frm->CertificateChanged());
+        saveCertificate();
+        const qint64 corId = Ui(frm).CertPage->corId();
+        QVERIFY(corId > 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE cor_id = %1 AND doc_code = '1201' "
+                       u"AND doc_num = 'CARNET 7'"_s.arg(corId)),
+                 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs"_s), 1);
+    }
+
+    void codeButtonAnswersCtrlEnterAndAClosedPickerChangesNothing()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        QTreeWidgetItem* row = window->Grid->currentItem();
+        QVERIFY(row);
+        row->setText(0, u"380"_s);
+        window->Grid->setFocus();
+        QTest::keyClick(window->Grid, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = window->Grid->findChild<QLineEdit*>(u"edDocCode"_s)));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QPointer<TfrmFreeInfo> picker;
+        QTRY_VERIFY((picker = openPicker()));
+        QCOMPARE(picker->FInitStrParam, u"380"_s);
+        picker->actClose->trigger();
+        QTRY_VERIFY(picker.isNull());
+        QCOMPARE(row->text(0), u"380"_s);
+        window->close();
+    }
+
+    void codeStillBeingTypedAtClosingIsKept()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        window->Grid->setFocus();
+        QTest::keyClick(window->Grid, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = window->Grid->findChild<QLineEdit*>(u"edDocCode"_s)));
+        QTest::keyClicks(editor, u"861"_s);
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        QTRY_VERIFY(frm->CertificateChanged());
+        saveCertificate();
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE doc_code = '861'"_s), 1);
+    }
+
+    void settingsAreKeptFromOneOpeningToTheNext()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->setGeometry(40, 50, 520, 330);
+        window->Grid->setColumnWidth(1, 231);
+        window->Grid->setColumnWidth(3, 277);
+        const QRect geometry = window->geometry();
+        press(window, window->btnNew);
+        const QString scan = scanFile(u"scans/contract.png"_s);
+        QVERIFY(!scan.isEmpty());
+        SetNextFileChoice(QStringList{scan});
+        press(window, window->btnAddImage);
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+
+        window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->geometry(), geometry);
+        QCOMPARE(window->Grid->columnWidth(1), 231);
+        QCOMPARE(window->Grid->columnWidth(3), 277);
+        // The file dialog starts where the last files came from; the import puts the
+        // attachments of a package there too.
+        SetNextFileChoice(QStringList{});
+        press(window, window->btnAddImage);
+        QCOMPARE(LastFileChoice().folder, QFileInfo(scan).absolutePath());
+        QCOMPARE(ImportImagesFolder(), QFileInfo(scan).absolutePath() + u"/"_s);
+        window->close();
     }
 };
 

@@ -1,9 +1,6 @@
-#include "frametestenv.h"
 #include "packages/imfxexport.h"
+#include "programfixture.h"
 #include "settings/commonsettings.h"
-#include "storage/dbdatabase.h"
-#include "widgets/filechoice.h"
-#include "widgets/showerrors.h"
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -19,16 +16,12 @@ class TestMainFrmPackages : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFrameTestHome> home;
+    TStartedProgram program;
     TMainFrm* frm = nullptr;
 
-    qint64 count(const QString& sql)
-    {
-        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
-        return db ? db->selectValue(sql, {}).value_or(QVariant(-1)).toLongLong() : -1;
-    }
+    static qint64 count(const QString& sql) { return TStartedProgram::count(sql); }
 
-    QString packagePath(const QString& name) const { return home->path() + u"/out/"_s + name; }
+    QString packagePath(const QString& name) const { return program.path() + u"/out/"_s + name; }
 
     // Export from the list: the stored certificate has gaps, the user goes on.
     void exportFromList(const QString& path)
@@ -49,20 +42,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TFrameTestHome>();
-        QVERIFY(QDir().mkpath(home->path() + u"/out"_s));
-        QVERIFY(StartProgram());
-        frm = MainFrm();
+        QVERIFY(program.start());
+        frm = program.frm;
+        QVERIFY(QDir().mkpath(program.path() + u"/out"_s));
         QVERIFY(Ui(frm).RegisterView && Ui(frm).CertPage);
     }
 
-    void cleanup()
-    {
-        SetNextFileChoice(std::nullopt);
-        TfrmShowErrors::SetNextAnswer(std::nullopt);
-        StopProgram();
-        home.reset();
-    }
+    void cleanup() { program.stop(); }
 
     void exportIsDisabledOnAnEmptyRegister()
     {
@@ -88,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(TMessageBoxDlg::LastMessage(),
                  u"Електронну копію cертификатa збережено у файлі\r\n"_s +
                      QDir::toNativeSeparators(path));
-        QCOMPARE(ImfxFilesDir(), QDir::toNativeSeparators(home->path() + u"/out"_s));
+        QCOMPARE(ImfxFilesDir(), QDir::toNativeSeparators(program.path() + u"/out"_s));
 
         // The next dialog starts where the last file went.
         importFile(path);
@@ -117,7 +103,7 @@ private Q_SLOTS:
         TfrmShowErrors::SetNextAnswer(true);
         SetNextFileChoice(QStringList{});
         ClickRibbonButton(frm, u"btnIMFX"_s);
-        QVERIFY(QDir(home->path() + u"/out"_s).isEmpty());
+        QVERIFY(QDir(program.path() + u"/out"_s).isEmpty());
     }
 
     void exportFromTheEditorSavesTheChangesFirst()
