@@ -35,6 +35,7 @@ void TMainFrm::ApplyLanguageCaptions()
     }
     rebuildZoomCombo();
     rgPrintBlank->SetCaptions(PrintBlankItems());
+    captionPrintCert();
     SettingsView->retranslate();
     RetranslateNotAvailable(this);
     if (visible)
