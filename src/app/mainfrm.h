@@ -9,10 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QKeyEvent;
 class QPrinter;
 class QLabel;
 class QMenu;
@@ -218,6 +220,8 @@ private:
     void ComposeStatementPages(int kind);
     void showAlignmentPage();
     void pagesComposed(qint64 corId);
+    void captionPrintCert();
+    bool printPageKey(QWidget* widget, const QKeyEvent& key);
     void SetPageNo(int pageNo);
     void updateNavigation();
     void FitPreview();
@@ -230,6 +234,7 @@ private:
     double FZoom = 1.0;
     bool FLoadingOffset = false;
     QLabel* lbPrintCert = nullptr;
+    std::optional<QString> FComposedNumber; // the certificate number of the composed pages
     QDoubleSpinBox* edOffsetX = nullptr;
     QDoubleSpinBox* edOffsetY = nullptr;
 

@@ -39,6 +39,7 @@ void TMainFrm::ApplyLanguageCaptions()
     captionUnsharedPanel();
     rebuildZoomCombo();
     rgPrintBlank->SetCaptions(PrintBlankItems());
+    captionPrintCert();
     SettingsView->retranslate();
     RetranslateNotAvailable(this);
     if (visible)

@@ -3,6 +3,7 @@
 #include "mainfrm.h"
 
 #include "base/langtext.h"
+#include "base/windowmessages.h"
 #include "base/xmlinifile.h"
 #include "certpage/certeditpage.h"
 #include "printing/goodstable.h"
@@ -19,6 +20,7 @@
 #include "widgets/ribbon.h"
 #include "widgets/unavailablecommands.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
@@ -84,6 +87,40 @@ protected:
 private:
     std::function<void()> FResized;
 };
+
+// Hands the key presses of the watched widgets to a callback that may take them.
+class TKeyWatcher : public QObject
+{
+public:
+    TKeyWatcher(std::function<bool(QWidget*, const QKeyEvent&)> pressed, QObject* parent)
+        : QObject(parent), FPressed(std::move(pressed))
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return event->type() == QEvent::KeyPress && widget &&
+               FPressed(widget, *static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    std::function<bool(QWidget*, const QKeyEvent&)> FPressed;
+};
+
+// The control before or after `from` in the focus chain that can take the focus now.
+QWidget* focusNeighbour(QWidget* from, bool forward)
+{
+    QWidget* widget = from;
+    for (;;) {
+        widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (!widget || widget == from)
+            return nullptr;
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() &&
+            widget->isVisible() && widget->isEnabled())
+            return widget;
+    }
+}
 
 } // namespace
 
@@ -194,7 +231,48 @@ void TMainFrm::bindPrintPage()
     connect(edOffsetX, &QDoubleSpinBox::valueChanged, this, offsetChanged);
     connect(edOffsetY, &QDoubleSpinBox::valueChanged, this, offsetChanged);
     connect(alignment, &QPushButton::clicked, this, &TMainFrm::showAlignmentPage);
+
+    auto* keys = new TKeyWatcher(
+        [this](QWidget* widget, const QKeyEvent& key) { return printPageKey(widget, key); }, this);
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{cbZoom, edTopMargin, edBotMargin, edLeftMargin,
+                                         edRightMargin, rbFitWidth, rbOnePage, rbHandCursor})
+        widget->installEventFilter(keys);
     updateNavigation();
+}
+
+// The print page's keyboard: Enter and the arrows move between the controls, as in the
+// editor, by a posted focus message. True when the key was taken.
+bool TMainFrm::printPageKey(QWidget* widget, const QKeyEvent& key)
+{
+    if ((key.modifiers() & ~Qt::KeypadModifier).toInt() != 0)
+        return false;
+    const int code = key.key();
+    const bool enter = code == Qt::Key_Return || code == Qt::Key_Enter;
+    const bool margin = widget == edTopMargin || widget == edBotMargin || widget == edLeftMargin ||
+                        widget == edRightMargin;
+    QWidget* target = nullptr;
+    if (widget == cbZoom) {
+        // With its list open the keys choose a zoom.
+        if (cbZoom->view()->isVisible())
+            return false;
+        if (enter || code == Qt::Key_Down)
+            target = focusNeighbour(cbZoom, true);
+        else if (code == Qt::Key_Up)
+            target = focusNeighbour(cbZoom, false);
+    } else if (margin && enter) {
+        target = widget == edRightMargin ? cbZoom : focusNeighbour(widget, true);
+    } else if (widget == rbFitWidth && code == Qt::Key_Down) {
+        target = rbOnePage;
+    } else if (widget == rbOnePage && code == Qt::Key_Up) {
+        target = rbFitWidth;
+    } else if (widget == rbHandCursor && code == Qt::Key_Down) {
+        target = edTopMargin;
+    }
+    if (!target)
+        return false;
+    PostWindowMessage(this, WM_FOCUSCONTROL, target);
+    return true;
 }
 
 // The printer the pages are previewed and printed for: the system's default at first, then
@@ -302,14 +380,26 @@ void TMainFrm::pagesComposed(qint64 corId)
         if (const auto cert = LoadCertRow(*ListTable.database(), corId, nullptr))
             number = cert->value(u"cor_number"_s).toString();
     }
+    FComposedNumber = number;
+    captionPrintCert();
+    updateNavigation();
+    FitPreview();
+}
+
+// Names the certificate the pages were composed from, in the interface language; empty
+// until pages are composed.
+void TMainFrm::captionPrintCert()
+{
+    if (!FComposedNumber) {
+        lbPrintCert->clear();
+        return;
+    }
     lbPrintCert->setText(
         PrintPages->PageCount() == 0
             ? PickLangText(u"Страницы не составлены: %1|Сторінки не складено: %1")
                   .arg(PrintPages->lastError())
             : PickLangText(u"Сертификат № %1 (сохраненные данные)|Сертифікат № %1 (збережені дані)")
-                  .arg(number.isEmpty() ? u"—"_s : number));
-    updateNavigation();
-    FitPreview();
+                  .arg(FComposedNumber->isEmpty() ? u"—"_s : *FComposedNumber));
 }
 
 void TMainFrm::SetPageNo(int pageNo)

@@ -22,6 +22,30 @@ QString templateField(TTemplateKind kind)
 
 } // namespace
 
+// What every composition starts from: the stored certificate and its type's row.
+struct TPrintPages::TCertWithType
+{
+    TPrintRow cert;
+    QHash<QString, QVariant> type;
+};
+
+std::optional<TPrintPages::TCertWithType> TPrintPages::loadCertWithType(TDbDatabase& db,
+                                                                        qint64 corId)
+{
+    QString error;
+    auto cert = LoadCertRow(db, corId, &error);
+    if (!cert) {
+        fail(error);
+        return std::nullopt;
+    }
+    auto type = LoadCertTypeRow(db, cert->value(u"cor_type"_s), &error);
+    if (!type) {
+        fail(error);
+        return std::nullopt;
+    }
+    return TCertWithType{std::move(*cert), std::move(*type)};
+}
+
 std::optional<QHash<QString, QVariant>> LoadCertTypeRow(TDbDatabase& db, const QVariant& corType,
                                                         QString* error)
 {
@@ -79,16 +103,13 @@ void TPrintPages::paintPage(int index, QPainter& painter, const QRectF& target) 
 bool TPrintPages::MakePrintablePage(TDbDatabase& db, qint64 corId, int mode, TTemplateKind kind,
                                     const TComposeOptions& options)
 {
-    QString error;
-    const auto cert = LoadCertRow(db, corId, &error);
-    if (!cert)
-        return fail(error);
-    const auto type = LoadCertTypeRow(db, cert->value(u"cor_type"_s), &error);
-    if (!type)
-        return fail(error);
-    const QVariant xml = type->value(templateField(kind));
+    const auto loaded = loadCertWithType(db, corId);
+    if (!loaded)
+        return false;
+    const QVariant xml = loaded->type.value(templateField(kind));
     if (xml.isNull())
         return fail(u"the certificate type has no %1"_s.arg(templateField(kind)));
+    QString error;
     const auto tmpl = ParsePrintTemplate(xml.toString(), &error);
     if (!tmpl)
         return fail(error);
@@ -147,16 +168,12 @@ bool TPrintPages::MakeAlignmentPage(TDbDatabase& db, qint64 corId, QPointF offse
 bool TPrintPages::AppendStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
                                        const QMarginsF& marginsMm)
 {
-    QString error;
-    const auto cert = LoadCertRow(db, corId, &error);
-    if (!cert)
-        return fail(error);
-    const auto type = LoadCertTypeRow(db, cert->value(u"cor_type"_s), &error);
-    if (!type)
-        return fail(error);
-    const QString field =
-        ChooseStatementField(kind, cert->value(u"cor_dest_code"_s).toString(), type->keys());
-    const QString html = type->value(field).toString();
+    const auto loaded = loadCertWithType(db, corId);
+    if (!loaded)
+        return false;
+    const QString field = ChooseStatementField(
+        kind, loaded->cert.value(u"cor_dest_code"_s).toString(), loaded->type.keys());
+    const QString html = loaded->type.value(field).toString();
     if (html.trimmed().isEmpty())
         return fail(u"the certificate type has no %1"_s.arg(field));
     const QRectF place(QPointF(marginsMm.left(), marginsMm.top()),
@@ -166,8 +183,8 @@ bool TPrintPages::AppendStatementPages(TDbDatabase& db, qint64 corId, int kind, 
         return fail(u"the margins leave no room on the paper"_s);
     const TPageUnits units;
     const QSize size(units.px(place.width()), units.px(place.height()));
-    const QList<QPicture> pictures =
-        PaginateStatement(ReplaceStatementMarkers(html, *cert), place.size(), StatementFont());
+    const QList<QPicture> pictures = PaginateStatement(ReplaceStatementMarkers(html, loaded->cert),
+                                                       place.size(), StatementFont());
     for (const QPicture& picture : pictures)
         FPages << TPrintPage{picture, size, paperMm, place};
     return !pictures.isEmpty();

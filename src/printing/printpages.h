@@ -68,6 +68,8 @@ public:
     int firstUnfitGoodsLine() const { return FFirstUnfitGoodsLine; }
 
 private:
+    struct TCertWithType;
+    std::optional<TCertWithType> loadCertWithType(TDbDatabase& db, qint64 corId);
     bool fail(const QString& error);
 
     QList<TPrintPage> FPages;

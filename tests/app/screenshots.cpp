@@ -1,6 +1,8 @@
 // plemo-screenshots: renders the main window on each page in both languages and the
 // program's dialogs (among them the rich-text window with a starter document) to PNG
-// files, offscreen, in a fresh program folder.
+// files, offscreen, in a fresh program folder. The print page is shown in its three print
+// modes and with the exporter's application, and each of those pages is also rendered
+// alone at a size that shows whether every text sits in its box.
 #include "app/aboutdlg.h"
 #include "app/frametestenv.h"
 #include "app/mainfrm.h"
@@ -9,6 +11,8 @@
 #include "base/windowmessages.h"
 #include "certpage/certificate.h"
 #include "certpage/certificatestore.h"
+#include "printing/pageunits.h"
+#include "printing/printpages.h"
 #include "register/registerview.h"
 #include "richtext/frmmodalsrvedit.h"
 #include "storage/certdata.h"
@@ -20,15 +24,20 @@
 #include "widgets/ribbon.h"
 #include "widgets/showerrors.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <cstdio>
@@ -49,12 +58,34 @@ void save(QWidget* widget, const QString& name)
         std::printf("%s\n", qPrintable(file));
 }
 
-// A few certificates as a broker's register holds them.
-void addCertificates()
+// The goods of a certificate: the last one has enough lines to fill most of box 8.
+QList<QVariantList> sampleGoods(int lines, const QDate& invoiceDate)
+{
+    static const std::pair<const char16_t*, double> goods[] = {
+        {u"Hot-rolled steel sheets, 10 bundles, marks DSW/IT 1-10, HS 7208 51", 24500.0},
+        {u"Steel pipes, seamless, 4 packages, marks DSW/IT 11-14, HS 7304 19", 8300.0},
+        {u"Cold-rolled steel coils, 3 coils on wooden skids, marks DSW/IT 15-17, "
+         u"HS 7209 16",
+         21450.5},
+        {u"Steel wire rod, 6 coils, marks DSW/IT 18-23, HS 7213 91", 12600.0},
+        {u"Galvanised steel sheets, 2 bundles, marks DSW/IT 24-25, HS 7210 49", 4980.25},
+        {u"Steel angles, equal-sided, 5 bundles, marks DSW/IT 26-30, HS 7216 21", 9870.0},
+    };
+    QList<QVariantList> result;
+    for (int i = 0; i < lines && i < int(std::size(goods)); ++i)
+        result << QVariantList{
+            QString::fromUtf16(goods[i].first), goods[i].second, u"KGM"_s, u"kg"_s,
+            u"INV-2026-%1"_s.arg(114 + i / 3),  invoiceDate};
+    return result;
+}
+
+// A few certificates as a broker's register holds them, filled in every box. The id of the
+// last one, which has several goods lines; 0 when none could be saved.
+qint64 addCertificates()
 {
     TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
     if (!db)
-        return;
+        return 0;
     struct Sample
     {
         const char16_t* number;
@@ -64,18 +95,20 @@ void addCertificates()
         const char16_t* country;
         const char16_t* countryName;
         int daysAgo;
+        int goodsLines;
     };
     const Sample samples[] = {
         {u"AA 000101", u"14360570", u"PJSC \"Dnipro Steel Works\"", u"Stahlhandel Nord GmbH", u"DE",
-         u"GERMANY", 6},
+         u"GERMANY", 6, 2},
         {u"AA 000102", u"30991664", u"LLC \"Podillia Grain\"", u"Agro Polska Sp. z o.o.", u"PL",
-         u"POLAND", 3},
+         u"POLAND", 3, 1},
         {u"AA 000103", u"14360570", u"PJSC \"Dnipro Steel Works\"", u"Metal Trade Italia S.r.l.",
-         u"IT", u"ITALY", 0},
+         u"IT", u"ITALY", 0, 6},
     };
+    qint64 last = 0;
     for (const Sample& sample : samples) {
-        TCertificate c = NewCertificateValues(
-            QDateTime(QDate::currentDate().addDays(-sample.daysAgo), QTime(9, 30)), u"EN"_s);
+        const QDate day = QDate::currentDate().addDays(-sample.daysAgo);
+        TCertificate c = NewCertificateValues(QDateTime(day, QTime(9, 30)), u"EN"_s);
         c.exporter = {{u"cor_cli_code"_s, QString::fromUtf16(sample.exporterCode)},
                       {u"cor_cli_name"_s, QString::fromUtf16(sample.exporter)},
                       {u"cor_cli_adr"_s, u"49000, Ukraine, Dnipro, Naberezhna str. 12"_s},
@@ -85,16 +118,84 @@ void addCertificates()
                        {u"cor_cli_adr"_s, u"Industriestrasse 5"_s},
                        {u"cor_cli_cnt"_s, QString::fromUtf16(sample.country)},
                        {u"cor_cli_cnt_name"_s, QString::fromUtf16(sample.countryName)}};
-        c.cert.insert(u"cor_number"_s, QString::fromUtf16(sample.number));
-        c.cert.insert(u"cor_dest_code"_s, QString::fromUtf16(sample.country));
-        c.cert.insert(u"cor_dest_name"_s, QString::fromUtf16(sample.countryName));
-        c.cert.insert(u"cor_transport"_s, u"By truck AA1234BB / AA5678BB"_s);
-        c.goods = {{u"Hot-rolled steel sheets, 10 bundles"_s, 24500.0, u"KGM"_s, u"kg"_s,
-                    u"INV-2026-114"_s, QDate::currentDate().addDays(-sample.daysAgo)},
-                   {u"Steel pipes, seamless, 4 packages"_s, 8300.0, u"KGM"_s, u"kg"_s,
-                    u"INV-2026-114"_s, QDate::currentDate().addDays(-sample.daysAgo)}};
-        SaveCertificate(*db, c);
+        const std::pair<QString, QVariant> fields[] = {
+            {u"cor_number"_s, QString::fromUtf16(sample.number)},
+            {u"cor_dest_code"_s, QString::fromUtf16(sample.country)},
+            {u"cor_dest_name"_s, QString::fromUtf16(sample.countryName)},
+            {u"cor_btw2_code"_s, u"EU"_s},
+            {u"cor_btw2_name"_s, u"EUROPEAN UNION"_s},
+            {u"cor_trn_detail"_s, u"By truck AA1234BB / AA5678BB\r\nvia Yahodyn - Dorohusk"_s},
+            {u"cor_remarks"_s, u"Invoices of the goods lines attached"_s},
+            {u"cor_iss_cust_name"_s, u"Dnipro customs, customs post \"Dnipro-tsentralnyi\""_s},
+            {u"cor_iss_cnt_name"_s, u"UKRAINE"_s},
+            {u"cor_iss_place"_s, u"Dnipro"_s},
+            {u"cor_iss_date"_s, day},
+            {u"cor_iss_name"_s, u"O. Kovalenko"_s},
+            {u"cor_fill_place"_s, u"Dnipro"_s},
+            {u"cor_fill_date"_s, day},
+            {u"cor_fill_name"_s, u"I. Petrenko, customs broker"_s},
+            {u"cor_md_type"_s, u"EK-10"_s},
+            {u"cor_md_num"_s, u"UA110180/2026/012345"_s},
+            {u"cor_md_date"_s, day},
+            {u"order_conds"_s, u"The goods were wholly produced in Ukraine at the exporter's plant "
+                               u"in Dnipro from Ukrainian iron ore."_s},
+            {u"order_docs"_s, u"Commercial invoices, packing lists, the manufacturer's "
+                              u"declaration of origin"_s},
+            {u"order_place"_s, u"Dnipro"_s},
+            {u"order_issued"_s, u"I. Petrenko, customs broker, power of attorney 12/2026"_s},
+        };
+        for (const auto& [name, value] : fields)
+            c.cert.insert(name, value);
+        c.goods = sampleGoods(sample.goodsLines, day);
+        const TSaveResult saved = SaveCertificate(*db, c);
+        if (!saved.ok)
+            std::fprintf(stderr, "cannot save a sample: %s\n", qPrintable(saved.error));
+        else
+            last = saved.corId;
     }
+    return last;
+}
+
+// A page alone at 150 pixels per inch, on white paper, as the printer would lay it.
+void savePage(const TPrintPages& pages, int index, const QString& name)
+{
+    constexpr double dpi = 150;
+    constexpr double dotsPerMm = dpi / 25.4;
+    const TPrintPage& page = pages.page(index);
+    QImage image((page.paperMm * dotsPerMm).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    pages.paintPage(index, painter,
+                    QRectF(page.placeMm.topLeft() * dotsPerMm, QSizeF(page.size) * dpi / PageDpi));
+    painter.end();
+    const QString file = outDir.filePath(name + u".png"_s);
+    if (!image.save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    else
+        std::printf("%s\n", qPrintable(file));
+}
+
+// The certificate in the three print modes and its application, each page alone.
+void savePrintedPages(qint64 corId)
+{
+    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+    if (!db || corId == 0)
+        return;
+    TPrintPages pages;
+    for (const int mode : {pmDataOnly, pmBlankOnly, pmDataOnBlank}) {
+        pages.clear();
+        if (!pages.MakePrintablePage(*db, corId, mode, tkCertificate))
+            std::fprintf(stderr, "cannot compose mode %d: %s\n", mode,
+                         qPrintable(pages.lastError()));
+        else
+            savePage(pages, 0, u"page-mode%1"_s.arg(mode));
+    }
+    if (!pages.ComposeStatementPages(*db, corId, 0, QSizeF(210, 297), QMarginsF(10, 10, 10, 10)))
+        std::fprintf(stderr, "cannot compose the application: %s\n", qPrintable(pages.lastError()));
+    for (int i = 0; i < pages.PageCount(); ++i)
+        savePage(pages, i, u"page-statement-%1"_s.arg(i + 1));
 }
 
 void savePages(TMainFrm& frm, const QString& language)
@@ -111,6 +212,16 @@ void savePages(TMainFrm& frm, const QString& language)
     Ui(&frm).ZoomBar->setValue(50);
     Ui(&frm).rib->SetActiveTab(Ui(&frm).ribPrint);
     save(&frm, u"main-print-"_s + language);
+    const QList<QRadioButton*> modes = Ui(&frm).rgPrintBlank->findChildren<QRadioButton*>();
+    for (int mode = 1; mode <= modes.size(); ++mode) {
+        modes.at(mode - 1)->click();
+        save(&frm, u"main-print-mode%1-"_s.arg(mode) + language);
+    }
+    Ui(&frm).btnPrintMenu->findChild<QAction*>(u"btnPrintStatement"_s)->trigger();
+    save(&frm, u"main-statement-"_s + language);
+    Ui(&frm).PrintPage->findChild<QToolButton*>(u"btnNextPage"_s)->click();
+    save(&frm, u"main-statement-text-"_s + language);
+    modes.last()->click();
     frm.btnSettingsClick();
     save(&frm, u"main-settings-"_s + language);
     Ui(&frm).rib->SetActiveTab(Ui(&frm).ribList);
@@ -164,8 +275,9 @@ int main(int argc, char** argv)
     }
     TMainFrm& frm = *MainFrm();
     frm.resize(1200, 800);
-    addCertificates();
-    SendWindowMessage(&frm, WM_LOCATECERT, nullptr, 3);
+    const qint64 corId = addCertificates();
+    SendWindowMessage(&frm, WM_LOCATECERT, nullptr, corId);
+    savePrintedPages(corId);
 
     for (const quint16 language : {LangUkrainian, LangRussian}) {
         const QString suffix = language == LangUkrainian ? u"uk"_s : u"ru"_s;

@@ -1,5 +1,6 @@
 // Switching the interface language on the ribbon re-captions the window at once.
 #include "app/captiontable.h"
+#include "certpage/certificatestore.h"
 #include "frametestenv.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
@@ -9,6 +10,7 @@
 #include "widgets/unavailablecommands.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -68,6 +70,21 @@ private Q_SLOTS:
         home = std::make_unique<TFrameTestHome>();
         QVERIFY(StartProgram());
         frm = MainFrm();
+        // A certificate on the print page, so that the page names it; then back to the list.
+        QTRY_VERIFY(Ui(frm).RegisterView);
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        QVERIFY(db);
+        TCertificate cert =
+            NewCertificateValues(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), u"EN"_s);
+        cert.cert.insert(u"cor_number"_s, u"LN000001"_s);
+        const TSaveResult saved = SaveCertificate(*db, cert);
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        SendWindowMessage(frm, WM_LOCATECERT, nullptr, saved.corId);
+        QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), saved.corId);
+        Ui(frm).btnPrintMenu->findChild<QAction*>(u"btnPrintCert"_s)->trigger();
+        QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).PrintPage);
+        Ui(frm).rib->SetActiveTab(Ui(frm).ribList);
+        QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).ListPage);
     }
 
     void cleanupTestCase()
@@ -102,6 +119,9 @@ private Q_SLOTS:
         row("cursor, one language", u"rbHandCursor"_s, false, u"Курсор - рука"_s,
             u"Курсор - рука"_s);
         row("margin hint", u"edLeftMargin"_s, true, u"Отступ слева"_s, u"Відступ зліва"_s);
+        row("certificate on the print page", u"lbPrintCert"_s, false,
+            u"Сертификат № LN000001 (сохраненные данные)"_s,
+            u"Сертифікат № LN000001 (збережені дані)"_s);
         row("page hint", u"btnLastPage"_s, true, u"Последняя страница"_s, u"Остання сторінка"_s);
         row("settings tab", u"ribSet"_s, false, u"Настройки сообщений"_s,
             u"Налаштування повідомлень"_s);

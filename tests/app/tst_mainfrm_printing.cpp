@@ -9,12 +9,14 @@
 #include "widgets/unavailablecommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -143,6 +145,66 @@ private Q_SLOTS:
         Ui(frm).rgPrintBlank->findChildren<QRadioButton*>().at(1)->click();
         QCOMPARE(Ui(frm).rgPrintBlank->Value(), 2);
         QCOMPARE(browseText(), u"Гортати (1/1)"_s);
+    }
+
+    // Enter and the arrows move between the print page's controls and change nothing else:
+    // the zoom, the fit and view choices, the margins and the page stay as they were.
+    void keysMoveBetweenControls()
+    {
+        addCertificate(u"AB000006"_s, 1);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        QVERIFY(QTest::qWaitForWindowActive(frm));
+        auto* zoom = Ui(frm).cbZoom;
+        // The page hands the focus to the zoom combo whenever it is shown.
+        QTRY_COMPARE(QApplication::focusWidget(), zoom);
+        zoom->setCurrentIndex(6);
+        auto* preview = Part<TPagePreview>(frm, u"PagePreview"_s);
+        const double zoomBefore = preview->zoom();
+        const auto spin = [this](const char* name) {
+            return Part<QSpinBox>(frm, QString::fromLatin1(name));
+        };
+        const auto radio = [this](const char* name) {
+            return Part<QRadioButton>(frm, QString::fromLatin1(name));
+        };
+        const bool handBefore = radio("rbHandCursor")->isChecked();
+        struct Case
+        {
+            QWidget* from;
+            Qt::Key key;
+            QWidget* to;
+        } cases[] = {
+            {zoom, Qt::Key_Down, radio("rbFitPage")},
+            {zoom, Qt::Key_Return, radio("rbFitPage")},
+            {zoom, Qt::Key_Enter, radio("rbFitPage")},
+            {spin("edTopMargin"), Qt::Key_Return, spin("edBotMargin")},
+            {spin("edLeftMargin"), Qt::Key_Enter, spin("edRightMargin")},
+            {spin("edRightMargin"), Qt::Key_Return, zoom},
+            {radio("rbFitWidth"), Qt::Key_Down, radio("rbOnePage")},
+            {radio("rbOnePage"), Qt::Key_Up, radio("rbFitWidth")},
+            {radio("rbHandCursor"), Qt::Key_Down, spin("edTopMargin")},
+        };
+        for (const Case& c : cases) {
+            const QString step = c.from->objectName() + u" → "_s + c.to->objectName();
+            c.from->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY2(c.from->hasFocus(), qPrintable(step));
+            QTest::keyClick(c.from, c.key);
+            QTRY_VERIFY2(c.to->hasFocus(), qPrintable(step));
+        }
+        // Up in the zoom combo goes back to the control before it.
+        zoom->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(zoom->hasFocus());
+        QTest::keyClick(zoom, Qt::Key_Up);
+        QTRY_VERIFY(!zoom->hasFocus());
+        QVERIFY(!radio("rbFitPage")->hasFocus());
+
+        QCOMPARE(zoom->currentIndex(), 6);
+        QCOMPARE(preview->zoom(), zoomBefore);
+        QVERIFY(!radio("rbFitPage")->isChecked() && !radio("rbFitWidth")->isChecked());
+        QVERIFY(radio("rbOnePage")->isChecked());
+        QCOMPARE(radio("rbHandCursor")->isChecked(), handBefore);
+        for (const char* name : {"edTopMargin", "edBotMargin", "edLeftMargin", "edRightMargin"})
+            QCOMPARE(spin(name)->value(), 10);
+        QCOMPARE(preview->pageNo(), 1);
     }
 
     void statementPagesAreBrowsed()

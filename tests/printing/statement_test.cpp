@@ -10,6 +10,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -162,11 +164,74 @@ TEST_P(PrintPagesTest, StatementFollowsItsFirstPage)
     ASSERT_TRUE(pages.ComposeStatementPages(*test.db(), addCertificate(1, u"CH"_s), skEu,
                                             QSizeF(210, 297), QMarginsF(10, 10, 10, 10)));
     ASSERT_GE(pages.PageCount(), 2);
-    EXPECT_TRUE(texts(pages, 0).contains(u"APPLICATION"_s));
+    EXPECT_FALSE(texts(pages, 0).filter(u"APPLICATION FOR A MOVEMENT CERTIFICATE"_s).isEmpty());
     const QString text = texts(pages, 1).join(u' ');
     EXPECT_TRUE(text.contains(u"EFTA"_s)) << qPrintable(text);
     EXPECT_TRUE(text.contains(u"CONDITIONS"_s));
     EXPECT_EQ(pages.page(1).placeMm, QRectF(10, 10, 190, 277));
+}
+
+// The page held against a pre-printed blank: the blank's frames and captions and the cross
+// marks on A4, all moved by the printer's calibration and by nothing else.
+TEST_P(PrintPagesTest, AlignmentPageMovedByTheCalibration)
+{
+    const qint64 corId = addCertificate(1, u"DE"_s);
+    TPrintPages blank;
+    ASSERT_TRUE(blank.MakePrintablePage(*test.db(), corId, pmBlankOnly, tkCertificate));
+    const TDrawing form = PlayPicture(blank.page(0).picture);
+    ASSERT_FALSE(form.rects.isEmpty());
+    const TPageUnits units;
+    const int arm = units.px(5);
+    const int inset = units.px(15);
+    const QSize a4(units.px(210), units.px(297));
+
+    const QPointF offsets[] = {{0, 0}, {3, -2}, {-1.5, 4.5}};
+    for (const QPointF& offsetMm : offsets) {
+        SCOPED_TRACE(qPrintable(u"offset %1, %2 mm"_s.arg(offsetMm.x()).arg(offsetMm.y())));
+        TPrintPages pages;
+        ASSERT_TRUE(pages.MakeAlignmentPage(*test.db(), corId, offsetMm))
+            << qPrintable(pages.lastError());
+        ASSERT_EQ(pages.PageCount(), 1);
+        const TPrintPage& page = pages.page(0);
+        EXPECT_EQ(page.size, a4);
+        EXPECT_EQ(page.paperMm, QSizeF(210, 297));
+        EXPECT_EQ(page.placeMm, QRectF(0, 0, 210, 297));
+
+        const QPointF shift(units.px(offsetMm.x()), units.px(offsetMm.y()));
+        const TDrawing drawn = PlayPicture(page.picture);
+        // Every frame where the offset puts it, at its own size.
+        for (const QRectF& frame : form.rects)
+            EXPECT_TRUE(drawn.rects.contains(frame.translated(shift)))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // Every printed caption moved alike (a picture played inside another places its
+        // baselines a fraction of a pixel apart); no data of the certificate.
+        for (const TDrawnText& caption : form.texts) {
+            const bool found =
+                std::any_of(drawn.texts.cbegin(), drawn.texts.cend(), [&](const TDrawnText& text) {
+                    const QPointF apart = text.origin - (caption.origin + shift);
+                    return text.text == caption.text && qAbs(apart.x()) < 0.01 &&
+                           qAbs(apart.y()) < 0.5;
+                });
+            EXPECT_TRUE(found) << qPrintable(caption.text);
+        }
+        EXPECT_EQ(drawn.find(u"NUMDE"_s), nullptr);
+        // The cross marks: 15 mm in from each corner and one in the middle.
+        const QPoint marks[] = {{inset, inset},
+                                {a4.width() - inset, inset},
+                                {inset, a4.height() - inset},
+                                {a4.width() - inset, a4.height() - inset},
+                                {a4.width() / 2, a4.height() / 2}};
+        for (const QPoint& mark : marks) {
+            const QPointF at = QPointF(mark) + shift;
+            EXPECT_TRUE(drawn.lines.contains(QLineF(at - QPointF(arm, 0), at + QPointF(arm, 0))))
+                << mark.x() << "," << mark.y();
+            EXPECT_TRUE(drawn.lines.contains(QLineF(at - QPointF(0, arm), at + QPointF(0, arm))))
+                << mark.x() << "," << mark.y();
+        }
+        const QString label =
+            u"X %1 mm, Y %2 mm"_s.arg(offsetMm.x(), 0, 'f', 1).arg(offsetMm.y(), 0, 'f', 1);
+        EXPECT_TRUE(drawn.textList().join(u' ').contains(label)) << qPrintable(label);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintPagesTest,

@@ -62,12 +62,16 @@ class Page:
 CLIENT = "cor_cli_name;[crlf];cor_cli_adr;[crlf];cor_cli_cnt_name"
 
 
-def boxes_1_to_10(page, title):
-    # Top right: the form's title and number.
+def boxes_1_to_10(page, heading=None):
+    # Top right: the form's title and number, under the application's heading if any.
     page.frame(105, 10, 95, 20)
-    page.caption(title, 107, 11, 40, 7, size=14, style=1)
-    page.caption("No", 140, 12, 8, 5, size=9)
-    page.data("cor_number", 149, 11.5, 49, 6, size=12, style=1)
+    top = 11
+    if heading:
+        page.caption(heading, 107, 11, 91, 4, size=8, style=1)
+        top = 16
+    page.caption("EUR.1", 107, top, 30, 7, size=14, style=1)
+    page.caption("No", 140, top + 1, 8, 5, size=9)
+    page.data("cor_number", 149, top + 0.5, 49, 6, size=12, style=1)
     page.caption("See notes overleaf before completing this form.", 107, 24, 91, 4, size=6,
                  style=2)
     # Box 1.
@@ -132,8 +136,9 @@ def boxes_11_and_12(page):
     page.data("cor_iss_cust_name", 12, 218, 62, 9, size=9)
     page.caption("Issuing country or territory", 12, 228, 60, 4)
     page.data("cor_iss_cnt_name", 12, 233, 62, 5, size=9)
-    page.frame(76, 200, 27, 27)
-    page.caption("Stamp", 76, 211, 27, 4, align=2)
+    # The stamp's square stays clear of the export document's line above it.
+    page.frame(76, 212, 27, 27)
+    page.caption("Stamp", 76, 223.5, 27, 4, align=2)
     page.caption("Place and date", 12, 243, 60, 4)
     page.data("cor_iss_place", 12, 248, 62, 5, size=9)
     page.data("cor_iss_date", 76, 248, 27, 5, size=9)
@@ -181,12 +186,12 @@ def document(name, page):
 
 def main(folder):
     certificate = Page()
-    boxes_1_to_10(certificate, "EUR.1")
+    boxes_1_to_10(certificate)
     boxes_11_and_12(certificate)
     with open(folder + "/print_mask_eur1.xml", "w", encoding="utf-8") as out:
         out.write(document("EUR.1", certificate))
     application = Page()
-    boxes_1_to_10(application, "APPLICATION")
+    boxes_1_to_10(application, "APPLICATION FOR A MOVEMENT CERTIFICATE")
     declaration_box(application)
     with open(folder + "/statement_mask_eur1.xml", "w", encoding="utf-8") as out:
         out.write(document("EUR.1 application", application))
