@@ -1,5 +1,5 @@
 # A throw-away PostgreSQL for the tests: a new cluster in a temporary folder, listening on
-# loopback and on a socket in that folder, trusted for its own user only. Sourced by
+# loopback and on a socket in that folder, trusting every connection from this machine. Sourced by
 # scripts/test; exports PLEMO_TEST_PG (a libpq connection string) while it runs.
 
 PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
@@ -15,13 +15,13 @@ postgres_start() {
         PG_AS=(runuser -u postgres --)
     fi
     port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-    "${PG_AS[@]}" "$PG_BIN/initdb" -D "$PG_DIR/data" -U plemo --auth=trust -E UTF8 \
+    "${PG_AS[@]}" "$PG_BIN/initdb" -D "$PG_DIR/data" -U postgres --auth=trust -E UTF8 \
         --locale=C.UTF-8 >"$PG_DIR/initdb.log" 2>&1 \
         || { cat "$PG_DIR/initdb.log"; return 1; }
     "${PG_AS[@]}" "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w -t 60 \
         -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR -c fsync=off" start >/dev/null \
         || { cat "$PG_DIR/server.log"; return 1; }
-    export PLEMO_TEST_PG="host=127.0.0.1 port=$port user=plemo dbname=postgres"
+    export PLEMO_TEST_PG="host=127.0.0.1 port=$port user=postgres dbname=postgres"
     echo "PostgreSQL for the tests on 127.0.0.1:$port"
 }
 
