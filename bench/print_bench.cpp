@@ -382,10 +382,11 @@ int main(int argc, char** argv)
                 GoodsLines,
                 composed->goodsOverflow ? composed->firstUnfitGoodsLine - 1 : GoodsLines,
                 int(texts.size()), ops.size());
+    std::printf("picture bytes: program %u, bare %u\n", composed->picture.size(), bare.size());
 
     const auto rawCompose = [&] { (void)drawBare(ops, composed->size); };
     const auto [oursPage, rawPage] = medianMicros(
-        31,
+        201,
         [&] {
             if (!ComposePage(*tmpl, *record, pmDataOnBlank, {}, &error))
                 die(error);
@@ -393,7 +394,7 @@ int main(int argc, char** argv)
         rawCompose);
     report("compose EUR.1 page, 100 goods lines", oursPage, rawPage, 1.5);
     const auto [oursMake, rawMake] = medianMicros(
-        31,
+        201,
         [&] {
             TPrintPages pages;
             if (!pages.MakePrintablePage(*db, corId, pmDataOnBlank, tkCertificate))
