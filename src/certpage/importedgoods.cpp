@@ -12,12 +12,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool parse(const QString& document, pugi::xml_document& xml)
+// Parsed in place, so the text is not copied once more: `utf8` must outlive `xml`.
+bool parse(const QString& document, QByteArray& utf8, pugi::xml_document& xml)
 {
-    const QByteArray utf8 = document.toUtf8();
+    utf8 = document.toUtf8();
     // No DTD processing: entity declarations are not expanded.
-    return bool(xml.load_buffer(utf8.constData(), size_t(utf8.size()),
-                                pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8));
+    return bool(xml.load_buffer_inplace(utf8.data(), size_t(utf8.size()),
+                                        pugi::parse_default & ~pugi::parse_doctype,
+                                        pugi::encoding_utf8));
 }
 
 QString textOf(const pugi::xml_node& node)
@@ -29,8 +31,9 @@ QString textOf(const pugi::xml_node& node)
 
 bool AppendImportedGoods(const QString& document, QList<QVariantList>& lines)
 {
+    QByteArray utf8;
     pugi::xml_document xml;
-    if (!parse(document, xml))
+    if (!parse(document, utf8, xml))
         return false;
     const pugi::xml_node root = xml.document_element();
     if (textOf(root.child("clear")).trimmed() == u"1")

@@ -188,18 +188,19 @@ TExportResult ExportPackage(TDbDatabase& db, qint64 corId, const QString& packag
     QList<TEntry> entries = {certEntry};
     entries << docEntries << listEntry;
 
-    QTemporaryDir work;
-    if (!work.isValid()) {
-        result.error = work.errorString();
-        return result;
-    }
-    QStringList files;
-    for (const TEntry& entry : entries) {
-        files << work.filePath(entry.name);
-        if (!writeFile(files.last(), entry.bytes, &result.error))
-            return result;
-    }
+    // The signer signs files: only then are the entries written out first.
     if (sign) {
+        QTemporaryDir work;
+        if (!work.isValid()) {
+            result.error = work.errorString();
+            return result;
+        }
+        QStringList files;
+        for (const TEntry& entry : entries) {
+            files << work.filePath(entry.name);
+            if (!writeFile(files.last(), entry.bytes, &result.error))
+                return result;
+        }
         if (!signer(files, u".p7s"_s, &result.error))
             return result;
         for (const TEntry& entry : QList<TEntry>(entries)) {

@@ -4,8 +4,6 @@
 
 #include <zlib.h>
 
-#include <sstream>
-
 using namespace Qt::Literals::StringLiterals;
 
 QString XmlDateText(QDate date)
@@ -91,12 +89,30 @@ void AppendValue(pugi::xml_node& parent, const char* name, const QString& value)
     parent.append_child(name).text().set(value.toUtf8().constData());
 }
 
+namespace {
+
+// Straight into the byte array: entries with pages run to megabytes.
+class TByteArrayWriter : public pugi::xml_writer
+{
+public:
+    explicit TByteArrayWriter(QByteArray& bytes) : FBytes(bytes) {}
+    void write(const void* data, size_t size) override
+    {
+        FBytes.append(static_cast<const char*>(data), qsizetype(size));
+    }
+
+private:
+    QByteArray& FBytes;
+};
+
+} // namespace
+
 QByteArray SaveXml(const pugi::xml_document& doc)
 {
-    std::ostringstream stream;
-    doc.save(stream, "  ", pugi::format_default, pugi::encoding_utf8);
-    const std::string text = stream.str();
-    return QByteArray(text.data(), qsizetype(text.size()));
+    QByteArray bytes;
+    TByteArrayWriter writer(bytes);
+    doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    return bytes;
 }
 
 void AddDeclaration(pugi::xml_document& doc, const char* encoding)
@@ -106,9 +122,10 @@ void AddDeclaration(pugi::xml_document& doc, const char* encoding)
     declaration.append_attribute("encoding") = encoding;
 }
 
-QByteArray ToCp1251Xml(const QByteArray& utf8)
+namespace {
+
+QByteArray textToCp1251Xml(const QString& text)
 {
-    const QString text = QString::fromUtf8(utf8);
     if (FitsCp1251(text))
         return ToCp1251(text);
     // Characters the code page lacks go as character references, so nothing is lost.
@@ -125,6 +142,31 @@ QByteArray ToCp1251Xml(const QByteArray& utf8)
         else
             bytes += "&#" + QByteArray::number(quint32(code)) + ';';
         i += length - 1;
+    }
+    return bytes;
+}
+
+} // namespace
+
+QByteArray ToCp1251Xml(const QByteArray& utf8)
+{
+    // ASCII bytes are the same in both, and page images are all ASCII (base64): only the
+    // runs of other bytes, which hold whole UTF-8 sequences, are converted.
+    QByteArray bytes;
+    bytes.reserve(utf8.size());
+    const qsizetype size = utf8.size();
+    qsizetype at = 0;
+    while (at < size) {
+        qsizetype end = at;
+        while (end < size && quint8(utf8[end]) < 0x80)
+            ++end;
+        bytes.append(utf8.constData() + at, end - at);
+        at = end;
+        while (end < size && quint8(utf8[end]) >= 0x80)
+            ++end;
+        if (end > at)
+            bytes += textToCp1251Xml(QString::fromUtf8(utf8.constData() + at, end - at));
+        at = end;
     }
     return bytes;
 }

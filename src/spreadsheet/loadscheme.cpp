@@ -5,8 +5,6 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -32,6 +30,19 @@ TGoodsImport refused(const QString& message)
     result.message = message;
     return result;
 }
+
+class TByteArrayWriter : public pugi::xml_writer
+{
+public:
+    explicit TByteArrayWriter(QByteArray& bytes) : FBytes(bytes) {}
+    void write(const void* data, size_t size) override
+    {
+        FBytes.append(static_cast<const char*>(data), qsizetype(size));
+    }
+
+private:
+    QByteArray& FBytes;
+};
 
 void addColumn(pugi::xml_node record, int index, const QString& value)
 {
@@ -239,9 +250,11 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
         result.result = TGoodsImport::Result::NoLines;
         return result;
     }
-    std::ostringstream text;
-    xml.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    result.document = QString::fromStdString(text.str());
+    // Straight into one buffer: thousands of lines make megabytes of text.
+    QByteArray text;
+    TByteArrayWriter writer(text);
+    xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    result.document = QString::fromUtf8(text);
     result.result = TGoodsImport::Result::Loaded;
     return result;
 }

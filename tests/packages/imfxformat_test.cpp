@@ -111,6 +111,23 @@ TEST(ImfxFormat, DoctypeIsRefused)
     EXPECT_TRUE(ParseXml(doc, "<cor>&amp;</cor>", &error));
 }
 
+TEST(ImfxFormat, Windows1251XmlKeepsEveryCharacter)
+{
+    struct Case
+    {
+        QString text;
+        QByteArray expected;
+    } cases[] = {
+        {u"<a>plain</a>"_s, "<a>plain</a>"},
+        {u"<a>Ж № 5</a>"_s, "<a>\xC6 \xB9 5</a>"},
+        {u"Жx中y😀"_s, "\xC6x&#20013;y&#128512;"},
+        {u"中"_s, "&#20013;"},
+        {QString(), QByteArray()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToCp1251Xml(c.text.toUtf8()), c.expected) << qPrintable(c.text);
+}
+
 TEST(ImfxFormat, DocumentEntryIsWindows1251AndPagesRoundTrip)
 {
     QTemporaryDir dir;

@@ -1,0 +1,443 @@
+// Printing a certificate on a fresh embedded database made from the program's defaults:
+// composing the EUR.1 page of a certificate with 100 goods lines into a picture, against bare
+// QPainter drawing the same texts, lines and frames at the same places; and paginating a
+// three-page exporter's application, against bare QTextDocument pagination of the same HTML.
+
+#include "certpage/certificatestore.h"
+#include "printing/pagecomposer.h"
+#include "printing/pageunits.h"
+#include "printing/printpages.h"
+#include "printing/printrecord.h"
+#include "printing/statement.h"
+#include "storage/dbdatabase.h"
+#include "storage/defaultdatabase.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int GoodsLines = 100;
+
+// Median times of the program's work and of the raw work, in microseconds. The two take
+// turns, so that a change in the machine's load falls on both alike.
+std::pair<double, double> medianMicros(int runs, const std::function<void()>& ours,
+                                       const std::function<void()>& raw)
+{
+    std::vector<double> oursTimes;
+    std::vector<double> rawTimes;
+    const auto time = [](const std::function<void()>& work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return double(timer.nsecsElapsed()) / 1000.0;
+    };
+    for (int i = 0; i < runs; ++i) {
+        oursTimes.push_back(time(ours));
+        rawTimes.push_back(time(raw));
+    }
+    std::sort(oursTimes.begin(), oursTimes.end());
+    std::sort(rawTimes.begin(), rawTimes.end());
+    return {oursTimes[oursTimes.size() / 2], rawTimes[rawTimes.size() / 2]};
+}
+
+// A target of 0 means none is set.
+void report(const char* what, double ours, double raw, double target)
+{
+    std::printf("%-38s plemo %9.1f us   raw %9.1f us   ratio %6.2f", what, ours, raw, ours / raw);
+    if (target > 0)
+        std::printf("  (target <= %.1fx)", target);
+    std::printf("\n");
+}
+
+[[noreturn]] void die(const QString& text)
+{
+    std::fprintf(stderr, "print_bench: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+// What a page picture draws, in drawing order, as bare QPainter calls would draw it again.
+struct TTextOp
+{
+    QString text;
+    QPointF baseline;
+    QFont font;
+    QPen pen;
+};
+struct TLineOp
+{
+    QLineF line;
+    QPen pen;
+};
+struct TRectOp
+{
+    QRectF rect;
+    QPen pen;
+};
+struct TPathOp
+{
+    QPainterPath path;
+    QPen pen;
+    QBrush brush;
+};
+using TDrawOp = std::variant<TTextOp, TLineOp, TRectOp, TPathOp>;
+
+class TRecordingEngine : public QPaintEngine
+{
+public:
+    explicit TRecordingEngine(std::vector<TDrawOp>& ops) : QPaintEngine(AllFeatures), FOps(ops) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & DirtyTransform)
+            FTransform = state.transform();
+        if (state.state() & DirtyPen)
+            FPen = state.pen();
+        if (state.state() & DirtyBrush)
+            FBrush = state.brush();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        FOps.push_back(TTextOp{item.text(), FTransform.map(p), item.font(), FPen});
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            FOps.push_back(TLineOp{FTransform.map(lines[i]), FPen});
+    }
+    void drawLines(const QLine* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            FOps.push_back(TLineOp{FTransform.map(QLineF(lines[i])), FPen});
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            FOps.push_back(TRectOp{FTransform.mapRect(rects[i]), FPen});
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            FOps.push_back(TRectOp{FTransform.mapRect(QRectF(rects[i])), FPen});
+    }
+    void drawPath(const QPainterPath& path) override
+    {
+        FOps.push_back(TPathOp{FTransform.map(path), FPen, FBrush});
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override
+    {
+        for (int i = 0; i + 1 < count; ++i)
+            FOps.push_back(TLineOp{FTransform.map(QLineF(points[i], points[i + 1])), FPen});
+    }
+
+private:
+    std::vector<TDrawOp>& FOps;
+    QTransform FTransform;
+    QPen FPen;
+    QBrush FBrush;
+};
+
+// A device of the picture's own resolution, so playing it changes no coordinate.
+class TRecordingDevice : public QPaintDevice
+{
+public:
+    TRecordingDevice(const QPicture& picture, std::vector<TDrawOp>& ops)
+        : FPicture(picture), FEngine(ops)
+    {}
+    ~TRecordingDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &FEngine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return FPicture.boundingRect().width();
+        case PdmHeight:
+            return FPicture.boundingRect().height();
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return FPicture.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return FPicture.logicalDpiY();
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    const QPicture& FPicture;
+    mutable TRecordingEngine FEngine;
+};
+
+std::vector<TDrawOp> recordPicture(const QPicture& picture)
+{
+    std::vector<TDrawOp> ops;
+    TRecordingDevice device(picture, ops);
+    QPainter painter(&device);
+    painter.drawPicture(0, 0, picture);
+    painter.end();
+    return ops;
+}
+
+QPicture drawBare(const std::vector<TDrawOp>& ops, QSize size)
+{
+    QPicture picture;
+    picture.setBoundingRect(QRect(QPoint(0, 0), size));
+    QPainter painter(&picture);
+    for (const TDrawOp& op : ops) {
+        if (const auto* text = std::get_if<TTextOp>(&op)) {
+            painter.setFont(text->font);
+            painter.setPen(text->pen);
+            painter.drawText(text->baseline, text->text);
+        } else if (const auto* line = std::get_if<TLineOp>(&op)) {
+            painter.setPen(line->pen);
+            painter.drawLine(line->line);
+        } else if (const auto* rect = std::get_if<TRectOp>(&op)) {
+            painter.setPen(rect->pen);
+            painter.drawRect(rect->rect);
+        } else if (const auto* path = std::get_if<TPathOp>(&op)) {
+            painter.setPen(path->pen);
+            painter.setBrush(path->brush);
+            painter.drawPath(path->path);
+            painter.setBrush(Qt::NoBrush);
+        }
+    }
+    painter.end();
+    return picture;
+}
+
+std::vector<TTextOp> textsOf(const std::vector<TDrawOp>& ops)
+{
+    std::vector<TTextOp> texts;
+    for (const TDrawOp& op : ops)
+        if (const auto* text = std::get_if<TTextOp>(&op))
+            texts.push_back(*text);
+    return texts;
+}
+
+// The same texts in the same order, each within a pixel of the same baseline (a picture
+// rounds what it records).
+bool sameTexts(const std::vector<TTextOp>& a, const std::vector<TTextOp>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TTextOp& x, const TTextOp& y) {
+                          const QPointF d = x.baseline - y.baseline;
+                          return x.text == y.text && std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1;
+                      });
+}
+
+// Long enough for the application's text to run over three pages.
+QString longText(const QString& what, int lines)
+{
+    QStringList text;
+    for (int i = 1; i <= lines; ++i)
+        text << u"%1 %2: the goods were wholly obtained in Ukraine from raw materials of "
+                u"Ukrainian origin, see the producer's declaration of 15.01.2026"_s.arg(what)
+                    .arg(i);
+    return text.join(u"\r\n"_s);
+}
+
+TCertificate certificate()
+{
+    TCertificate c = NewCertificateValues(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), u"EN"_s);
+    c.exporter = {{u"cor_cli_code"_s, u"14360570"_s},
+                  {u"cor_cli_name"_s, u"Oil Plant LLC"_s},
+                  {u"cor_cli_adr"_s, u"Kyiv, Naberezhno-Khreshchatytska st. 10"_s},
+                  {u"cor_cli_cnt"_s, u"UA"_s},
+                  {u"cor_cli_cnt_name"_s, u"UKRAINE"_s}};
+    c.consignee = {{u"cor_cli_name"_s, u"Importer GmbH"_s},
+                   {u"cor_cli_adr"_s, u"Berlin, Unter den Linden 5"_s},
+                   {u"cor_cli_cnt"_s, u"DE"_s}};
+    c.cert.insert(u"cor_type"_s, 1);
+    c.cert.insert(u"cor_number"_s, u"AB 123456"_s);
+    c.cert.insert(u"cor_btw1_name"_s, u"UKRAINE"_s);
+    c.cert.insert(u"cor_btw2_name"_s, u"EUROPEAN UNION"_s);
+    c.cert.insert(u"cor_dest_code"_s, u"DE"_s);
+    c.cert.insert(u"cor_dest_name"_s, u"GERMANY"_s);
+    c.cert.insert(u"order_place"_s, u"KYIV"_s);
+    c.cert.insert(u"order_conds"_s, longText(u"Condition"_s, 25));
+    c.cert.insert(u"order_docs"_s, longText(u"Document"_s, 25));
+    for (int i = 1; i <= GoodsLines; ++i)
+        c.goods << QVariantList{u"Sunflower oil, refined, deodorised, in bottles of 1 l, "
+                                u"lot %1"_s.arg(i),
+                                1000.5 + i,
+                                u"166"_s,
+                                u"KG"_s,
+                                u"INV-%1"_s.arg(i),
+                                QDate(2026, 2, 1 + i % 28)};
+    return c;
+}
+
+// The HTML the statement's text pages are made of, read as the program reads it.
+QString statementHtml(TDbDatabase& db, qint64 corId, int kind)
+{
+    QString error;
+    const auto cert = LoadCertRow(db, corId, &error);
+    if (!cert)
+        die(error);
+    const auto type = LoadCertTypeRow(db, cert->value(u"cor_type"_s), &error);
+    if (!type)
+        die(error);
+    const QString field =
+        ChooseStatementField(kind, cert->value(u"cor_dest_code"_s).toString(), type->keys());
+    return ReplaceStatementMarkers(type->value(field).toString(), *cert);
+}
+
+// Bare QTextDocument: the HTML laid out for a 96-dpi page and each page drawn into a picture.
+QList<QPicture> paginateBare(const QString& html, QSizeF pagePx, const QFont& font)
+{
+    QImage device(1, 1, QImage::Format_ARGB32);
+    const int dotsPerMeter = int(std::lround(96 / 0.0254));
+    device.setDotsPerMeterX(dotsPerMeter);
+    device.setDotsPerMeterY(dotsPerMeter);
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&device);
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    doc.setPageSize(pagePx);
+    doc.setHtml(html);
+    QList<QPicture> pictures;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        QPicture picture;
+        picture.setBoundingRect(QRect(QPoint(0, 0), pagePx.toSize()));
+        QPainter painter(&picture);
+        painter.translate(0, -i * pagePx.height());
+        doc.drawContents(&painter, QRectF(QPointF(0, i * pagePx.height()), pagePx));
+        painter.end();
+        pictures << picture;
+    }
+    return pictures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PLEMO_HOME", QFile::encodeName(home.path()));
+    QString error;
+    auto db = OpenEmbeddedDatabase(home.filePath(u"database"_s), &error);
+    if (!db)
+        die(error);
+    const TSaveResult saved = SaveCertificate(*db, certificate());
+    if (!saved.ok)
+        die(saved.error);
+    const qint64 corId = saved.corId;
+
+    // The certificate page: template and record read once, composition timed.
+    const auto cert = LoadCertRow(*db, corId, &error);
+    const auto type =
+        cert ? LoadCertTypeRow(*db, cert->value(u"cor_type"_s), &error) : std::nullopt;
+    if (!type)
+        die(error);
+    const auto tmpl = ParsePrintTemplate(type->value(u"print_mask"_s).toString(), &error);
+    if (!tmpl)
+        die(error);
+    const auto record = LoadPrintRecord(*db, corId, *tmpl, &error);
+    if (!record)
+        die(error);
+    const auto composed = ComposePage(*tmpl, *record, pmDataOnBlank, {}, &error);
+    if (!composed)
+        die(error);
+    const std::vector<TDrawOp> ops = recordPicture(composed->picture);
+    const QPicture bare = drawBare(ops, composed->size);
+    const std::vector<TTextOp> texts = textsOf(ops);
+    if (!sameTexts(textsOf(recordPicture(bare)), texts))
+        die(u"the bare picture does not draw the same texts at the same places"_s);
+    std::printf("EUR.1 page: %d goods lines, %d fit the goods box; %d texts, %zu draw calls\n",
+                GoodsLines,
+                composed->goodsOverflow ? composed->firstUnfitGoodsLine - 1 : GoodsLines,
+                int(texts.size()), ops.size());
+    std::printf("picture bytes: program %u, bare %u\n", composed->picture.size(), bare.size());
+
+    const auto rawCompose = [&] { (void)drawBare(ops, composed->size); };
+    const auto [oursPage, rawPage] = medianMicros(
+        201,
+        [&] {
+            if (!ComposePage(*tmpl, *record, pmDataOnBlank, {}, &error))
+                die(error);
+        },
+        rawCompose);
+    report("compose EUR.1 page, 100 goods lines", oursPage, rawPage, 1.5);
+    const auto [oursMake, rawMake] = medianMicros(
+        201,
+        [&] {
+            TPrintPages pages;
+            if (!pages.MakePrintablePage(*db, corId, pmDataOnBlank, tkCertificate))
+                die(pages.lastError());
+        },
+        rawCompose);
+    report("  with reading template and record", oursMake, rawMake, 0);
+
+    // The exporter's application: the text pages after the template's first page.
+    const QSizeF paper(210, 297);
+    const QMarginsF margins(10, 10, 10, 10);
+    TPrintPages statement;
+    if (!statement.AppendStatementPages(*db, corId, skByCountry, paper, margins))
+        die(statement.lastError());
+    const QString html = statementHtml(*db, corId, skByCountry);
+    const TPageUnits units;
+    const QSizeF pagePx(units.px(190), units.px(277));
+    const int barePages = int(paginateBare(html, pagePx, StatementFont()).size());
+    if (barePages != statement.PageCount())
+        die(u"bare pagination gives %1 pages, the program %2"_s.arg(barePages).arg(
+            statement.PageCount()));
+    std::printf("application text: %d pages of %lld characters of HTML\n", barePages,
+                qint64(html.size()));
+    const auto rawPaginate = [&] { (void)paginateBare(html, pagePx, StatementFont()); };
+    const auto [oursText, rawText] = medianMicros(
+        15,
+        [&] {
+            TPrintPages pages;
+            if (!pages.AppendStatementPages(*db, corId, skByCountry, paper, margins))
+                die(pages.lastError());
+        },
+        rawPaginate);
+    report("paginate application text", oursText, rawText, 1.5);
+    const auto [oursWhole, rawWhole] = medianMicros(
+        15,
+        [&] {
+            TPrintPages pages;
+            if (!pages.ComposeStatementPages(*db, corId, skByCountry, paper, margins))
+                die(pages.lastError());
+        },
+        rawPaginate);
+    report("  with its template page first", oursWhole, rawWhole, 0);
+
+    db.reset();
+    return 0;
+}
