@@ -7,17 +7,27 @@
 #include "sheetmodel.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <QWheelEvent>
+
+#include <climits>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,7 +36,68 @@ namespace {
 constexpr int DirImportedGoods = 500;
 constexpr int NumberRole = Qt::UserRole + 1;
 
+constexpr int MinZoom = 10;
+constexpr int MaxZoom = 400;
+
 QPointer<TfrmLoadInvoice> OpenWindow;
+
+// Keeps what the tree accepts: digits and letters, shown in capitals.
+class TTypedValueValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        const QString kept = FilterTypedValue(input).toUpper();
+        pos = qMin(pos, int(kept.size()));
+        input = kept;
+        return Acceptable;
+    }
+};
+
+// The editors of the tree's value column: a spinner for rows, a text box for cells, the
+// list of the sheet's columns for columns. What the user typed goes to the window.
+class TSchemeValueDelegate : public QStyledItemDelegate
+{
+public:
+    std::function<QWidget*(int number, QWidget* parent)> create;
+    std::function<void(int number, const QString& text)> commit;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        return index.column() == 1 ? create(number(index), parent) : nullptr;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = index.data().toString();
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            spin->setValue(text.toInt());
+        else if (auto* box = qobject_cast<QComboBox*>(editor))
+            box->setCurrentIndex(qMax(0, box->findText(text)));
+        else if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setText(text);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        QString text;
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            text = spin->cleanText();
+        else if (auto* box = qobject_cast<QComboBox*>(editor))
+            text = box->currentText();
+        else if (auto* line = qobject_cast<QLineEdit*>(editor))
+            text = line->text();
+        commit(number(index), text);
+    }
+
+private:
+    static int number(const QModelIndex& index)
+    {
+        return index.siblingAtColumn(0).data(NumberRole).toInt();
+    }
+};
 
 } // namespace
 
@@ -96,10 +167,27 @@ void TfrmLoadInvoice::buildWindow()
     FTree->setColumnCount(2);
     FTree->setHeaderLabels({PickLangText(u"Графы сертификата|Графи сертификату"), QString()});
     FTree->setRootIsDecorated(false);
+    FTree->headerItem()->setToolTip(
+        1, PickLangText(u"Колонка книги MS Excel,\r\nсоответствующая графе сертификата|"
+                        u"Колонка книги MS Excel,\r\nщо відповідає графі сертификату"));
     for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
         auto* row = new QTreeWidgetItem(FTree, {PickLangText(TLoadScheme::caption(n))});
         row->setData(0, NumberRole, n);
+        row->setFlags(row->flags() | Qt::ItemIsEditable);
     }
+    auto* delegate = new TSchemeValueDelegate(FTree);
+    delegate->create = [this](int n, QWidget* parent) { return createValueEditor(n, parent); };
+    delegate->commit = [this](int n, const QString& text) { typeValue(n, text); };
+    FTree->setItemDelegate(delegate);
+    FTree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    // Typing goes to the value, whichever column was clicked.
+    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.column() == 0)
+                    FTree->selectionModel()->setCurrentIndex(current.siblingAtColumn(1),
+                                                             QItemSelectionModel::NoUpdate);
+            });
     connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
         const int n = row->data(0, NumberRole).toInt();
         if (column != 0 || n < 1 || row->checkState(0) == Qt::PartiallyChecked)
@@ -121,10 +209,38 @@ void TfrmLoadInvoice::buildWindow()
     FSheetView->setModel(FModel);
     FSheetView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sheetLayout->addWidget(FSheetView, 1);
+    auto* bottom = new QHBoxLayout;
+    sheetLayout->addLayout(bottom);
     FSheetTabs = new QTabBar(sheetSide);
     FSheetTabs->setObjectName(u"SheetTabs"_s);
     FSheetTabs->setShape(QTabBar::RoundedSouth);
-    sheetLayout->addWidget(FSheetTabs);
+    bottom->addWidget(FSheetTabs, 1);
+    FZoomBox = new QSpinBox(sheetSide);
+    FZoomBox->setObjectName(u"SheetZoom"_s);
+    FZoomBox->setRange(MinZoom, MaxZoom);
+    FZoomBox->setSingleStep(10);
+    FZoomBox->setSuffix(u" %"_s);
+    FZoomBox->setValue(100);
+    FZoomBox->setToolTip(PickLangText(u"Масштаб листа|Масштаб аркуша"));
+    bottom->addWidget(FZoomBox);
+    connect(FZoomBox, &QSpinBox::valueChanged, this, &TfrmLoadInvoice::SetSheetZoom);
+    FSheetFont = FSheetView->font();
+    FColumnWidth = FSheetView->horizontalHeader()->defaultSectionSize();
+    FRowHeight = FSheetView->verticalHeader()->defaultSectionSize();
+    for (QHeaderView* header : {FSheetView->horizontalHeader(), FSheetView->verticalHeader()})
+        header->setMinimumSectionSize(4);
+    auto* zoomIn = new QAction(FSheetView);
+    zoomIn->setObjectName(u"actZoomIn"_s);
+    zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomIn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(zoomIn, &QAction::triggered, this, [this] { SetSheetZoom(SheetZoom() + 10); });
+    auto* zoomOut = new QAction(FSheetView);
+    zoomOut->setObjectName(u"actZoomOut"_s);
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    zoomOut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(zoomOut, &QAction::triggered, this, [this] { SetSheetZoom(SheetZoom() - 10); });
+    FSheetView->addActions({zoomIn, zoomOut});
+    FSheetView->viewport()->installEventFilter(this);
     connect(FSheetTabs, &QTabBar::currentChanged, this, &TfrmLoadInvoice::setActiveSheet);
     connect(FSheetView->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &TfrmLoadInvoice::columnHeaderDblClick);
@@ -133,7 +249,196 @@ void TfrmLoadInvoice::buildWindow()
     connect(FSheetView, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { cellDblClick(index.row(), index.column()); });
     splitter->setStretchFactor(1, 3);
+    buildSheetMenu();
     resize(1000, 600);
+}
+
+void TfrmLoadInvoice::buildSheetMenu()
+{
+    FSheetMenu = new QMenu(this);
+    FSheetMenu->setObjectName(u"SheetMenu"_s);
+    for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
+        QAction* action = FSheetMenu->addAction(PickLangText(TLoadScheme::caption(n)));
+        action->setObjectName(u"actItem%1"_s.arg(n));
+        action->setToolTip(action->text());
+        connect(action, &QAction::triggered, this, [this, n] { takeFocusedCell(n); });
+        FItemCommands[n - 1] = action;
+    }
+    FSelectRange = FSheetMenu->addAction(PickLangText(u"Выбрать діапазон|Вибрати діапазон"));
+    FSelectRange->setObjectName(u"actSelectRange"_s);
+    FSelectRange->setToolTip(FSelectRange->text());
+    connect(FSelectRange, &QAction::triggered, this, &TfrmLoadInvoice::selectRange);
+
+    auto request = [this](QWidget* source, TSheetArea area) {
+        source->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(source, &QWidget::customContextMenuRequested, this,
+                [this, source, area](const QPoint& pos) {
+                    // Scroll areas report the place in their viewport.
+                    auto* scroll = qobject_cast<QAbstractScrollArea*>(source);
+                    popupSheetMenu(area, (scroll ? scroll->viewport() : source)->mapToGlobal(pos));
+                });
+    };
+    request(FSheetView, TSheetArea::Cell);
+    request(FSheetView->horizontalHeader(), TSheetArea::ColumnHeader);
+    request(FSheetView->verticalHeader(), TSheetArea::RowHeader);
+}
+
+void TfrmLoadInvoice::popupSheetMenu(TSheetArea area, const QPoint& globalPos)
+{
+    if (!FBook || !FBook->sheet(FSheet))
+        return;
+    int top = INT_MAX;
+    int bottom = -1;
+    for (const QItemSelectionRange& range : FSheetView->selectionModel()->selection()) {
+        top = qMin(top, range.top());
+        bottom = qMax(bottom, range.bottom());
+    }
+    const bool range = area != TSheetArea::ColumnHeader && bottom - top >= 2;
+    FSelectRange->setVisible(range);
+    for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
+        const TLoadXlsItem& it = FScheme.item(n);
+        bool shown = false;
+        if (!range) {
+            if (it.isCell)
+                shown = area == TSheetArea::Cell;
+            else if (it.isRow)
+                shown = area != TSheetArea::ColumnHeader;
+            else
+                shown = area != TSheetArea::RowHeader;
+        }
+        FItemCommands[n - 1]->setVisible(shown);
+    }
+    FSheetMenu->popup(globalPos);
+}
+
+void TfrmLoadInvoice::takeFocusedCell(int number)
+{
+    const QModelIndex focused = FSheetView->currentIndex();
+    if (!focused.isValid())
+        return;
+    TLoadXlsItem& it = FScheme.item(number);
+    if (it.isRow || it.isCell)
+        it.setRow(focused.row());
+    if (!it.isRow)
+        it.setColumn(focused.column());
+    refreshItems();
+}
+
+void TfrmLoadInvoice::selectRange()
+{
+    int top = INT_MAX;
+    int bottom = -1;
+    for (const QItemSelectionRange& range : FSheetView->selectionModel()->selection()) {
+        top = qMin(top, range.top());
+        bottom = qMax(bottom, range.bottom());
+    }
+    if (bottom - top < 2)
+        return;
+    FScheme.item(TLoadScheme::StartRow).setRow(top);
+    FScheme.item(TLoadScheme::EndRow).setRow(bottom);
+    refreshItems();
+}
+
+QWidget* TfrmLoadInvoice::createValueEditor(int number, QWidget* parent) const
+{
+    if (number < 1 || number > TLoadScheme::ItemCount)
+        return nullptr;
+    const TLoadXlsItem& it = FScheme.item(number);
+    const TSheet* sheet = FBook ? FBook->sheet(FSheet) : nullptr;
+    const bool filled = sheet && !sheet->usedRange.isEmpty();
+    if (it.isRow) {
+        auto* spin = new QSpinBox(parent);
+        spin->setObjectName(u"RowEditor"_s);
+        if (filled)
+            spin->setRange(sheet->usedRange.firstRow + 1, sheet->usedRange.lastRow + 1);
+        else
+            spin->setRange(0, 0);
+        return spin;
+    }
+    if (it.isCell) {
+        auto* line = new QLineEdit(parent);
+        line->setObjectName(u"CellEditor"_s);
+        line->setValidator(new TTypedValueValidator(line));
+        return line;
+    }
+    auto* box = new QComboBox(parent);
+    box->setObjectName(u"ColumnEditor"_s);
+    if (filled) {
+        for (int column = 0; column <= sheet->usedRange.lastColumn; ++column)
+            box->addItem(ColumnLetters(column));
+    }
+    return box;
+}
+
+void TfrmLoadInvoice::typeValue(int number, const QString& text)
+{
+    if (number < 1 || number > TLoadScheme::ItemCount)
+        return;
+    const TSheet* sheet = FBook ? FBook->sheet(FSheet) : nullptr;
+    const int lastRow = sheet && !sheet->usedRange.isEmpty() ? sheet->usedRange.lastRow : 0;
+    FScheme.item(number).setTypedValue(text, lastRow);
+    refreshItems();
+}
+
+void TfrmLoadInvoice::SetZoom(int percent)
+{
+    percent = qBound(MinZoom, percent, MaxZoom);
+    if (percent == FZoom)
+        return;
+    FZoom = percent;
+    QFont font = FTree->font();
+    if (percent >= 96 && percent <= 103)
+        font.setPointSize(8);
+    else
+        font.setPointSizeF(qMax(1.0, 8.0 * percent / 100));
+    FTree->setFont(font);
+    std::fill(FSheetZooms.begin(), FSheetZooms.end(), percent);
+    applySheetZoom();
+}
+
+int TfrmLoadInvoice::SheetZoom() const
+{
+    return FSheet >= 0 && std::size_t(FSheet) < FSheetZooms.size() ? FSheetZooms[FSheet] : FZoom;
+}
+
+void TfrmLoadInvoice::SetSheetZoom(int percent)
+{
+    if (FSheet < 0 || std::size_t(FSheet) >= FSheetZooms.size())
+        return;
+    FSheetZooms[FSheet] = qBound(MinZoom, percent, MaxZoom);
+    applySheetZoom();
+}
+
+void TfrmLoadInvoice::applySheetZoom()
+{
+    const int percent = SheetZoom();
+    {
+        const QSignalBlocker blocker(FZoomBox);
+        FZoomBox->setValue(percent);
+    }
+    const qreal scale = percent / 100.0;
+    QFont font = FSheetFont;
+    font.setPointSizeF(qMax(1.0, FSheetFont.pointSizeF() * scale));
+    FSheetView->setFont(font);
+    FSheetView->horizontalHeader()->setFont(font);
+    FSheetView->verticalHeader()->setFont(font);
+    FSheetView->horizontalHeader()->setDefaultSectionSize(qMax(4, qRound(FColumnWidth * scale)));
+    FSheetView->verticalHeader()->setDefaultSectionSize(qMax(4, qRound(FRowHeight * scale)));
+}
+
+bool TfrmLoadInvoice::eventFilter(QObject* watched, QEvent* event)
+{
+    // Ctrl with the wheel zooms the sheet, as spreadsheets do.
+    if (watched == FSheetView->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y() / 120;
+            if (steps != 0)
+                SetSheetZoom(SheetZoom() + steps * 10);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TfrmLoadInvoice::openWorkbook(const QString& fileName, QString* error)
@@ -143,6 +448,7 @@ bool TfrmLoadInvoice::openWorkbook(const QString& fileName, QString* error)
         return false;
     FBook = std::move(book);
     FSheet = -1;
+    FSheetZooms.assign(std::size_t(FBook->sheetCount()), FZoom);
     FModel->setSheet(nullptr, -1);
     {
         const QSignalBlocker blocker(FSheetTabs);
@@ -163,6 +469,8 @@ void TfrmLoadInvoice::setActiveSheet(int index)
 {
     FSheet = index;
     FModel->setSheet(FBook.get(), index);
+    FSheetView->clearSpans();
+    applySheetZoom();
     FScheme.clearPlaces();
     const TSheet* sheet = FBook ? FBook->sheet(index) : nullptr;
     if (sheet && !sheet->usedRange.isEmpty()) {
@@ -314,7 +622,6 @@ void TfrmLoadInvoice::btnDeleteSchemeClick()
 
 QWidget* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placement)
 {
-    Q_UNUSED(zoomPercent);
     if (OpenWindow) {
         OpenWindow->setWindowState(OpenWindow->windowState() & ~Qt::WindowMinimized);
         OpenWindow->raise();
@@ -338,6 +645,7 @@ QWidget* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placemen
     }
     if (placement.isValid())
         window->setGeometry(placement);
+    window->SetZoom(zoomPercent);
     OpenWindow = window;
     window->show();
     return window;

@@ -3,13 +3,17 @@
 #include "loadscheme.h"
 #include "workbook.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
+class QMenu;
+class QSpinBox;
 class QTabBar;
 class QTableView;
 class QTreeWidget;
@@ -34,6 +38,24 @@ public:
     void btnSaveSchemeClick(bool asNew);
     void btnDeleteSchemeClick();
 
+    // The opener's zoom: scales the tree and becomes every sheet's zoom.
+    void SetZoom(int percent);
+    int Zoom() const { return FZoom; }
+    // The active sheet's zoom; each sheet keeps its own while the user switches.
+    int SheetZoom() const;
+    void SetSheetZoom(int percent);
+
+    // Where a context menu of the sheet was asked for.
+    enum class TSheetArea
+    {
+        Cell,
+        ColumnHeader,
+        RowHeader
+    };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildWindow();
     void setActiveSheet(int index);
@@ -46,6 +68,13 @@ private:
     void rowHeaderDblClick(int row);
     void cellDblClick(int row, int column);
     void updateSchemeCommands();
+    void buildSheetMenu();
+    void popupSheetMenu(TSheetArea area, const QPoint& globalPos);
+    void takeFocusedCell(int number);
+    void selectRange();
+    QWidget* createValueEditor(int number, QWidget* parent) const;
+    void typeValue(int number, const QString& text);
+    void applySheetZoom();
 
     QPointer<QWidget> FOpener;
     std::unique_ptr<TWorkbook> FBook;
@@ -59,6 +88,15 @@ private:
     QAction* FDeletePrevious;
     QAction* FDeleteScheme;
     QAction* FSaveAsScheme;
+    QMenu* FSheetMenu;
+    QAction* FItemCommands[TLoadScheme::ItemCount];
+    QAction* FSelectRange;
+    QSpinBox* FZoomBox;
+    std::vector<int> FSheetZooms;
+    int FZoom = 100;
+    QFont FSheetFont;
+    int FColumnWidth = 0;
+    int FRowHeight = 0;
 };
 
 // Opens (or raises) the import window for the editor page: asks for a workbook and shows

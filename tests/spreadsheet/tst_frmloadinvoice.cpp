@@ -1,3 +1,4 @@
+#include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "certpage/importedgoods.h"
 #include "spreadsheet/frmloadinvoice.h"
@@ -5,7 +6,12 @@
 #include "testworkbooks.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -33,6 +39,74 @@ protected:
         return true;
     }
 };
+
+QPoint headerPoint(QHeaderView* header, int section)
+{
+    const int at = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+    return header->orientation() == Qt::Horizontal ? QPoint(at, header->height() / 2)
+                                                   : QPoint(header->width() / 2, at);
+}
+
+// The import window on a workbook of the test folder, shown and active.
+struct TWindowOnBook
+{
+    QTemporaryDir home;
+    EnvGuard guard{"PLEMO_HOME", home.path().toUtf8()};
+    QPointer<TfrmLoadInvoice> window = new TfrmLoadInvoice(nullptr);
+    QTreeWidget* tree = nullptr;
+    QTableView* view = nullptr;
+
+    ~TWindowOnBook() { delete window; }
+    bool open(const QString& book)
+    {
+        QString error;
+        if (!window->openWorkbook(TestWorkbook(book), &error)) {
+            qWarning() << error;
+            return false;
+        }
+        window->show();
+        window->activateWindow();
+        tree = window->findChild<QTreeWidget*>(u"SchemeTree"_s);
+        view = window->findChild<QTableView*>(u"SheetView"_s);
+        return tree && view && QTest::qWaitForWindowActive(window);
+    }
+    QString value(int item) const { return tree->topLevelItem(item - 1)->text(1); }
+    QPoint cellPoint(int row, int column) const
+    {
+        return view->visualRect(view->model()->index(row, column)).center();
+    }
+    // The sheet's context menu as a right click at that place of widget opens it.
+    QMenu* contextMenu(QWidget* widget, const QPoint& at) const
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &event);
+        auto* menu = window->findChild<QMenu*>(u"SheetMenu"_s);
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    // Starts editing the item's value by typing its first key, types the rest into the
+    // editor that opened and confirms with Return.
+    void type(int item, const QString& keys)
+    {
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(item - 1), 0);
+        QTest::keyClick(tree, keys.at(0).toLatin1());
+        QPointer<QWidget> editor = QApplication::focusWidget();
+        QVERIFY(editor && editor->parent() == tree->viewport());
+        QTest::keyClicks(editor, keys.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The tree takes the value once the editor has closed.
+        QTRY_VERIFY(editor.isNull());
+    }
+};
+
+QStringList visibleNames(const QMenu* menu)
+{
+    QStringList names;
+    for (const QAction* action : menu->actions())
+        if (action->isVisible())
+            names << action->objectName();
+    return names;
+}
 
 } // namespace
 
@@ -102,6 +176,141 @@ private Q_SLOTS:
             QCOMPARE(editor.lines[i][4].toString(), expected[i][4].toString());
         }
         QTRY_VERIFY(alive.isNull()); // the window closes after loading
+    }
+
+    void eachSheetKeepsItsZoom()
+    {
+        TWindowOnBook w;
+        QVERIFY(w.open(u"long_invoice.xlsx"_s));
+        auto* tabs = w.window->findChild<QTabBar*>(u"SheetTabs"_s);
+        auto* zoom = w.window->findChild<QSpinBox*>(u"SheetZoom"_s);
+        QVERIFY(tabs && zoom);
+        const qreal normalFont = w.view->font().pointSizeF();
+        const int normalRow = w.view->rowHeight(0);
+
+        w.view->setFocus();
+        QTest::keyClick(w.view, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(w.view, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(zoom->value(), 120);
+        QVERIFY(w.view->font().pointSizeF() > normalFont);
+        QVERIFY(w.view->rowHeight(0) > normalRow);
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(zoom->value(), 100);
+        QCOMPARE(w.view->font().pointSizeF(), normalFont);
+        // Ctrl with the wheel turned towards the user zooms out.
+        const QPoint at = w.cellPoint(0, 0);
+        QWheelEvent wheel(at, w.view->viewport()->mapToGlobal(at), {}, {0, -240}, Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.view->viewport(), &wheel);
+        QCOMPARE(zoom->value(), 80);
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(zoom->value(), 120);
+        QCOMPARE(w.window->SheetZoom(), 120);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(w.window->SheetZoom(), 80);
+
+        // The editor's zoom, when it differs, becomes every sheet's zoom.
+        w.window->SetZoom(150);
+        QCOMPARE(zoom->value(), 150);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(zoom->value(), 150);
+    }
+
+    void contextMenuShowsWhatTheClickedPlaceCanFeed()
+    {
+        TWindowOnBook w;
+        QVERIFY(w.open(u"long_invoice.xlsx"_s));
+        const QStringList rows = {u"actItem1"_s, u"actItem2"_s};
+        const QStringList columns = {u"actItem3"_s, u"actItem4"_s, u"actItem5"_s, u"actItem6"_s};
+        const QStringList cells = {u"actItem7"_s, u"actItem8"_s};
+
+        // Focus the cell B6, then ask for the menu over it, over the column header and
+        // over the row header.
+        QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {}, w.cellPoint(5, 1));
+        QMenu* menu = w.contextMenu(w.view->viewport(), w.cellPoint(5, 1));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), rows + columns + cells);
+        menu->hide();
+        QHeaderView* top = w.view->horizontalHeader();
+        menu = w.contextMenu(top->viewport(), headerPoint(top, 1));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), columns);
+        menu->hide();
+        QHeaderView* side = w.view->verticalHeader();
+        menu = w.contextMenu(side->viewport(), headerPoint(side, 5));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), rows);
+
+        // Each item command takes the focused cell.
+        menu->findChild<QAction*>(u"actItem1"_s)->trigger();
+        menu->hide();
+        QCOMPARE(w.value(TLoadScheme::StartRow), u"6"_s);
+        for (const auto& [item, caption] :
+             {std::pair{TLoadScheme::Description, TLoadScheme::caption(TLoadScheme::Description)},
+              std::pair{TLoadScheme::InvoiceNumber,
+                        TLoadScheme::caption(TLoadScheme::InvoiceNumber)}}) {
+            menu = w.contextMenu(w.view->viewport(), w.cellPoint(5, 1));
+            QVERIFY(menu);
+            // Found by the caption the user reads.
+            QAction* command = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == PickLangText(caption))
+                    command = action;
+            QVERIFY(command);
+            command->trigger();
+            menu->hide();
+        }
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        QCOMPARE(w.value(TLoadScheme::InvoiceNumber), u"B6"_s);
+
+        // Three rows selected: the menu offers only the range, which sets both rows.
+        QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {}, w.cellPoint(6, 1));
+        QTest::mouseClick(w.view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          w.cellPoint(15, 1));
+        menu = w.contextMenu(w.view->viewport(), w.cellPoint(10, 1));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), QStringList{u"actSelectRange"_s});
+        menu->findChild<QAction*>(u"actSelectRange"_s)->trigger();
+        menu->hide();
+        QCOMPARE(w.value(TLoadScheme::StartRow), u"7"_s);
+        QCOMPARE(w.value(TLoadScheme::EndRow), u"16"_s);
+        // Over the column header the range is not offered.
+        menu = w.contextMenu(top->viewport(), headerPoint(top, 1));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), columns);
+        menu->hide();
+    }
+
+    void typedValuesBindTheItems()
+    {
+        TWindowOnBook w;
+        QVERIFY(w.open(u"long_invoice.xlsx"_s));
+        w.type(TLoadScheme::StartRow, u"10"_s);
+        QCOMPARE(w.value(TLoadScheme::StartRow), u"10"_s);
+        QCOMPARE(w.window->scheme().item(TLoadScheme::StartRow).row, 9);
+        w.type(TLoadScheme::EndRow, u"22"_s);
+        QCOMPARE(w.value(TLoadScheme::EndRow), u"22"_s);
+        // Cells take capitals; characters that name no cell are dropped.
+        w.type(TLoadScheme::InvoiceNumber, u"b-1"_s);
+        QCOMPARE(w.value(TLoadScheme::InvoiceNumber), u"B1"_s);
+        // Columns come from the list of the sheet's columns.
+        w.type(TLoadScheme::Description, u"b"_s);
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        w.type(TLoadScheme::GrossWeight, u"c"_s);
+        QCOMPARE(w.value(TLoadScheme::GrossWeight), u"C"_s);
+        QVERIFY(w.tree->topLevelItem(TLoadScheme::GrossWeight - 1)->font(1).bold());
+        QCOMPARE(w.tree->topLevelItem(TLoadScheme::GrossWeight - 1)->checkState(0), Qt::Checked);
+
+        // Loading what was typed: rows 10 to 22, with the invoice number of B1.
+        const TGoodsImport result =
+            BuildGoodsImport(*TWorkbook::open(TestWorkbook(u"long_invoice.xlsx"_s), nullptr), 0,
+                             w.window->scheme(), false);
+        QCOMPARE(result.lines, 13);
+        QVERIFY(result.document.contains(u"Steel pipes, lot 6<"_s));
+        QVERIFY(result.document.contains(u"L-300"_s));
     }
 };
 
