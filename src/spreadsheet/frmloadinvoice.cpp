@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QSplitter>
@@ -115,16 +116,27 @@ TfrmLoadInvoice::~TfrmLoadInvoice() = default;
 void TfrmLoadInvoice::buildWindow()
 {
     auto* layout = new QVBoxLayout(this);
+    auto* menuBar = new QMenuBar(this);
+    menuBar->setObjectName(u"MainMenu"_s);
+    layout->setMenuBar(menuBar);
+    QMenu* fileMenu = menuBar->addMenu(u"Файл"_s);
+    fileMenu->setObjectName(u"mnuFile"_s);
     auto* toolbar = new QToolBar(this);
     layout->addWidget(toolbar);
-    auto addCommand = [this, toolbar](const char16_t* name, const char16_t* caption) {
-        QAction* action = toolbar->addAction(PickLangText(QString::fromUtf16(caption)));
+    auto newCommand = [this](const char16_t* name, const char16_t* caption) {
+        auto* action = new QAction(PickLangText(QString::fromUtf16(caption)), this);
         action->setObjectName(QString::fromUtf16(name));
         action->setToolTip(action->text());
         return action;
     };
-    connect(addCommand(u"btnLoad", u"Внести данные в сертификат|Внести дані у сертифікат"),
-            &QAction::triggered, this, &TfrmLoadInvoice::btnLoadClick);
+    auto addCommand = [newCommand, toolbar](const char16_t* name, const char16_t* caption) {
+        QAction* action = newCommand(name, caption);
+        toolbar->addAction(action);
+        return action;
+    };
+    QAction* load = addCommand(u"btnLoad", u"Внести данные в сертификат|Внести дані у сертифікат");
+    fileMenu->addAction(load);
+    connect(load, &QAction::triggered, this, &TfrmLoadInvoice::btnLoadClick);
     FDeletePrevious = addCommand(u"btnDeletePrevious",
                                  u"Удалять ранее внесенные товары|Вилучати раніше внесені товари");
     FDeletePrevious->setCheckable(true);
@@ -146,19 +158,21 @@ void TfrmLoadInvoice::buildWindow()
     connect(FSaveAsScheme, &QAction::triggered, this, [this] { btnSaveSchemeClick(true); });
     FDeleteScheme = addCommand(u"btnDeleteScheme", u"Удалить схему|Вилучити схему");
     connect(FDeleteScheme, &QAction::triggered, this, &TfrmLoadInvoice::btnDeleteSchemeClick);
-    connect(addCommand(u"btnOpenFile", u"Открыть файл...|Відкрити файл..."), &QAction::triggered,
-            this, [this] {
-                const QString name = QFileDialog::getOpenFileName(
-                    this, PickLangText(u"Выбор книги Microsoft Excel|Вибір книги Microsoft Excel"),
-                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                    u"Книги Microsoft Excel (*.xlsx *.xls *.ods);;%1 (*)"_s.arg(
-                        PickLangText(u"Все файлы|Всі файли")));
-                QString error;
-                if (!name.isEmpty() && !openWorkbook(name, &error))
-                    QMessageBox::critical(this, PickLangText(u"Ошибка|Помилка"),
-                                          PickLangText(error));
-            });
-    connect(addCommand(u"btnExit", u"Выход|Вихід"), &QAction::triggered, this, &QWidget::close);
+    QAction* openFile = newCommand(u"btnOpenFile", u"Открыть файл...|Відкрити файл...");
+    fileMenu->addAction(openFile);
+    connect(openFile, &QAction::triggered, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(
+            this, PickLangText(u"Выбор книги Microsoft Excel|Вибір книги Microsoft Excel"),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            u"Книги Microsoft Excel (*.xlsx *.xls *.ods);;%1 (*)"_s.arg(
+                PickLangText(u"Все файлы|Всі файли")));
+        QString error;
+        if (!name.isEmpty() && !openWorkbook(name, &error))
+            QMessageBox::critical(this, PickLangText(u"Ошибка|Помилка"), PickLangText(error));
+    });
+    QAction* exit = newCommand(u"btnExit", u"Выход|Вихід");
+    fileMenu->addAction(exit);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
 
     auto* splitter = new QSplitter(this);
     layout->addWidget(splitter, 1);
@@ -171,10 +185,19 @@ void TfrmLoadInvoice::buildWindow()
         1, PickLangText(u"Колонка книги MS Excel,\r\nсоответствующая графе сертификата|"
                         u"Колонка книги MS Excel,\r\nщо відповідає графі сертификату"));
     for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
+        // An empty band parts rows, columns and cells.
+        if (n == TLoadScheme::Description || n == TLoadScheme::InvoiceNumber)
+            (new QTreeWidgetItem(FTree))->setFlags(Qt::NoItemFlags);
         auto* row = new QTreeWidgetItem(FTree, {PickLangText(TLoadScheme::caption(n))});
         row->setData(0, NumberRole, n);
         row->setFlags(row->flags() | Qt::ItemIsEditable);
     }
+    // The captions take what the values leave.
+    const int valueWidth = FTree->fontMetrics().horizontalAdvance(u"WW9999"_s) + 12;
+    FTree->header()->setStretchLastSection(false);
+    FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    FTree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    FTree->header()->resizeSection(1, valueWidth);
     auto* delegate = new TSchemeValueDelegate(FTree);
     delegate->create = [this](int n, QWidget* parent) { return createValueEditor(n, parent); };
     delegate->commit = [this](int n, const QString& text) { typeValue(n, text); };
@@ -208,6 +231,11 @@ void TfrmLoadInvoice::buildWindow()
     FSheetView->setObjectName(u"SheetView"_s);
     FSheetView->setModel(FModel);
     FSheetView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Cells cut their text as spreadsheets do instead of growing rows.
+    FSheetView->setWordWrap(false);
+    FSheetView->verticalHeader()->setDefaultSectionSize(FSheetView->fontMetrics().height() + 6);
+    FSheetView->horizontalHeader()->setDefaultSectionSize(
+        FSheetView->fontMetrics().horizontalAdvance(u'0') * 14);
     sheetLayout->addWidget(FSheetView, 1);
     auto* bottom = new QHBoxLayout;
     sheetLayout->addLayout(bottom);
@@ -251,6 +279,15 @@ void TfrmLoadInvoice::buildWindow()
     splitter->setStretchFactor(1, 3);
     buildSheetMenu();
     resize(1000, 600);
+    // A quarter of the window, or what the captions need.
+    int captionWidth = 0;
+    for (int n = 1; n <= TLoadScheme::ItemCount; ++n)
+        captionWidth =
+            qMax(captionWidth, FTree->fontMetrics().horizontalAdvance(itemRow(n)->text(0)));
+    // Room for the check box and the item's margins beside the caption.
+    const int treeWidth =
+        qMax(width() / 4, captionWidth + valueWidth + FTree->frameWidth() * 2 + 48);
+    splitter->setSizes({treeWidth, width() - treeWidth});
 }
 
 void TfrmLoadInvoice::buildSheetMenu()
@@ -457,6 +494,8 @@ bool TfrmLoadInvoice::openWorkbook(const QString& fileName, QString* error)
         for (const TSheet& sheet : FBook->sheets)
             FSheetTabs->addTab(sheet.name);
     }
+    // A hidden tab bar keeps its old size in the layout until told.
+    FSheetTabs->updateGeometry();
     setWindowTitle(u"%1 %2"_s.arg(PickLangText(u"Загрузка данных из|Внесення даних з"),
                                   QFileInfo(fileName).fileName()));
     TXmlIniFile ini;
@@ -532,7 +571,12 @@ void TfrmLoadInvoice::refreshItems()
 
 QTreeWidgetItem* TfrmLoadInvoice::itemRow(int number) const
 {
-    return FTree->topLevelItem(number - 1);
+    for (int i = 0; i < FTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = FTree->topLevelItem(i);
+        if (row->data(0, NumberRole).toInt() == number)
+            return row;
+    }
+    return nullptr;
 }
 
 int TfrmLoadInvoice::focusedItem() const

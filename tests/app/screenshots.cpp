@@ -7,9 +7,12 @@
 #include "app/startup.h"
 #include "base/langtext.h"
 #include "base/windowmessages.h"
+#include "base/xmlinifile.h"
 #include "certpage/certificate.h"
 #include "certpage/certificatestore.h"
 #include "richtext/frmmodalsrvedit.h"
+#include "spreadsheet/frmloadinvoice.h"
+#include "spreadsheet/loadschemestore.h"
 #include "storage/certdata.h"
 #include "storage/dbaccess.h"
 #include "storage/dbtable.h"
@@ -19,6 +22,8 @@
 #include "widgets/ribbon.h"
 #include "widgets/showerrors.h"
 
+#include "testworkbooks.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -26,8 +31,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSlider>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -140,6 +147,50 @@ void saveDialogs(TMainFrm& frm, const QString& language)
     save(&richText, u"richtext-"_s + language);
 }
 
+// The goods import window on an invoice workbook written now, with a stored scheme bound:
+// goods rows 5 to 24, description B, weight C, unit name D, invoice number B1, date B2.
+void saveImportWindow(TMainFrm& frm, const QString& language)
+{
+    QString error;
+    const QString folder = TestWorkbookFolder(&error);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "no workbook for the import window: %s\n", qPrintable(error));
+        return;
+    }
+    TLoadScheme scheme;
+    scheme.item(TLoadScheme::StartRow).setRow(4);
+    scheme.item(TLoadScheme::EndRow).setRow(23);
+    scheme.item(TLoadScheme::Description).setColumn(1);
+    scheme.item(TLoadScheme::GrossWeight).setColumn(2);
+    scheme.item(TLoadScheme::UnitName).setColumn(3);
+    for (const auto& [item, row] :
+         {std::pair{TLoadScheme::InvoiceNumber, 0}, std::pair{TLoadScheme::InvoiceDate, 1}}) {
+        scheme.item(item).setRow(row);
+        scheme.item(item).setColumn(1);
+    }
+    {
+        TXmlIniFile ini;
+        TLoadSchemeStore(ini).save(u"Invoice pipes"_s, scheme, false);
+    }
+    TfrmLoadInvoice window(&frm);
+    if (!window.openWorkbook(TestWorkbook(u"long_invoice.xlsx"_s), &error)) {
+        std::fprintf(stderr, "import window: %s\n", qPrintable(error));
+        return;
+    }
+    window.resize(1100, 650);
+    window.show();
+    auto* view = window.findChild<QTableView*>(u"SheetView"_s);
+    auto* tree = window.findChild<QTreeWidget*>(u"SchemeTree"_s);
+    if (view && tree) {
+        view->setCurrentIndex(view->model()->index(4, 1));
+        const QList<QTreeWidgetItem*> description = tree->findItems(
+            PickLangText(TLoadScheme::caption(TLoadScheme::Description)), Qt::MatchExactly);
+        if (!description.isEmpty())
+            tree->setCurrentItem(description.front(), 1);
+    }
+    save(&window, u"import-"_s + language);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,6 +218,7 @@ int main(int argc, char** argv)
         Ui(&frm).cbLanguage->setCurrentIndex(Ui(&frm).cbLanguage->findData(int(language)));
         savePages(frm, suffix);
         saveDialogs(frm, suffix);
+        saveImportWindow(frm, suffix);
         TAboutDlg about(false, &frm);
         about.show();
         save(&about, u"about-"_s + suffix);

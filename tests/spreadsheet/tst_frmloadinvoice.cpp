@@ -40,6 +40,14 @@ protected:
     }
 };
 
+// The tree's row of a scheme item, found by the caption the user reads.
+QTreeWidgetItem* itemOf(QTreeWidget* tree, int item)
+{
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems(PickLangText(TLoadScheme::caption(item)), Qt::MatchExactly);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
 QPoint headerPoint(QHeaderView* header, int section)
 {
     const int at = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
@@ -70,7 +78,7 @@ struct TWindowOnBook
         view = window->findChild<QTableView*>(u"SheetView"_s);
         return tree && view && QTest::qWaitForWindowActive(window);
     }
-    QString value(int item) const { return tree->topLevelItem(item - 1)->text(1); }
+    QString value(int item) const { return itemOf(tree, item)->text(1); }
     QPoint cellPoint(int row, int column) const
     {
         return view->visualRect(view->model()->index(row, column)).center();
@@ -88,7 +96,7 @@ struct TWindowOnBook
     void type(int item, const QString& keys)
     {
         tree->setFocus();
-        tree->setCurrentItem(tree->topLevelItem(item - 1), 0);
+        tree->setCurrentItem(itemOf(tree, item), 0);
         QTest::keyClick(tree, keys.at(0).toLatin1());
         QPointer<QWidget> editor = QApplication::focusWidget();
         QVERIFY(editor && editor->parent() == tree->viewport());
@@ -147,19 +155,19 @@ private Q_SLOTS:
         };
         // Start row 7 by its row header, description C and weight F by column headers,
         // invoice number by the cell B2.
-        tree->setCurrentItem(tree->topLevelItem(TLoadScheme::StartRow - 1));
+        tree->setCurrentItem(itemOf(tree, TLoadScheme::StartRow));
         dblClickHeader(view->verticalHeader(), 6);
-        tree->setCurrentItem(tree->topLevelItem(TLoadScheme::Description - 1));
+        tree->setCurrentItem(itemOf(tree, TLoadScheme::Description));
         dblClickHeader(view->horizontalHeader(), 2);
-        tree->setCurrentItem(tree->topLevelItem(TLoadScheme::GrossWeight - 1));
+        tree->setCurrentItem(itemOf(tree, TLoadScheme::GrossWeight));
         dblClickHeader(view->horizontalHeader(), 5);
-        tree->setCurrentItem(tree->topLevelItem(TLoadScheme::InvoiceNumber - 1));
+        tree->setCurrentItem(itemOf(tree, TLoadScheme::InvoiceNumber));
         const QRect cell = view->visualRect(view->model()->index(1, 1));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(tree->topLevelItem(TLoadScheme::StartRow - 1)->text(1), u"7"_s);
-        QCOMPARE(tree->topLevelItem(TLoadScheme::Description - 1)->text(1), u"C"_s);
-        QCOMPARE(tree->topLevelItem(TLoadScheme::InvoiceNumber - 1)->text(1), u"B2"_s);
+        QCOMPARE(itemOf(tree, TLoadScheme::StartRow)->text(1), u"7"_s);
+        QCOMPARE(itemOf(tree, TLoadScheme::Description)->text(1), u"C"_s);
+        QCOMPARE(itemOf(tree, TLoadScheme::InvoiceNumber)->text(1), u"B2"_s);
 
         QPointer<TfrmLoadInvoice> alive(window);
         window->findChild<QAction*>(u"btnLoad"_s)->trigger();
@@ -301,8 +309,8 @@ private Q_SLOTS:
         QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
         w.type(TLoadScheme::GrossWeight, u"c"_s);
         QCOMPARE(w.value(TLoadScheme::GrossWeight), u"C"_s);
-        QVERIFY(w.tree->topLevelItem(TLoadScheme::GrossWeight - 1)->font(1).bold());
-        QCOMPARE(w.tree->topLevelItem(TLoadScheme::GrossWeight - 1)->checkState(0), Qt::Checked);
+        QVERIFY(itemOf(w.tree, TLoadScheme::GrossWeight)->font(1).bold());
+        QCOMPARE(itemOf(w.tree, TLoadScheme::GrossWeight)->checkState(0), Qt::Checked);
 
         // Loading what was typed: rows 10 to 22, with the invoice number of B1.
         const TGoodsImport result =
