@@ -65,6 +65,10 @@ private:
     void connectCommands();
     void connectTableCommands();
     void connectFormatCommands();
+    void connectListAndBorderCommands();
+    void connectTableLayoutCommands();
+    void showTableProperties();
+    void insertSymbol();
 
     void DocumentFileChange(const QString& name, bool isNew);
     bool askToClose();

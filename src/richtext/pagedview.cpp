@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsProxyWidget>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -75,6 +76,50 @@ void TPagedTextEdit::SetShowMargins(bool show)
     viewport()->update();
 }
 
+void TPagedTextEdit::SetShowPageNumbers(bool show)
+{
+    FShowPageNumbers = show;
+    viewport()->update();
+}
+
+void PaintDocumentPage(QPainter& painter, const QTextDocument& document, int page,
+                       qreal bottomMargin, bool numbers)
+{
+    const QSizeF size = document.pageSize();
+    painter.save();
+    painter.setClipRect(QRectF(QPointF(0, 0), size));
+    painter.translate(0, -page * size.height());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, page * size.height(), size.width(), size.height());
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    if (numbers) {
+        painter.save();
+        painter.setPen(Qt::black);
+        painter.setFont(document.defaultFont());
+        const QRectF foot(0, size.height() - bottomMargin, size.width(), bottomMargin);
+        painter.drawText(foot, Qt::AlignCenter, QString::number(page + 1));
+        painter.restore();
+    }
+}
+
+void TPagedTextEdit::PrintPages(QPagedPaintDevice* device) const
+{
+    QPainter painter(device);
+    if (!painter.isActive())
+        return;
+    const QSizeF page = PagePixels();
+    const qreal scale = qMin(device->width() / page.width(), device->height() / page.height());
+    painter.scale(scale, scale);
+    for (int i = 0; i < PageCount(); ++i) {
+        if (i > 0)
+            device->newPage();
+        PaintDocumentPage(painter, *document(), i, pixels(FPage.margins.bottom()),
+                          FShowPageNumbers);
+    }
+}
+
 void TPagedTextEdit::fitHeight()
 {
     const int count = PageCount();
@@ -103,6 +148,13 @@ void TPagedTextEdit::paintEvent(QPaintEvent* event)
         if (i > 0) {
             painter.setPen(QPen(palette().color(QPalette::Mid), 2));
             painter.drawLine(sheet.topLeft(), sheet.topRight());
+        }
+        if (FShowPageNumbers) {
+            painter.setPen(palette().color(QPalette::Text));
+            painter.setFont(document()->defaultFont());
+            const qreal foot = pixels(FPage.margins.bottom());
+            painter.drawText(QRectF(sheet.left(), sheet.bottom() - foot, sheet.width(), foot),
+                             Qt::AlignCenter, QString::number(i + 1));
         }
         if (FShowMargins) {
             painter.setPen(QPen(palette().color(QPalette::Midlight), 1, Qt::DotLine));
