@@ -309,9 +309,8 @@ void TfrmModalSRVEdit::buildTableTab(TRibbonTab* tab)
     QMenu* rotation = addMenuButton(cells, u"CellRotation"_s, u"Поворот|Поворот");
     for (const QString& angle : {u"0"_s, u"90"_s, u"180"_s, u"270"_s})
         addMenuCommand(rotation, u"CellRotate"_s + angle, angle + u"°"_s);
-    // A QTextDocument has no grid lines that show without printing, and no turned text.
-    notAvailable({u"TableGrid"_s, u"CellRotate0"_s, u"CellRotate90"_s, u"CellRotate180"_s,
-                  u"CellRotate270"_s});
+    // A QTextDocument lays no text out turned.
+    notAvailable({u"CellRotate0"_s, u"CellRotate90"_s, u"CellRotate180"_s, u"CellRotate270"_s});
     tab->AddStretch();
 }
 

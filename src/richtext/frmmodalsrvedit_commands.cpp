@@ -375,6 +375,9 @@ void TfrmModalSRVEdit::connectListAndBorderCommands()
     setChecked(numbers, FEditor->ShowPageNumbers());
     connect(numbers, &QAction::toggled, FEditor, &TPagedTextEdit::SetShowPageNumbers);
     on(u"InsertSymbol"_s, [this] { insertSymbol(); });
+    QAction* grid = FCommands.value(u"TableGrid"_s);
+    setChecked(grid, FEditor->ShowTableGrid());
+    connect(grid, &QAction::toggled, FEditor, &TPagedTextEdit::SetShowTableGrid);
 }
 
 void TfrmModalSRVEdit::connectTableCommands()

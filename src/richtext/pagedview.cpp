@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -82,6 +83,46 @@ void TPagedTextEdit::SetShowPageNumbers(bool show)
     viewport()->update();
 }
 
+void TPagedTextEdit::SetShowTableGrid(bool show)
+{
+    FShowTableGrid = show;
+    viewport()->update();
+}
+
+void TPagedTextEdit::paintTableGrid(QPainter& painter, QTextFrame* frame) const
+{
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextFrame* child : frame->childFrames()) {
+        paintTableGrid(painter, child);
+        auto* table = qobject_cast<QTextTable*>(child);
+        if (!table || (table->format().border() > 0 &&
+                       table->format().borderStyle() != QTextFrameFormat::BorderStyle_None))
+            continue;
+        // Cell edges lie a padding before the first line of each cell.
+        const qreal padding = table->format().cellPadding();
+        auto cellText = [layout, table](int row, int column) {
+            return layout->blockBoundingRect(
+                table->cellAt(row, column).firstCursorPosition().block());
+        };
+        const QRectF outer = layout->frameBoundingRect(table);
+        painter.drawRect(outer);
+        for (int column = 1; column < table->columns(); ++column) {
+            qreal x = outer.right();
+            for (int row = 0; row < table->rows(); ++row)
+                if (table->cellAt(row, column).column() == column)
+                    x = qMin(x, cellText(row, column).left() - padding);
+            painter.drawLine(QPointF(x, outer.top()), QPointF(x, outer.bottom()));
+        }
+        for (int row = 1; row < table->rows(); ++row) {
+            qreal y = outer.bottom();
+            for (int column = 0; column < table->columns(); ++column)
+                if (table->cellAt(row, column).row() == row)
+                    y = qMin(y, cellText(row, column).top() - padding);
+            painter.drawLine(QPointF(outer.left(), y), QPointF(outer.right(), y));
+        }
+    }
+}
+
 void PaintDocumentPage(QPainter& painter, const QTextDocument& document, int page,
                        qreal bottomMargin, bool numbers)
 {
@@ -142,6 +183,10 @@ void TPagedTextEdit::paintEvent(QPaintEvent* event)
 {
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
+    if (FShowTableGrid) {
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
+        paintTableGrid(painter, document()->rootFrame());
+    }
     const QSizeF page = PagePixels();
     for (int i = 0; i < PageCount(); ++i) {
         const QRectF sheet(0, i * page.height(), page.width(), page.height());

@@ -8,6 +8,7 @@
 class QGraphicsProxyWidget;
 class QPagedPaintDevice;
 class QPainter;
+class QTextFrame;
 
 // Draws one page of a paged document (from 0) at the painter's origin, its number in the
 // bottom margin when numbers is set. The painter works in the document's pixels.
@@ -36,6 +37,9 @@ public:
     // Page numbers at the foot of every page, on screen and in print.
     bool ShowPageNumbers() const { return FShowPageNumbers; }
     void SetShowPageNumbers(bool show);
+    // Dotted lines where a table without borders has its cells; never printed.
+    bool ShowTableGrid() const { return FShowTableGrid; }
+    void SetShowTableGrid(bool show);
     // Prints (or previews) the pages as laid out here, numbered when they are shown.
     void PrintPages(QPagedPaintDevice* device) const;
 
@@ -49,10 +53,12 @@ protected:
 private:
     qreal pixels(qreal mm) const;
     void fitHeight();
+    void paintTableGrid(QPainter& painter, QTextFrame* frame) const;
 
     TRtfPage FPage;
     bool FShowMargins = true;
     bool FShowPageNumbers = false;
+    bool FShowTableGrid = true;
     int FPageCount = 1;
 };
 

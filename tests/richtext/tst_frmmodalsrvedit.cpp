@@ -7,6 +7,7 @@
 #include "widgets/messageboxdlg.h"
 #include "widgets/ribbon.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
@@ -444,6 +445,22 @@ private Q_SLOTS:
         QCOMPARE(table->format().border(), 2.0);
         QCOMPARE(table->format().cellPadding(), 5.0);
         QCOMPARE(table->cellAt(3, 1).firstCursorPosition().block().text(), u"r3c1"_s);
+
+        // Grid lines show where a table without borders has its cells, until switched off.
+        QTextTableFormat borderless = table->format();
+        borderless.setBorder(0);
+        borderless.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        table->setFormat(borderless);
+        QVERIFY(window.findChild<QAction*>(u"actTableGrid"_s)->isChecked());
+        const QRect area =
+            edit->document()->documentLayout()->frameBoundingRect(table).toAlignedRect().adjusted(
+                -2, -2, 2, 2);
+        const QImage withGrid = edit->viewport()->grab(area).toImage();
+        press(&window, u"btnTableGrid"_s);
+        QVERIFY(!static_cast<TPagedTextEdit*>(edit)->ShowTableGrid());
+        QVERIFY(edit->viewport()->grab(area).toImage() != withGrid);
+        press(&window, u"btnTableGrid"_s);
+        QCOMPARE(edit->viewport()->grab(area).toImage(), withGrid);
 
         // Splitting at the third row leaves two rows above, three in a new table below.
         caretTo(edit, table, 2, 0);
