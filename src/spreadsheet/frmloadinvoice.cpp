@@ -5,7 +5,9 @@
 #include "base/xmlinifile.h"
 #include "loadschemestore.h"
 #include "sheetmodel.h"
+#include "widgets/formsettings.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -174,7 +176,7 @@ void TfrmLoadInvoice::buildWindow()
     fileMenu->addAction(exit);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
-    auto* splitter = new QSplitter(this);
+    auto* splitter = FSplitter = new QSplitter(this);
     layout->addWidget(splitter, 1);
     FTree = new QTreeWidget(splitter);
     FTree->setObjectName(u"SchemeTree"_s);
@@ -415,6 +417,43 @@ void TfrmLoadInvoice::typeValue(int number, const QString& text)
     const int lastRow = sheet && !sheet->usedRange.isEmpty() ? sheet->usedRange.lastRow : 0;
     FScheme.item(number).setTypedValue(text, lastRow);
     refreshItems();
+}
+
+void TfrmLoadInvoice::RestoreState(const QRect& placement)
+{
+    const QStringList lines = LoadFormSettings(this, u"xlsload"_s, false);
+    if (lines.isEmpty()) {
+        if (placement.isValid())
+            setGeometry(placement);
+        return;
+    }
+    double ratio = 0.25;
+    for (const QString& line : lines) {
+        const QString name = line.section(u'=', 0, 0).trimmed();
+        const QString value = line.section(u'=', 1).trimmed();
+        bool ok = false;
+        if (name.compare(u"treewidth"_s, Qt::CaseInsensitive) == 0) {
+            const double stored = value.toDouble(&ok);
+            if (ok && stored > 0 && stored < 1)
+                ratio = stored;
+        } else if (name.compare(u"delprev"_s, Qt::CaseInsensitive) == 0)
+            FDeletePrevious->setChecked(value.toInt() != 0);
+    }
+    const int tree = qRound(width() * ratio);
+    FSplitter->setSizes({tree, qMax(0, width() - tree)});
+}
+
+void TfrmLoadInvoice::closeEvent(QCloseEvent* event)
+{
+    if (!isMinimized()) {
+        const QString ratio = QString::number(
+            width() > 0 ? double(FSplitter->sizes().value(0)) / width() : 0.25, 'f', 4);
+        SaveFormSettings(
+            this, u"xlsload"_s,
+            {u"treewidth="_s + ratio, u"delprev=%1"_s.arg(int(FDeletePrevious->isChecked()))},
+            true);
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmLoadInvoice::SetZoom(int percent)
@@ -687,8 +726,7 @@ QWidget* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placemen
         delete window;
         return nullptr;
     }
-    if (placement.isValid())
-        window->setGeometry(placement);
+    window->RestoreState(placement);
     window->SetZoom(zoomPercent);
     OpenWindow = window;
     window->show();

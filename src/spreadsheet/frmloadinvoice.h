@@ -14,6 +14,7 @@ class QAction;
 class QComboBox;
 class QMenu;
 class QSpinBox;
+class QSplitter;
 class QTabBar;
 class QTableView;
 class QTreeWidget;
@@ -38,6 +39,10 @@ public:
     void btnSaveSchemeClick(bool asNew);
     void btnDeleteSchemeClick();
 
+    // Places the window as it was last closed (tree width, Delete earlier goods), or over
+    // placement the first time.
+    void RestoreState(const QRect& placement);
+
     // The opener's zoom: scales the tree and becomes every sheet's zoom.
     void SetZoom(int percent);
     int Zoom() const { return FZoom; }
@@ -55,6 +60,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildWindow();
@@ -84,6 +90,7 @@ private:
     QTableView* FSheetView;
     QTabBar* FSheetTabs;
     QTreeWidget* FTree;
+    QSplitter* FSplitter;
     QComboBox* FSchemeBox;
     QAction* FDeletePrevious;
     QAction* FDeleteScheme;

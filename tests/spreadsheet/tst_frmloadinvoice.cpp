@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -290,6 +291,37 @@ private Q_SLOTS:
         QVERIFY(menu);
         QCOMPARE(visibleNames(menu), columns);
         menu->hide();
+    }
+
+    void treeWidthAndDeleteEarlierAreKeptFromOneOpeningToTheNext()
+    {
+        QTemporaryDir home;
+        EnvGuard guard("PLEMO_HOME", home.path().toUtf8());
+        int treeWidth = 0;
+        {
+            auto* window = new TfrmLoadInvoice(nullptr);
+            QPointer<TfrmLoadInvoice> alive(window);
+            QVERIFY(window->openWorkbook(TestWorkbook(u"invoice_a.xlsx"_s), nullptr));
+            window->RestoreState(QRect(40, 40, 900, 500));
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QCOMPARE(window->size(), QSize(900, 500));
+            auto* splitter = window->findChild<QSplitter*>();
+            splitter->setSizes({400, 500});
+            treeWidth = splitter->sizes().value(0);
+            window->findChild<QAction*>(u"btnDeletePrevious"_s)->trigger();
+            window->findChild<QAction*>(u"btnExit"_s)->trigger();
+            QTRY_VERIFY(alive.isNull());
+        }
+        auto* window = new TfrmLoadInvoice(nullptr);
+        QVERIFY(window->openWorkbook(TestWorkbook(u"invoice_a.xlsx"_s), nullptr));
+        window->RestoreState(QRect(0, 0, 300, 300));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(900, 500));
+        QVERIFY(window->findChild<QAction*>(u"btnDeletePrevious"_s)->isChecked());
+        QVERIFY(qAbs(window->findChild<QSplitter*>()->sizes().value(0) - treeWidth) <= 2);
+        delete window;
     }
 
     void typedValuesBindTheItems()
