@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -113,6 +115,37 @@ void TfrmModalSRVEdit::buildWindow()
     buildTableTab(table);
 
     FTablePicker = new TTableSizePicker(this);
+    FEditor->viewport()->installEventFilter(this);
+}
+
+bool TfrmModalSRVEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FEditor->viewport() && event->type() == QEvent::ContextMenu) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        showEditorMenu(menuEvent->pos(), menuEvent->globalPos());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmModalSRVEdit::showEditorMenu(const QPoint& pos, const QPoint& globalPos)
+{
+    QMenu* menu = FEditor->createStandardContextMenu(pos);
+    menu->setParent(this, menu->windowFlags());
+    menu->setObjectName(u"EditorMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (FEditor->textCursor().currentTable()) {
+        // In a table: its properties, then the cell alignment and cell border commands.
+        menu->addSeparator();
+        menu->addAction(FCommands.value(u"TableProperties"_s));
+        for (QMenu* source : {FCellAlignMenu, FCellBordersMenu}) {
+            auto* button = qobject_cast<QToolButton*>(source->parentWidget());
+            QMenu* sub = menu->addMenu(button ? button->text() : QString());
+            sub->setObjectName(source->objectName());
+            sub->addActions(source->actions());
+        }
+    }
+    menu->popup(globalPos);
 }
 
 QAction* TfrmModalSRVEdit::command(const QString& name, QStringView caption)
@@ -293,12 +326,13 @@ void TfrmModalSRVEdit::buildTableTab(TRibbonTab* tab)
 
     TRibbonGroup* cells = tab->AddGroup(u"grpCells"_s);
     cells->SetCaption(PickLangText(u"Ячейки|Комірки"));
-    QMenu* align = addMenuButton(cells, u"CellAlign"_s, u"Выравнивание|Вирівнювання");
+    QMenu* align = FCellAlignMenu =
+        addMenuButton(cells, u"CellAlign"_s, u"Выравнивание|Вирівнювання");
     addMenuCommand(align, u"CellAlignTop"_s, u"По верхнему краю|За верхнім краєм");
     addMenuCommand(align, u"CellAlignMiddle"_s, u"По центру|По центру");
     addMenuCommand(align, u"CellAlignBottom"_s, u"По нижнему краю|За нижнім краєм");
     addMenuCommand(align, u"CellAlignDefault"_s, u"По умолчанию|За замовчуванням");
-    QMenu* borders = addMenuButton(cells, u"CellBorders"_s, u"Границы|Межі");
+    QMenu* borders = FCellBordersMenu = addMenuButton(cells, u"CellBorders"_s, u"Границы|Межі");
     for (const auto& [side, caption] : {std::pair{u"Left"_s, u"Левая граница|Ліва межа"},
                                         std::pair{u"Right"_s, u"Правая граница|Права межа"},
                                         std::pair{u"Top"_s, u"Верхняя граница|Верхня межа"},

@@ -446,6 +446,27 @@ private Q_SLOTS:
         QCOMPARE(table->format().cellPadding(), 5.0);
         QCOMPARE(table->cellAt(3, 1).firstCursorPosition().block().text(), u"r3c1"_s);
 
+        // The editor's menu in a table offers the table's properties and the cell menus.
+        caretTo(edit, table, 0, 1);
+        const QPoint at = edit->cursorRect().center();
+        QContextMenuEvent ask(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit->viewport(), &ask);
+        auto* editorMenu = window.findChild<QMenu*>(u"EditorMenu"_s);
+        QVERIFY(editorMenu);
+        QTRY_VERIFY(editorMenu->isVisible());
+        QVERIFY(
+            editorMenu->actions().contains(window.findChild<QAction*>(u"actTableProperties"_s)));
+        auto* borderMenu = editorMenu->findChild<QMenu*>(u"btnCellBordersMenu"_s);
+        QVERIFY(borderMenu);
+        QAction* top = nullptr;
+        for (QAction* action : borderMenu->actions())
+            if (action->objectName() == u"actCellBorderTop"_s)
+                top = action;
+        QVERIFY(top);
+        editorMenu->close();
+        top->trigger();
+        QCOMPARE(table->cellAt(0, 1).format().toTableCellFormat().topBorder(), 1.0);
+
         // Grid lines show where a table without borders has its cells, until switched off.
         QTextTableFormat borderless = table->format();
         borderless.setBorder(0);
