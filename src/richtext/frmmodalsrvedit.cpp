@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -113,6 +115,37 @@ void TfrmModalSRVEdit::buildWindow()
     buildTableTab(table);
 
     FTablePicker = new TTableSizePicker(this);
+    FEditor->viewport()->installEventFilter(this);
+}
+
+bool TfrmModalSRVEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FEditor->viewport() && event->type() == QEvent::ContextMenu) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        showEditorMenu(menuEvent->pos(), menuEvent->globalPos());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmModalSRVEdit::showEditorMenu(const QPoint& pos, const QPoint& globalPos)
+{
+    QMenu* menu = FEditor->createStandardContextMenu(pos);
+    menu->setParent(this, menu->windowFlags());
+    menu->setObjectName(u"EditorMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (FEditor->textCursor().currentTable()) {
+        // In a table: its properties, then the cell alignment and cell border commands.
+        menu->addSeparator();
+        menu->addAction(FCommands.value(u"TableProperties"_s));
+        for (QMenu* source : {FCellAlignMenu, FCellBordersMenu}) {
+            auto* button = qobject_cast<QToolButton*>(source->parentWidget());
+            QMenu* sub = menu->addMenu(button ? button->text() : QString());
+            sub->setObjectName(source->objectName());
+            sub->addActions(source->actions());
+        }
+    }
+    menu->popup(globalPos);
 }
 
 QAction* TfrmModalSRVEdit::command(const QString& name, QStringView caption)
@@ -218,7 +251,6 @@ void TfrmModalSRVEdit::buildHomeTab(TRibbonTab* tab)
     addButton(para, u"AlignJustify"_s, u"По ширине|За шириною");
     addButton(para, u"ParaColor"_s, u"Заливка абзаца|Заливка абзацу");
     addButton(para, u"ParaBorder"_s, u"Границы и заливка|Межі та заливка");
-    notAvailable({u"MultiLevel"_s, u"ParaBorder"_s});
 }
 
 void TfrmModalSRVEdit::buildDocumentTab(TRibbonTab* tab)
@@ -238,7 +270,6 @@ void TfrmModalSRVEdit::buildDocumentTab(TRibbonTab* tab)
     QMenu* orientation = addMenuButton(page, u"Orientation"_s, u"Ориентация|Орієнтація");
     addMenuCommand(orientation, u"Portrait"_s, u"Книжная|Книжкова");
     addMenuCommand(orientation, u"Landscape"_s, u"Альбомная|Альбомна");
-    notAvailable({u"PageNumbers"_s});
 
     TRibbonGroup* zoom = tab->AddGroup(u"grpZoom"_s);
     zoom->SetCaption(PickLangText(u"Масштаб|Масштаб"));
@@ -261,7 +292,6 @@ void TfrmModalSRVEdit::buildInsertTab(TRibbonTab* tab)
     addButton(objects, u"InsertTable"_s, u"Таблица|Таблиця", true);
     addButton(objects, u"InsertPicture"_s, u"Рисунок|Малюнок", true);
     addButton(objects, u"InsertSymbol"_s, u"Символ|Символ", true);
-    notAvailable({u"InsertSymbol"_s});
     tab->AddStretch();
 }
 
@@ -296,21 +326,25 @@ void TfrmModalSRVEdit::buildTableTab(TRibbonTab* tab)
 
     TRibbonGroup* cells = tab->AddGroup(u"grpCells"_s);
     cells->SetCaption(PickLangText(u"Ячейки|Комірки"));
-    QMenu* align = addMenuButton(cells, u"CellAlign"_s, u"Выравнивание|Вирівнювання");
+    QMenu* align = FCellAlignMenu =
+        addMenuButton(cells, u"CellAlign"_s, u"Выравнивание|Вирівнювання");
     addMenuCommand(align, u"CellAlignTop"_s, u"По верхнему краю|За верхнім краєм");
     addMenuCommand(align, u"CellAlignMiddle"_s, u"По центру|По центру");
     addMenuCommand(align, u"CellAlignBottom"_s, u"По нижнему краю|За нижнім краєм");
     addMenuCommand(align, u"CellAlignDefault"_s, u"По умолчанию|За замовчуванням");
-    QMenu* borders = addMenuButton(cells, u"CellBorders"_s, u"Границы|Межі");
-    for (const QString& side : {u"Left"_s, u"Right"_s, u"Top"_s, u"Bottom"_s, u"All"_s, u"None"_s})
-        addMenuCommand(borders, u"CellBorder"_s + side, side);
+    QMenu* borders = FCellBordersMenu = addMenuButton(cells, u"CellBorders"_s, u"Границы|Межі");
+    for (const auto& [side, caption] : {std::pair{u"Left"_s, u"Левая граница|Ліва межа"},
+                                        std::pair{u"Right"_s, u"Правая граница|Права межа"},
+                                        std::pair{u"Top"_s, u"Верхняя граница|Верхня межа"},
+                                        std::pair{u"Bottom"_s, u"Нижняя граница|Нижня межа"},
+                                        std::pair{u"All"_s, u"Все границы|Усі межі"},
+                                        std::pair{u"None"_s, u"Без границ|Без меж"}})
+        addMenuCommand(borders, u"CellBorder"_s + side, caption);
     QMenu* rotation = addMenuButton(cells, u"CellRotation"_s, u"Поворот|Поворот");
     for (const QString& angle : {u"0"_s, u"90"_s, u"180"_s, u"270"_s})
         addMenuCommand(rotation, u"CellRotate"_s + angle, angle + u"°"_s);
-    notAvailable({u"SelectColumns"_s, u"SelectRows"_s, u"TableGrid"_s, u"TableProperties"_s,
-                  u"SplitTable"_s, u"CellBorderLeft"_s, u"CellBorderRight"_s, u"CellBorderTop"_s,
-                  u"CellBorderBottom"_s, u"CellBorderAll"_s, u"CellBorderNone"_s, u"CellRotate0"_s,
-                  u"CellRotate90"_s, u"CellRotate180"_s, u"CellRotate270"_s});
+    // A QTextDocument lays no text out turned.
+    notAvailable({u"CellRotate0"_s, u"CellRotate90"_s, u"CellRotate180"_s, u"CellRotate270"_s});
     tab->AddStretch();
 }
 

@@ -50,6 +50,9 @@ public Q_SLOTS:
     // Closing (the close button, Esc) asks first about unsaved changes.
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildWindow();
     void buildHomeTab(TRibbonTab* tab);
@@ -65,6 +68,11 @@ private:
     void connectCommands();
     void connectTableCommands();
     void connectFormatCommands();
+    void connectListAndBorderCommands();
+    void connectTableLayoutCommands();
+    void showTableProperties();
+    void insertSymbol();
+    void showEditorMenu(const QPoint& pos, const QPoint& globalPos);
 
     void DocumentFileChange(const QString& name, bool isNew);
     bool askToClose();
@@ -88,6 +96,8 @@ private:
     QLabel* FPageLabel = nullptr;
     TTableSizePicker* FTablePicker = nullptr;
     QHash<QString, QAction*> FCommands;
+    QMenu* FCellAlignMenu = nullptr;
+    QMenu* FCellBordersMenu = nullptr;
     QString FDocName;
     bool FLockUpdate = false;
     bool FClearExtenalOnLoad = true;

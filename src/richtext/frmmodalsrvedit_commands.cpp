@@ -24,6 +24,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QToolButton>
@@ -33,6 +34,68 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Marks the lists made by the multi-level command; their indent is their level.
+constexpr int MultiLevelProperty = QTextFormat::UserProperty + 1;
+// Marks the frames the paragraph border command draws around paragraphs.
+constexpr int ParagraphBorderProperty = QTextFormat::UserProperty + 2;
+constexpr int MaxListLevel = 9;
+
+bool IsMultiLevel(const QTextList* list)
+{
+    return list->format().boolProperty(MultiLevelProperty);
+}
+
+// 1., a., i. and again from the fourth level on.
+QTextListFormat::Style LevelStyle(int level)
+{
+    static constexpr QTextListFormat::Style styles[] = {QTextListFormat::ListDecimal,
+                                                        QTextListFormat::ListLowerAlpha,
+                                                        QTextListFormat::ListLowerRoman};
+    return styles[(level - 1) % 3];
+}
+
+QTextListFormat LevelFormat(int level)
+{
+    QTextListFormat format;
+    format.setStyle(LevelStyle(level));
+    format.setIndent(level);
+    format.setProperty(MultiLevelProperty, true);
+    if (level > 1)
+        format.setNumberSuffix(u")"_s);
+    return format;
+}
+
+// Moves the cursor's paragraph to a level of its multi-level list: into the list an
+// earlier item of that level uses (so numbering goes on), or into a new one.
+void SetListLevel(QTextCursor cursor, int level)
+{
+    level = qBound(1, level, MaxListLevel);
+    QTextBlock block = cursor.block();
+    QTextList* current = block.textList();
+    if (!current || current->format().indent() == level)
+        return;
+    QTextList* target = nullptr;
+    for (QTextBlock earlier = block.previous(); earlier.isValid(); earlier = earlier.previous()) {
+        QTextList* list = earlier.textList();
+        if (!list || !IsMultiLevel(list) || list->format().indent() < level)
+            break;
+        if (list->format().indent() == level) {
+            target = list;
+            break;
+        }
+    }
+    cursor.beginEditBlock();
+    current->remove(block);
+    QTextBlockFormat plain = block.blockFormat();
+    plain.setIndent(0);
+    cursor.setBlockFormat(plain);
+    if (target)
+        target->add(cursor.block());
+    else
+        cursor.createList(LevelFormat(level));
+    cursor.endEditBlock();
+}
 
 void setChecked(QAction* action, bool checked)
 {
@@ -95,7 +158,9 @@ void TfrmModalSRVEdit::connectCommands()
     connect(FEditor, &QTextEdit::cursorPositionChanged, this,
             &TfrmModalSRVEdit::updateTableCommands);
     connectFormatCommands();
+    connectListAndBorderCommands();
     connectTableCommands();
+    connectTableLayoutCommands();
     updateTableCommands();
 }
 
@@ -211,6 +276,11 @@ void TfrmModalSRVEdit::connectFormatCommands()
     on(u"Numbering"_s, [list] { list(QTextListFormat::ListDecimal); });
     auto indent = [this](int step) {
         QTextCursor cursor = FEditor->textCursor();
+        // In a multi-level list the indent commands move the item between levels.
+        if (QTextList* list = cursor.currentList(); list && IsMultiLevel(list)) {
+            SetListLevel(cursor, list->format().indent() + step);
+            return;
+        }
         QTextBlockFormat format = cursor.blockFormat();
         format.setIndent(qMax(0, format.indent() + step));
         cursor.setBlockFormat(format);
@@ -246,6 +316,68 @@ void TfrmModalSRVEdit::connectFormatCommands()
         format.setBackground(color);
         FEditor->textCursor().mergeBlockFormat(format);
     });
+}
+
+void TfrmModalSRVEdit::connectListAndBorderCommands()
+{
+    auto on = [this](const QString& name, auto handler) {
+        connect(FCommands.value(name), &QAction::triggered, this, handler);
+    };
+    on(u"MultiLevel"_s, [this] {
+        QTextCursor cursor = FEditor->textCursor();
+        if (QTextList* current = cursor.currentList(); current && IsMultiLevel(current)) {
+            // Pressed again: the paragraphs leave the list.
+            cursor.beginEditBlock();
+            const int first = cursor.selectionStart();
+            const int last = cursor.selectionEnd();
+            for (QTextBlock block = FEditor->document()->findBlock(first);
+                 block.isValid() && block.position() <= last; block = block.next()) {
+                if (QTextList* list = block.textList()) {
+                    list->remove(block);
+                    QTextBlockFormat format = block.blockFormat();
+                    format.setIndent(0);
+                    QTextCursor(block).setBlockFormat(format);
+                }
+            }
+            cursor.endEditBlock();
+            return;
+        }
+        cursor.createList(LevelFormat(1));
+    });
+    on(u"ParaBorder"_s, [this] {
+        QTextCursor cursor = FEditor->textCursor();
+        QTextFrame* frame = cursor.currentFrame();
+        if (frame && frame->frameFormat().boolProperty(ParagraphBorderProperty)) {
+            // Pressed again inside a border: the border goes, the paragraphs stay.
+            QTextFrameFormat format = frame->frameFormat();
+            const bool shown = format.border() > 0;
+            format.setBorder(shown ? 0 : 1);
+            format.setBorderStyle(shown ? QTextFrameFormat::BorderStyle_None
+                                        : QTextFrameFormat::BorderStyle_Solid);
+            frame->setFrameFormat(format);
+            return;
+        }
+        if (!cursor.hasSelection()) {
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        }
+        QTextFrameFormat format;
+        format.setProperty(ParagraphBorderProperty, true);
+        format.setBorder(1);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(Qt::black);
+        format.setPadding(4);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        cursor.insertFrame(format);
+        FEditor->setTextCursor(cursor);
+    });
+    QAction* numbers = FCommands.value(u"PageNumbers"_s);
+    setChecked(numbers, FEditor->ShowPageNumbers());
+    connect(numbers, &QAction::toggled, FEditor, &TPagedTextEdit::SetShowPageNumbers);
+    on(u"InsertSymbol"_s, [this] { insertSymbol(); });
+    QAction* grid = FCommands.value(u"TableGrid"_s);
+    setChecked(grid, FEditor->ShowTableGrid());
+    connect(grid, &QAction::toggled, FEditor, &TPagedTextEdit::SetShowTableGrid);
 }
 
 void TfrmModalSRVEdit::connectTableCommands()
@@ -363,11 +495,15 @@ void TfrmModalSRVEdit::connectTableCommands()
 void TfrmModalSRVEdit::updateTableCommands()
 {
     const bool inTable = FEditor->textCursor().currentTable() != nullptr;
-    for (const QString& name :
-         {u"SelectCell"_s, u"SelectTable"_s, u"DeleteRows"_s, u"DeleteColumns"_s, u"DeleteTable"_s,
-          u"InsertRowAbove"_s, u"InsertRowBelow"_s, u"InsertColumnLeft"_s, u"InsertColumnRight"_s,
-          u"MergeCells"_s, u"SplitCells"_s, u"CellAlignTop"_s, u"CellAlignMiddle"_s,
-          u"CellAlignBottom"_s, u"CellAlignDefault"_s})
+    for (const QString& name : {u"SelectCell"_s,      u"SelectTable"_s,      u"DeleteRows"_s,
+                                u"DeleteColumns"_s,   u"DeleteTable"_s,      u"InsertRowAbove"_s,
+                                u"InsertRowBelow"_s,  u"InsertColumnLeft"_s, u"InsertColumnRight"_s,
+                                u"MergeCells"_s,      u"SplitCells"_s,       u"CellAlignTop"_s,
+                                u"CellAlignMiddle"_s, u"CellAlignBottom"_s,  u"CellAlignDefault"_s,
+                                u"SelectRows"_s,      u"SelectColumns"_s,    u"TableProperties"_s,
+                                u"SplitTable"_s,      u"CellBorderLeft"_s,   u"CellBorderRight"_s,
+                                u"CellBorderTop"_s,   u"CellBorderBottom"_s, u"CellBorderAll"_s,
+                                u"CellBorderNone"_s})
         SetCommandEnabled(FCommands.value(name), inTable);
 }
 
@@ -457,7 +593,7 @@ void TfrmModalSRVEdit::printDocument()
     setUpPrinter(printer, FEditor->Page(), QFileInfo(FDocName).fileName());
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
-        FEditor->document()->print(&printer);
+        FEditor->PrintPages(&printer);
 }
 
 void TfrmModalSRVEdit::previewDocument()
@@ -466,7 +602,7 @@ void TfrmModalSRVEdit::previewDocument()
     setUpPrinter(printer, FEditor->Page(), QFileInfo(FDocName).fileName());
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { FEditor->document()->print(target); });
+            [this](QPrinter* target) { FEditor->PrintPages(target); });
     preview.exec();
 }
 

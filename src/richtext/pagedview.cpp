@@ -2,10 +2,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsProxyWidget>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -75,6 +77,90 @@ void TPagedTextEdit::SetShowMargins(bool show)
     viewport()->update();
 }
 
+void TPagedTextEdit::SetShowPageNumbers(bool show)
+{
+    FShowPageNumbers = show;
+    viewport()->update();
+}
+
+void TPagedTextEdit::SetShowTableGrid(bool show)
+{
+    FShowTableGrid = show;
+    viewport()->update();
+}
+
+void TPagedTextEdit::paintTableGrid(QPainter& painter, QTextFrame* frame) const
+{
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextFrame* child : frame->childFrames()) {
+        paintTableGrid(painter, child);
+        auto* table = qobject_cast<QTextTable*>(child);
+        if (!table || (table->format().border() > 0 &&
+                       table->format().borderStyle() != QTextFrameFormat::BorderStyle_None))
+            continue;
+        // Cell edges lie a padding before the first line of each cell.
+        const qreal padding = table->format().cellPadding();
+        auto cellText = [layout, table](int row, int column) {
+            return layout->blockBoundingRect(
+                table->cellAt(row, column).firstCursorPosition().block());
+        };
+        const QRectF outer = layout->frameBoundingRect(table);
+        painter.drawRect(outer);
+        for (int column = 1; column < table->columns(); ++column) {
+            qreal x = outer.right();
+            for (int row = 0; row < table->rows(); ++row)
+                if (table->cellAt(row, column).column() == column)
+                    x = qMin(x, cellText(row, column).left() - padding);
+            painter.drawLine(QPointF(x, outer.top()), QPointF(x, outer.bottom()));
+        }
+        for (int row = 1; row < table->rows(); ++row) {
+            qreal y = outer.bottom();
+            for (int column = 0; column < table->columns(); ++column)
+                if (table->cellAt(row, column).row() == row)
+                    y = qMin(y, cellText(row, column).top() - padding);
+            painter.drawLine(QPointF(outer.left(), y), QPointF(outer.right(), y));
+        }
+    }
+}
+
+void PaintDocumentPage(QPainter& painter, const QTextDocument& document, int page,
+                       qreal bottomMargin, bool numbers)
+{
+    const QSizeF size = document.pageSize();
+    painter.save();
+    painter.setClipRect(QRectF(QPointF(0, 0), size));
+    painter.translate(0, -page * size.height());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, page * size.height(), size.width(), size.height());
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    if (numbers) {
+        painter.save();
+        painter.setPen(Qt::black);
+        painter.setFont(document.defaultFont());
+        const QRectF foot(0, size.height() - bottomMargin, size.width(), bottomMargin);
+        painter.drawText(foot, Qt::AlignCenter, QString::number(page + 1));
+        painter.restore();
+    }
+}
+
+void TPagedTextEdit::PrintPages(QPagedPaintDevice* device) const
+{
+    QPainter painter(device);
+    if (!painter.isActive())
+        return;
+    const QSizeF page = PagePixels();
+    const qreal scale = qMin(device->width() / page.width(), device->height() / page.height());
+    painter.scale(scale, scale);
+    for (int i = 0; i < PageCount(); ++i) {
+        if (i > 0)
+            device->newPage();
+        PaintDocumentPage(painter, *document(), i, pixels(FPage.margins.bottom()),
+                          FShowPageNumbers);
+    }
+}
+
 void TPagedTextEdit::fitHeight()
 {
     const int count = PageCount();
@@ -97,12 +183,23 @@ void TPagedTextEdit::paintEvent(QPaintEvent* event)
 {
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
+    if (FShowTableGrid) {
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
+        paintTableGrid(painter, document()->rootFrame());
+    }
     const QSizeF page = PagePixels();
     for (int i = 0; i < PageCount(); ++i) {
         const QRectF sheet(0, i * page.height(), page.width(), page.height());
         if (i > 0) {
             painter.setPen(QPen(palette().color(QPalette::Mid), 2));
             painter.drawLine(sheet.topLeft(), sheet.topRight());
+        }
+        if (FShowPageNumbers) {
+            painter.setPen(palette().color(QPalette::Text));
+            painter.setFont(document()->defaultFont());
+            const qreal foot = pixels(FPage.margins.bottom());
+            painter.drawText(QRectF(sheet.left(), sheet.bottom() - foot, sheet.width(), foot),
+                             Qt::AlignCenter, QString::number(i + 1));
         }
         if (FShowMargins) {
             painter.setPen(QPen(palette().color(QPalette::Midlight), 1, Qt::DotLine));

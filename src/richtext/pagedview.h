@@ -6,6 +6,14 @@
 #include <QTextEdit>
 
 class QGraphicsProxyWidget;
+class QPagedPaintDevice;
+class QPainter;
+class QTextFrame;
+
+// Draws one page of a paged document (from 0) at the painter's origin, its number in the
+// bottom margin when numbers is set. The painter works in the document's pixels.
+void PaintDocumentPage(QPainter& painter, const QTextDocument& document, int page,
+                       qreal bottomMargin, bool numbers);
 
 // The editor of the document window: a QTextEdit as tall as its pages, whose document is
 // laid out in pages of the page setup (every page keeps the margins), with the page ends
@@ -26,6 +34,14 @@ public:
 
     bool ShowMargins() const { return FShowMargins; }
     void SetShowMargins(bool show);
+    // Page numbers at the foot of every page, on screen and in print.
+    bool ShowPageNumbers() const { return FShowPageNumbers; }
+    void SetShowPageNumbers(bool show);
+    // Dotted lines where a table without borders has its cells; never printed.
+    bool ShowTableGrid() const { return FShowTableGrid; }
+    void SetShowTableGrid(bool show);
+    // Prints (or previews) the pages as laid out here, numbered when they are shown.
+    void PrintPages(QPagedPaintDevice* device) const;
 
 Q_SIGNALS:
     void pageCountChanged(int count);
@@ -37,9 +53,12 @@ protected:
 private:
     qreal pixels(qreal mm) const;
     void fitHeight();
+    void paintTableGrid(QPainter& painter, QTextFrame* frame) const;
 
     TRtfPage FPage;
     bool FShowMargins = true;
+    bool FShowPageNumbers = false;
+    bool FShowTableGrid = true;
     int FPageCount = 1;
 };
 

@@ -175,7 +175,7 @@ private:
     }
 
     // `inCell`: paragraphs of a table cell; the caller ends the last one with \cell.
-    void writeFrame(QTextFrame* frame, bool inCell)
+    void writeFrame(QTextFrame* frame, bool inCell, bool boxed = false)
     {
         bool first = true;
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
@@ -185,17 +185,19 @@ private:
                 else if (table)
                     writeNestedTable(table, first);
                 else
-                    writeFrame(child, inCell);
+                    writeFrame(child, inCell, boxed || hasBorder(child->frameFormat()));
                 first = false;
                 continue;
             }
             const QTextBlock block = it.currentBlock();
+            // Paragraphs in a bordered frame get a box each; RTF joins neighbouring boxes.
+            const QByteArray box = boxed ? "\\box\\brdrs\\brdrw10\\brsp40 " : "";
             if (inCell) {
                 if (!first)
                     FBody += "\\par\n";
-                FBody += paragraphProperties(block) + "\\intbl ";
+                FBody += paragraphProperties(block) + box + "\\intbl ";
             } else {
-                FBody += paragraphProperties(block) + ' ';
+                FBody += paragraphProperties(block) + box + ' ';
             }
             writeBlockText(block);
             if (!inCell)
@@ -243,7 +245,7 @@ private:
             for (int column = 0; column < columns;) {
                 const QTextTableCell cell = table->cellAt(row, column);
                 const int end = cell.column() + cell.columnSpan() - 1;
-                QByteArray def = borders;
+                QByteArray def = cellBorders(cell, borders);
                 if (cell.rowSpan() > 1)
                     def += cell.row() == row ? "\\clvmgf" : "\\clvmrg";
                 FBody += def + "\\cellx" + QByteArray::number(right(end)) + '\n';
@@ -264,6 +266,33 @@ private:
         FBody += "\\pard\\plain\n";
     }
 
+    static bool hasBorder(const QTextFrameFormat& format)
+    {
+        return format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    }
+
+    // A cell with borders of its own writes those; the others take the table's.
+    static QByteArray cellBorders(const QTextTableCell& cell, const QByteArray& tableBorders)
+    {
+        const QTextTableCellFormat format = cell.format().toTableCellFormat();
+        if (!format.hasProperty(QTextFormat::TableCellLeftBorder) &&
+            !format.hasProperty(QTextFormat::TableCellTopBorder) &&
+            !format.hasProperty(QTextFormat::TableCellRightBorder) &&
+            !format.hasProperty(QTextFormat::TableCellBottomBorder))
+            return tableBorders;
+        QByteArray result;
+        auto side = [&result](const char* word, qreal width, QTextFrameFormat::BorderStyle style) {
+            if (width > 0 && style != QTextFrameFormat::BorderStyle_None)
+                result += QByteArray(word) + "\\brdrs\\brdrw" +
+                          QByteArray::number(qMax(1, qRound(width * 15)));
+        };
+        side("\\clbrdrt", format.topBorder(), format.topBorderStyle());
+        side("\\clbrdrl", format.leftBorder(), format.leftBorderStyle());
+        side("\\clbrdrb", format.bottomBorder(), format.bottomBorderStyle());
+        side("\\clbrdrr", format.rightBorder(), format.rightBorderStyle());
+        return result;
+    }
+
     void writeCell(const QTextTableCell& cell)
     {
         bool first = true;
@@ -272,7 +301,7 @@ private:
                 if (auto* nested = qobject_cast<QTextTable*>(child))
                     writeNestedTable(nested, first);
                 else
-                    writeFrame(child, true);
+                    writeFrame(child, true, hasBorder(child->frameFormat()));
                 first = false;
                 continue;
             }

@@ -5,19 +5,32 @@
 #include "base/xmlinifile.h"
 #include "loadschemestore.h"
 #include "sheetmodel.h"
+#include "widgets/formsettings.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <QWheelEvent>
+
+#include <climits>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,7 +39,68 @@ namespace {
 constexpr int DirImportedGoods = 500;
 constexpr int NumberRole = Qt::UserRole + 1;
 
+constexpr int MinZoom = 10;
+constexpr int MaxZoom = 400;
+
 QPointer<TfrmLoadInvoice> OpenWindow;
+
+// Keeps what the tree accepts: digits and letters, shown in capitals.
+class TTypedValueValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        const QString kept = FilterTypedValue(input).toUpper();
+        pos = qMin(pos, int(kept.size()));
+        input = kept;
+        return Acceptable;
+    }
+};
+
+// The editors of the tree's value column: a spinner for rows, a text box for cells, the
+// list of the sheet's columns for columns. What the user typed goes to the window.
+class TSchemeValueDelegate : public QStyledItemDelegate
+{
+public:
+    std::function<QWidget*(int number, QWidget* parent)> create;
+    std::function<void(int number, const QString& text)> commit;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        return index.column() == 1 ? create(number(index), parent) : nullptr;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = index.data().toString();
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            spin->setValue(text.toInt());
+        else if (auto* box = qobject_cast<QComboBox*>(editor))
+            box->setCurrentIndex(qMax(0, box->findText(text)));
+        else if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setText(text);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        QString text;
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            text = spin->cleanText();
+        else if (auto* box = qobject_cast<QComboBox*>(editor))
+            text = box->currentText();
+        else if (auto* line = qobject_cast<QLineEdit*>(editor))
+            text = line->text();
+        commit(number(index), text);
+    }
+
+private:
+    static int number(const QModelIndex& index)
+    {
+        return index.siblingAtColumn(0).data(NumberRole).toInt();
+    }
+};
 
 } // namespace
 
@@ -44,16 +118,27 @@ TfrmLoadInvoice::~TfrmLoadInvoice() = default;
 void TfrmLoadInvoice::buildWindow()
 {
     auto* layout = new QVBoxLayout(this);
+    auto* menuBar = new QMenuBar(this);
+    menuBar->setObjectName(u"MainMenu"_s);
+    layout->setMenuBar(menuBar);
+    QMenu* fileMenu = menuBar->addMenu(u"Файл"_s);
+    fileMenu->setObjectName(u"mnuFile"_s);
     auto* toolbar = new QToolBar(this);
     layout->addWidget(toolbar);
-    auto addCommand = [this, toolbar](const char16_t* name, const char16_t* caption) {
-        QAction* action = toolbar->addAction(PickLangText(QString::fromUtf16(caption)));
+    auto newCommand = [this](const char16_t* name, const char16_t* caption) {
+        auto* action = new QAction(PickLangText(QString::fromUtf16(caption)), this);
         action->setObjectName(QString::fromUtf16(name));
         action->setToolTip(action->text());
         return action;
     };
-    connect(addCommand(u"btnLoad", u"Внести данные в сертификат|Внести дані у сертифікат"),
-            &QAction::triggered, this, &TfrmLoadInvoice::btnLoadClick);
+    auto addCommand = [newCommand, toolbar](const char16_t* name, const char16_t* caption) {
+        QAction* action = newCommand(name, caption);
+        toolbar->addAction(action);
+        return action;
+    };
+    QAction* load = addCommand(u"btnLoad", u"Внести данные в сертификат|Внести дані у сертифікат");
+    fileMenu->addAction(load);
+    connect(load, &QAction::triggered, this, &TfrmLoadInvoice::btnLoadClick);
     FDeletePrevious = addCommand(u"btnDeletePrevious",
                                  u"Удалять ранее внесенные товары|Вилучати раніше внесені товари");
     FDeletePrevious->setCheckable(true);
@@ -75,31 +160,59 @@ void TfrmLoadInvoice::buildWindow()
     connect(FSaveAsScheme, &QAction::triggered, this, [this] { btnSaveSchemeClick(true); });
     FDeleteScheme = addCommand(u"btnDeleteScheme", u"Удалить схему|Вилучити схему");
     connect(FDeleteScheme, &QAction::triggered, this, &TfrmLoadInvoice::btnDeleteSchemeClick);
-    connect(addCommand(u"btnOpenFile", u"Открыть файл...|Відкрити файл..."), &QAction::triggered,
-            this, [this] {
-                const QString name = QFileDialog::getOpenFileName(
-                    this, PickLangText(u"Выбор книги Microsoft Excel|Вибір книги Microsoft Excel"),
-                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                    u"Книги Microsoft Excel (*.xlsx *.xls *.ods);;%1 (*)"_s.arg(
-                        PickLangText(u"Все файлы|Всі файли")));
-                QString error;
-                if (!name.isEmpty() && !openWorkbook(name, &error))
-                    QMessageBox::critical(this, PickLangText(u"Ошибка|Помилка"),
-                                          PickLangText(error));
-            });
-    connect(addCommand(u"btnExit", u"Выход|Вихід"), &QAction::triggered, this, &QWidget::close);
+    QAction* openFile = newCommand(u"btnOpenFile", u"Открыть файл...|Відкрити файл...");
+    fileMenu->addAction(openFile);
+    connect(openFile, &QAction::triggered, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(
+            this, PickLangText(u"Выбор книги Microsoft Excel|Вибір книги Microsoft Excel"),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            u"Книги Microsoft Excel (*.xlsx *.xls *.ods);;%1 (*)"_s.arg(
+                PickLangText(u"Все файлы|Всі файли")));
+        QString error;
+        if (!name.isEmpty() && !openWorkbook(name, &error))
+            QMessageBox::critical(this, PickLangText(u"Ошибка|Помилка"), PickLangText(error));
+    });
+    QAction* exit = newCommand(u"btnExit", u"Выход|Вихід");
+    fileMenu->addAction(exit);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
 
-    auto* splitter = new QSplitter(this);
+    auto* splitter = FSplitter = new QSplitter(this);
     layout->addWidget(splitter, 1);
     FTree = new QTreeWidget(splitter);
     FTree->setObjectName(u"SchemeTree"_s);
     FTree->setColumnCount(2);
     FTree->setHeaderLabels({PickLangText(u"Графы сертификата|Графи сертификату"), QString()});
     FTree->setRootIsDecorated(false);
+    FTree->headerItem()->setToolTip(
+        1, PickLangText(u"Колонка книги MS Excel,\r\nсоответствующая графе сертификата|"
+                        u"Колонка книги MS Excel,\r\nщо відповідає графі сертификату"));
     for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
+        // An empty band parts rows, columns and cells.
+        if (n == TLoadScheme::Description || n == TLoadScheme::InvoiceNumber)
+            (new QTreeWidgetItem(FTree))->setFlags(Qt::NoItemFlags);
         auto* row = new QTreeWidgetItem(FTree, {PickLangText(TLoadScheme::caption(n))});
         row->setData(0, NumberRole, n);
+        row->setFlags(row->flags() | Qt::ItemIsEditable);
     }
+    // The captions take what the values leave.
+    const int valueWidth = FTree->fontMetrics().horizontalAdvance(u"WW9999"_s) + 12;
+    FTree->header()->setStretchLastSection(false);
+    FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    FTree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    FTree->header()->resizeSection(1, valueWidth);
+    auto* delegate = new TSchemeValueDelegate(FTree);
+    delegate->create = [this](int n, QWidget* parent) { return createValueEditor(n, parent); };
+    delegate->commit = [this](int n, const QString& text) { typeValue(n, text); };
+    FTree->setItemDelegate(delegate);
+    FTree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    // Typing goes to the value, whichever column was clicked.
+    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.column() == 0)
+                    FTree->selectionModel()->setCurrentIndex(current.siblingAtColumn(1),
+                                                             QItemSelectionModel::NoUpdate);
+            });
     connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
         const int n = row->data(0, NumberRole).toInt();
         if (column != 0 || n < 1 || row->checkState(0) == Qt::PartiallyChecked)
@@ -120,11 +233,44 @@ void TfrmLoadInvoice::buildWindow()
     FSheetView->setObjectName(u"SheetView"_s);
     FSheetView->setModel(FModel);
     FSheetView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Cells cut their text as spreadsheets do instead of growing rows.
+    FSheetView->setWordWrap(false);
+    FSheetView->verticalHeader()->setDefaultSectionSize(FSheetView->fontMetrics().height() + 6);
+    FSheetView->horizontalHeader()->setDefaultSectionSize(
+        FSheetView->fontMetrics().horizontalAdvance(u'0') * 14);
     sheetLayout->addWidget(FSheetView, 1);
+    auto* bottom = new QHBoxLayout;
+    sheetLayout->addLayout(bottom);
     FSheetTabs = new QTabBar(sheetSide);
     FSheetTabs->setObjectName(u"SheetTabs"_s);
     FSheetTabs->setShape(QTabBar::RoundedSouth);
-    sheetLayout->addWidget(FSheetTabs);
+    bottom->addWidget(FSheetTabs, 1);
+    FZoomBox = new QSpinBox(sheetSide);
+    FZoomBox->setObjectName(u"SheetZoom"_s);
+    FZoomBox->setRange(MinZoom, MaxZoom);
+    FZoomBox->setSingleStep(10);
+    FZoomBox->setSuffix(u" %"_s);
+    FZoomBox->setValue(100);
+    FZoomBox->setToolTip(PickLangText(u"Масштаб листа|Масштаб аркуша"));
+    bottom->addWidget(FZoomBox);
+    connect(FZoomBox, &QSpinBox::valueChanged, this, &TfrmLoadInvoice::SetSheetZoom);
+    FSheetFont = FSheetView->font();
+    FColumnWidth = FSheetView->horizontalHeader()->defaultSectionSize();
+    FRowHeight = FSheetView->verticalHeader()->defaultSectionSize();
+    for (QHeaderView* header : {FSheetView->horizontalHeader(), FSheetView->verticalHeader()})
+        header->setMinimumSectionSize(4);
+    auto* zoomIn = new QAction(FSheetView);
+    zoomIn->setObjectName(u"actZoomIn"_s);
+    zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomIn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(zoomIn, &QAction::triggered, this, [this] { SetSheetZoom(SheetZoom() + 10); });
+    auto* zoomOut = new QAction(FSheetView);
+    zoomOut->setObjectName(u"actZoomOut"_s);
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    zoomOut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(zoomOut, &QAction::triggered, this, [this] { SetSheetZoom(SheetZoom() - 10); });
+    FSheetView->addActions({zoomIn, zoomOut});
+    FSheetView->viewport()->installEventFilter(this);
     connect(FSheetTabs, &QTabBar::currentChanged, this, &TfrmLoadInvoice::setActiveSheet);
     connect(FSheetView->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &TfrmLoadInvoice::columnHeaderDblClick);
@@ -133,7 +279,242 @@ void TfrmLoadInvoice::buildWindow()
     connect(FSheetView, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { cellDblClick(index.row(), index.column()); });
     splitter->setStretchFactor(1, 3);
+    buildSheetMenu();
     resize(1000, 600);
+    // A quarter of the window, or what the captions need.
+    int captionWidth = 0;
+    for (int n = 1; n <= TLoadScheme::ItemCount; ++n)
+        captionWidth =
+            qMax(captionWidth, FTree->fontMetrics().horizontalAdvance(itemRow(n)->text(0)));
+    // Room for the check box and the item's margins beside the caption.
+    const int treeWidth =
+        qMax(width() / 4, captionWidth + valueWidth + FTree->frameWidth() * 2 + 48);
+    splitter->setSizes({treeWidth, width() - treeWidth});
+}
+
+void TfrmLoadInvoice::buildSheetMenu()
+{
+    FSheetMenu = new QMenu(this);
+    FSheetMenu->setObjectName(u"SheetMenu"_s);
+    for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
+        QAction* action = FSheetMenu->addAction(PickLangText(TLoadScheme::caption(n)));
+        action->setObjectName(u"actItem%1"_s.arg(n));
+        action->setToolTip(action->text());
+        connect(action, &QAction::triggered, this, [this, n] { takeFocusedCell(n); });
+        FItemCommands[n - 1] = action;
+    }
+    FSelectRange = FSheetMenu->addAction(PickLangText(u"Выбрать діапазон|Вибрати діапазон"));
+    FSelectRange->setObjectName(u"actSelectRange"_s);
+    FSelectRange->setToolTip(FSelectRange->text());
+    connect(FSelectRange, &QAction::triggered, this, &TfrmLoadInvoice::selectRange);
+
+    auto request = [this](QWidget* source, TSheetArea area) {
+        source->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(source, &QWidget::customContextMenuRequested, this,
+                [this, source, area](const QPoint& pos) {
+                    // Scroll areas report the place in their viewport.
+                    auto* scroll = qobject_cast<QAbstractScrollArea*>(source);
+                    popupSheetMenu(area, (scroll ? scroll->viewport() : source)->mapToGlobal(pos));
+                });
+    };
+    request(FSheetView, TSheetArea::Cell);
+    request(FSheetView->horizontalHeader(), TSheetArea::ColumnHeader);
+    request(FSheetView->verticalHeader(), TSheetArea::RowHeader);
+}
+
+void TfrmLoadInvoice::popupSheetMenu(TSheetArea area, const QPoint& globalPos)
+{
+    if (!FBook || !FBook->sheet(FSheet))
+        return;
+    int top = INT_MAX;
+    int bottom = -1;
+    for (const QItemSelectionRange& range : FSheetView->selectionModel()->selection()) {
+        top = qMin(top, range.top());
+        bottom = qMax(bottom, range.bottom());
+    }
+    const bool range = area != TSheetArea::ColumnHeader && bottom - top >= 2;
+    FSelectRange->setVisible(range);
+    for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
+        const TLoadXlsItem& it = FScheme.item(n);
+        bool shown = false;
+        if (!range) {
+            if (it.isCell)
+                shown = area == TSheetArea::Cell;
+            else if (it.isRow)
+                shown = area != TSheetArea::ColumnHeader;
+            else
+                shown = area != TSheetArea::RowHeader;
+        }
+        FItemCommands[n - 1]->setVisible(shown);
+    }
+    FSheetMenu->popup(globalPos);
+}
+
+void TfrmLoadInvoice::takeFocusedCell(int number)
+{
+    const QModelIndex focused = FSheetView->currentIndex();
+    if (!focused.isValid())
+        return;
+    TLoadXlsItem& it = FScheme.item(number);
+    if (it.isRow || it.isCell)
+        it.setRow(focused.row());
+    if (!it.isRow)
+        it.setColumn(focused.column());
+    refreshItems();
+}
+
+void TfrmLoadInvoice::selectRange()
+{
+    int top = INT_MAX;
+    int bottom = -1;
+    for (const QItemSelectionRange& range : FSheetView->selectionModel()->selection()) {
+        top = qMin(top, range.top());
+        bottom = qMax(bottom, range.bottom());
+    }
+    if (bottom - top < 2)
+        return;
+    FScheme.item(TLoadScheme::StartRow).setRow(top);
+    FScheme.item(TLoadScheme::EndRow).setRow(bottom);
+    refreshItems();
+}
+
+QWidget* TfrmLoadInvoice::createValueEditor(int number, QWidget* parent) const
+{
+    if (number < 1 || number > TLoadScheme::ItemCount)
+        return nullptr;
+    const TLoadXlsItem& it = FScheme.item(number);
+    const TSheet* sheet = FBook ? FBook->sheet(FSheet) : nullptr;
+    const bool filled = sheet && !sheet->usedRange.isEmpty();
+    if (it.isRow) {
+        auto* spin = new QSpinBox(parent);
+        spin->setObjectName(u"RowEditor"_s);
+        if (filled)
+            spin->setRange(sheet->usedRange.firstRow + 1, sheet->usedRange.lastRow + 1);
+        else
+            spin->setRange(0, 0);
+        return spin;
+    }
+    if (it.isCell) {
+        auto* line = new QLineEdit(parent);
+        line->setObjectName(u"CellEditor"_s);
+        line->setValidator(new TTypedValueValidator(line));
+        return line;
+    }
+    auto* box = new QComboBox(parent);
+    box->setObjectName(u"ColumnEditor"_s);
+    if (filled) {
+        for (int column = 0; column <= sheet->usedRange.lastColumn; ++column)
+            box->addItem(ColumnLetters(column));
+    }
+    return box;
+}
+
+void TfrmLoadInvoice::typeValue(int number, const QString& text)
+{
+    if (number < 1 || number > TLoadScheme::ItemCount)
+        return;
+    const TSheet* sheet = FBook ? FBook->sheet(FSheet) : nullptr;
+    const int lastRow = sheet && !sheet->usedRange.isEmpty() ? sheet->usedRange.lastRow : 0;
+    FScheme.item(number).setTypedValue(text, lastRow);
+    refreshItems();
+}
+
+void TfrmLoadInvoice::RestoreState(const QRect& placement)
+{
+    const QStringList lines = LoadFormSettings(this, u"xlsload"_s, false);
+    if (lines.isEmpty()) {
+        if (placement.isValid())
+            setGeometry(placement);
+        return;
+    }
+    double ratio = 0.25;
+    for (const QString& line : lines) {
+        const QString name = line.section(u'=', 0, 0).trimmed();
+        const QString value = line.section(u'=', 1).trimmed();
+        bool ok = false;
+        if (name.compare(u"treewidth"_s, Qt::CaseInsensitive) == 0) {
+            const double stored = value.toDouble(&ok);
+            if (ok && stored > 0 && stored < 1)
+                ratio = stored;
+        } else if (name.compare(u"delprev"_s, Qt::CaseInsensitive) == 0)
+            FDeletePrevious->setChecked(value.toInt() != 0);
+    }
+    const int tree = qRound(width() * ratio);
+    FSplitter->setSizes({tree, qMax(0, width() - tree)});
+}
+
+void TfrmLoadInvoice::closeEvent(QCloseEvent* event)
+{
+    if (!isMinimized()) {
+        const QString ratio = QString::number(
+            width() > 0 ? double(FSplitter->sizes().value(0)) / width() : 0.25, 'f', 4);
+        SaveFormSettings(
+            this, u"xlsload"_s,
+            {u"treewidth="_s + ratio, u"delprev=%1"_s.arg(int(FDeletePrevious->isChecked()))},
+            true);
+    }
+    QWidget::closeEvent(event);
+}
+
+void TfrmLoadInvoice::SetZoom(int percent)
+{
+    percent = qBound(MinZoom, percent, MaxZoom);
+    if (percent == FZoom)
+        return;
+    FZoom = percent;
+    QFont font = FTree->font();
+    if (percent >= 96 && percent <= 103)
+        font.setPointSize(8);
+    else
+        font.setPointSizeF(qMax(1.0, 8.0 * percent / 100));
+    FTree->setFont(font);
+    std::fill(FSheetZooms.begin(), FSheetZooms.end(), percent);
+    applySheetZoom();
+}
+
+int TfrmLoadInvoice::SheetZoom() const
+{
+    return FSheet >= 0 && std::size_t(FSheet) < FSheetZooms.size() ? FSheetZooms[FSheet] : FZoom;
+}
+
+void TfrmLoadInvoice::SetSheetZoom(int percent)
+{
+    if (FSheet < 0 || std::size_t(FSheet) >= FSheetZooms.size())
+        return;
+    FSheetZooms[FSheet] = qBound(MinZoom, percent, MaxZoom);
+    applySheetZoom();
+}
+
+void TfrmLoadInvoice::applySheetZoom()
+{
+    const int percent = SheetZoom();
+    {
+        const QSignalBlocker blocker(FZoomBox);
+        FZoomBox->setValue(percent);
+    }
+    const qreal scale = percent / 100.0;
+    QFont font = FSheetFont;
+    font.setPointSizeF(qMax(1.0, FSheetFont.pointSizeF() * scale));
+    FSheetView->setFont(font);
+    FSheetView->horizontalHeader()->setFont(font);
+    FSheetView->verticalHeader()->setFont(font);
+    FSheetView->horizontalHeader()->setDefaultSectionSize(qMax(4, qRound(FColumnWidth * scale)));
+    FSheetView->verticalHeader()->setDefaultSectionSize(qMax(4, qRound(FRowHeight * scale)));
+}
+
+bool TfrmLoadInvoice::eventFilter(QObject* watched, QEvent* event)
+{
+    // Ctrl with the wheel zooms the sheet, as spreadsheets do.
+    if (watched == FSheetView->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y() / 120;
+            if (steps != 0)
+                SetSheetZoom(SheetZoom() + steps * 10);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TfrmLoadInvoice::openWorkbook(const QString& fileName, QString* error)
@@ -143,6 +524,7 @@ bool TfrmLoadInvoice::openWorkbook(const QString& fileName, QString* error)
         return false;
     FBook = std::move(book);
     FSheet = -1;
+    FSheetZooms.assign(std::size_t(FBook->sheetCount()), FZoom);
     FModel->setSheet(nullptr, -1);
     {
         const QSignalBlocker blocker(FSheetTabs);
@@ -151,6 +533,8 @@ bool TfrmLoadInvoice::openWorkbook(const QString& fileName, QString* error)
         for (const TSheet& sheet : FBook->sheets)
             FSheetTabs->addTab(sheet.name);
     }
+    // A hidden tab bar keeps its old size in the layout until told.
+    FSheetTabs->updateGeometry();
     setWindowTitle(u"%1 %2"_s.arg(PickLangText(u"Загрузка данных из|Внесення даних з"),
                                   QFileInfo(fileName).fileName()));
     TXmlIniFile ini;
@@ -163,6 +547,8 @@ void TfrmLoadInvoice::setActiveSheet(int index)
 {
     FSheet = index;
     FModel->setSheet(FBook.get(), index);
+    FSheetView->clearSpans();
+    applySheetZoom();
     FScheme.clearPlaces();
     const TSheet* sheet = FBook ? FBook->sheet(index) : nullptr;
     if (sheet && !sheet->usedRange.isEmpty()) {
@@ -224,7 +610,12 @@ void TfrmLoadInvoice::refreshItems()
 
 QTreeWidgetItem* TfrmLoadInvoice::itemRow(int number) const
 {
-    return FTree->topLevelItem(number - 1);
+    for (int i = 0; i < FTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = FTree->topLevelItem(i);
+        if (row->data(0, NumberRole).toInt() == number)
+            return row;
+    }
+    return nullptr;
 }
 
 int TfrmLoadInvoice::focusedItem() const
@@ -314,7 +705,6 @@ void TfrmLoadInvoice::btnDeleteSchemeClick()
 
 QWidget* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placement)
 {
-    Q_UNUSED(zoomPercent);
     if (OpenWindow) {
         OpenWindow->setWindowState(OpenWindow->windowState() & ~Qt::WindowMinimized);
         OpenWindow->raise();
@@ -336,8 +726,8 @@ QWidget* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placemen
         delete window;
         return nullptr;
     }
-    if (placement.isValid())
-        window->setGeometry(placement);
+    window->RestoreState(placement);
+    window->SetZoom(zoomPercent);
     OpenWindow = window;
     window->show();
     return window;

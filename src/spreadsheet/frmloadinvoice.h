@@ -3,13 +3,18 @@
 #include "loadscheme.h"
 #include "workbook.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
+class QMenu;
+class QSpinBox;
+class QSplitter;
 class QTabBar;
 class QTableView;
 class QTreeWidget;
@@ -34,6 +39,29 @@ public:
     void btnSaveSchemeClick(bool asNew);
     void btnDeleteSchemeClick();
 
+    // Places the window as it was last closed (tree width, Delete earlier goods), or over
+    // placement the first time.
+    void RestoreState(const QRect& placement);
+
+    // The opener's zoom: scales the tree and becomes every sheet's zoom.
+    void SetZoom(int percent);
+    int Zoom() const { return FZoom; }
+    // The active sheet's zoom; each sheet keeps its own while the user switches.
+    int SheetZoom() const;
+    void SetSheetZoom(int percent);
+
+    // Where a context menu of the sheet was asked for.
+    enum class TSheetArea
+    {
+        Cell,
+        ColumnHeader,
+        RowHeader
+    };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildWindow();
     void setActiveSheet(int index);
@@ -46,6 +74,13 @@ private:
     void rowHeaderDblClick(int row);
     void cellDblClick(int row, int column);
     void updateSchemeCommands();
+    void buildSheetMenu();
+    void popupSheetMenu(TSheetArea area, const QPoint& globalPos);
+    void takeFocusedCell(int number);
+    void selectRange();
+    QWidget* createValueEditor(int number, QWidget* parent) const;
+    void typeValue(int number, const QString& text);
+    void applySheetZoom();
 
     QPointer<QWidget> FOpener;
     std::unique_ptr<TWorkbook> FBook;
@@ -55,10 +90,20 @@ private:
     QTableView* FSheetView;
     QTabBar* FSheetTabs;
     QTreeWidget* FTree;
+    QSplitter* FSplitter;
     QComboBox* FSchemeBox;
     QAction* FDeletePrevious;
     QAction* FDeleteScheme;
     QAction* FSaveAsScheme;
+    QMenu* FSheetMenu;
+    QAction* FItemCommands[TLoadScheme::ItemCount];
+    QAction* FSelectRange;
+    QSpinBox* FZoomBox;
+    std::vector<int> FSheetZooms;
+    int FZoom = 100;
+    QFont FSheetFont;
+    int FColumnWidth = 0;
+    int FRowHeight = 0;
 };
 
 // Opens (or raises) the import window for the editor page: asks for a workbook and shows

@@ -76,6 +76,59 @@ int ColumnFromLetters(QStringView letters)
     return column - 1;
 }
 
+QString FilterTypedValue(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 32 || (code >= u'0' && code <= u'9') || (code >= u'A' && code <= u'z'))
+            result.append(c);
+    }
+    return result;
+}
+
+namespace {
+
+// The leading number of text, default when there is none, never below 1.
+int typedNumber(QStringView text, int fallback)
+{
+    qsizetype digits = 0;
+    while (digits < text.size() && text[digits].isDigit())
+        ++digits;
+    bool ok = false;
+    const qint64 value = text.left(qMin<qsizetype>(digits, 9)).toLongLong(&ok);
+    return ok ? int(qMax<qint64>(1, value)) : fallback;
+}
+
+} // namespace
+
+void TLoadXlsItem::setTypedValue(const QString& typed, int lastRow)
+{
+    const QString text = FilterTypedValue(typed).trimmed();
+    if (isRow) {
+        setRow(qMin(typedNumber(text, 1), qMax(1, lastRow + 1)) - 1);
+        return;
+    }
+    if (isCell) {
+        if (text.isEmpty()) {
+            row = -1;
+            column = -1;
+            used = false;
+            return;
+        }
+        qsizetype letters = 0;
+        while (letters < text.size() && text[letters].unicode() > 63)
+            ++letters;
+        setColumn(ColumnFromLetters(QStringView(text).left(letters)));
+        const int number = typedNumber(QStringView(text).mid(letters), 1);
+        row = number - 1;
+        used = used && row >= 0;
+        return;
+    }
+    setColumn(ColumnFromLetters(text));
+}
+
 QString TLoadXlsItem::displayValue() const
 {
     if (isRow)

@@ -12,6 +12,9 @@ class TWorkbook;
 QString ColumnLetters(int column);
 // One or two letters back to the column; -1 for anything else.
 int ColumnFromLetters(QStringView letters);
+// What the scheme tree accepts as typed: control characters, digits and the codes from
+// "A" to "z"; everything else is dropped.
+QString FilterTypedValue(const QString& text);
 
 // One item of a load scheme: a row bound, a goods column, or an invoice cell.
 struct TLoadXlsItem
@@ -28,6 +31,10 @@ struct TLoadXlsItem
     void setRow(int value) { row = value, used = value >= 0; }
     // "12" for a row, "B4" for a cell, "F" for a column.
     QString displayValue() const;
+    // A value the user typed into the scheme tree: a row number ("10"), a cell ("B4") or
+    // column letters ("F"). Rows are kept inside 1..lastRow + 1 (1-based); an empty cell
+    // value clears the cell.
+    void setTypedValue(const QString& text, int lastRow);
     // The stored line "number;column;row;used;isRow;isStart;isCell".
     QString line() const;
     bool readLine(const QString& text);

@@ -9,12 +9,15 @@
 #include "app/startup.h"
 #include "base/langtext.h"
 #include "base/windowmessages.h"
+#include "base/xmlinifile.h"
 #include "certpage/certificate.h"
 #include "certpage/certificatestore.h"
 #include "printing/pageunits.h"
 #include "printing/printpages.h"
 #include "register/registerview.h"
 #include "richtext/frmmodalsrvedit.h"
+#include "spreadsheet/frmloadinvoice.h"
+#include "spreadsheet/loadschemestore.h"
 #include "storage/certdata.h"
 #include "storage/dbaccess.h"
 #include "storage/dbtable.h"
@@ -23,6 +26,8 @@
 #include "widgets/printercheck.h"
 #include "widgets/ribbon.h"
 #include "widgets/showerrors.h"
+
+#include "testworkbooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,10 +40,12 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -256,6 +263,50 @@ void saveDialogs(TMainFrm& frm, const QString& language)
     save(&richText, u"richtext-"_s + language);
 }
 
+// The goods import window on an invoice workbook written now, with a stored scheme bound:
+// goods rows 5 to 24, description B, weight C, unit name D, invoice number B1, date B2.
+void saveImportWindow(TMainFrm& frm, const QString& language)
+{
+    QString error;
+    const QString folder = TestWorkbookFolder(&error);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "no workbook for the import window: %s\n", qPrintable(error));
+        return;
+    }
+    TLoadScheme scheme;
+    scheme.item(TLoadScheme::StartRow).setRow(4);
+    scheme.item(TLoadScheme::EndRow).setRow(23);
+    scheme.item(TLoadScheme::Description).setColumn(1);
+    scheme.item(TLoadScheme::GrossWeight).setColumn(2);
+    scheme.item(TLoadScheme::UnitName).setColumn(3);
+    for (const auto& [item, row] :
+         {std::pair{TLoadScheme::InvoiceNumber, 0}, std::pair{TLoadScheme::InvoiceDate, 1}}) {
+        scheme.item(item).setRow(row);
+        scheme.item(item).setColumn(1);
+    }
+    {
+        TXmlIniFile ini;
+        TLoadSchemeStore(ini).save(u"Invoice pipes"_s, scheme, false);
+    }
+    TfrmLoadInvoice window(&frm);
+    if (!window.openWorkbook(TestWorkbook(u"long_invoice.xlsx"_s), &error)) {
+        std::fprintf(stderr, "import window: %s\n", qPrintable(error));
+        return;
+    }
+    window.resize(1100, 650);
+    window.show();
+    auto* view = window.findChild<QTableView*>(u"SheetView"_s);
+    auto* tree = window.findChild<QTreeWidget*>(u"SchemeTree"_s);
+    if (view && tree) {
+        view->setCurrentIndex(view->model()->index(4, 1));
+        const QList<QTreeWidgetItem*> description = tree->findItems(
+            PickLangText(TLoadScheme::caption(TLoadScheme::Description)), Qt::MatchExactly);
+        if (!description.isEmpty())
+            tree->setCurrentItem(description.front(), 1);
+    }
+    save(&window, u"import-"_s + language);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,6 +335,7 @@ int main(int argc, char** argv)
         Ui(&frm).cbLanguage->setCurrentIndex(Ui(&frm).cbLanguage->findData(int(language)));
         savePages(frm, suffix);
         saveDialogs(frm, suffix);
+        saveImportWindow(frm, suffix);
         TAboutDlg about(false, &frm);
         about.show();
         save(&about, u"about-"_s + suffix);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -106,4 +107,30 @@ TEST(RtfWriter, LibreOfficeReadsTheText)
                                   u"Разом: 800"_s,
                                   u"Директор"_s};
     EXPECT_EQ(lines, expected) << qPrintable(text);
+}
+
+TEST(RtfWriter, CellAndParagraphBorders)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextTableFormat plain;
+    plain.setBorder(0);
+    QTextTable* table = cursor.insertTable(1, 2, plain);
+    QTextTableCell left = table->cellAt(0, 0);
+    QTextTableCellFormat format = left.format().toTableCellFormat();
+    format.setBottomBorder(1);
+    format.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    left.setFormat(format);
+    cursor.movePosition(QTextCursor::End);
+    QTextFrameFormat box;
+    box.setBorder(1);
+    box.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    cursor.insertFrame(box)->firstCursorPosition().insertText(u"boxed"_s);
+
+    const QByteArray rtf = WriteRtf(document);
+    // Only the left cell has a line, only at its foot.
+    EXPECT_EQ(rtf.count("\\clbrdr"), 1) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\clbrdrb\\brdrs\\brdrw15\\cellx")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\box\\brdrs\\brdrw10\\brsp40  {\\f0\\fs18 boxed}"))
+        << rtf.constData();
 }

@@ -3,18 +3,30 @@
 #include "richtext/pagedview.h"
 #include "richtext/tablesizepicker.h"
 #include "support/envguard.h"
+#include "support/modalhelper.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/ribbon.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QToolButton>
 #include <QtTest>
@@ -42,6 +54,39 @@ void press(QWidget* window, const QString& name)
     }
     QVERIFY2(button->isEnabled(), qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Chooses a command of the menu that is open, once one is.
+void pickFromMenu(const QString& command, std::shared_ptr<bool> chosen, int triesLeft)
+{
+    QTimer::singleShot(10, [=] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* action = nullptr;
+        for (QAction* item : menu ? menu->actions() : QList<QAction*>{})
+            if (item->objectName() == command)
+                action = item;
+        if (action) {
+            menu->close();
+            action->trigger();
+            *chosen = true;
+        } else if (triesLeft > 0)
+            pickFromMenu(command, chosen, triesLeft - 1);
+    });
+}
+
+// Opens a ribbon menu button and chooses one of its commands, as a user does.
+void choose(QWidget* window, const QString& button, const QString& command)
+{
+    auto chosen = std::make_shared<bool>(false);
+    pickFromMenu(command, chosen, 300);
+    press(window, button);
+    QTRY_VERIFY2(*chosen, qPrintable(command));
+}
+
+// Puts the caret into a table cell.
+void caretTo(QTextEdit* edit, QTextTable* table, int row, int column)
+{
+    edit->setTextCursor(table->cellAt(row, column).firstCursorPosition());
 }
 
 QTextEdit* editorOf(QWidget* window)
@@ -227,6 +272,230 @@ private Q_SLOTS:
         auto* rotate = window.findChild<QAction*>(u"actCellRotate90"_s);
         QVERIFY(!rotate->isEnabled());
         QVERIFY(!rotate->toolTip().isEmpty());
+    }
+
+    void multiLevelListsFollowTheIndentCommands()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        edit->setFocus();
+        QTest::keyClicks(edit, u"first"_s);
+        press(&window, u"btnMultiLevel"_s);
+        QTextList* top = edit->textCursor().currentList();
+        QVERIFY(top);
+        QCOMPARE(top->format().indent(), 1);
+        QCOMPARE(top->format().style(), QTextListFormat::ListDecimal);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, u"second"_s);
+        press(&window, u"btnIndentInc"_s);
+        QTextList* inner = edit->textCursor().currentList();
+        QVERIFY(inner && inner != top);
+        QCOMPARE(inner->format().indent(), 2);
+        QCOMPARE(inner->format().style(), QTextListFormat::ListLowerAlpha);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, u"third"_s);
+        QCOMPARE(edit->textCursor().currentList(), inner);
+        // Back to the first level: numbering goes on in the first list.
+        press(&window, u"btnIndentDec"_s);
+        QCOMPARE(edit->textCursor().currentList(), top);
+        QCOMPARE(top->itemNumber(edit->textCursor().block()), 1);
+        QCOMPARE(top->itemText(edit->textCursor().block()), u"2."_s);
+        QCOMPARE(inner->count(), 1);
+        // Pressed again, the paragraph leaves the list.
+        press(&window, u"btnMultiLevel"_s);
+        QVERIFY(!edit->textCursor().currentList());
+        QCOMPARE(edit->textCursor().blockFormat().indent(), 0);
+    }
+
+    void paragraphBorderFramesTheParagraph()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        edit->setFocus();
+        QTest::keyClicks(edit, u"boxed"_s);
+        press(&window, u"btnParaBorder"_s);
+        QTextFrame* frame = edit->textCursor().currentFrame();
+        QVERIFY(frame && frame != edit->document()->rootFrame());
+        QCOMPARE(frame->frameFormat().border(), 1.0);
+        QCOMPARE(frame->frameFormat().borderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        QCOMPARE(QTextCursor(frame->firstCursorPosition()).block().text(), u"boxed"_s);
+        press(&window, u"btnParaBorder"_s);
+        QCOMPARE(frame->frameFormat().border(), 0.0);
+        QCOMPARE(edit->toPlainText().trimmed(), u"boxed"_s);
+    }
+
+    void pageNumbersShowOnScreenAndInPrint()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* edit = static_cast<TPagedTextEdit*>(editorOf(&window));
+        QCOMPARE(edit->ShowPageNumbers(), false);
+        const QRect foot(0, int(edit->PagePixels().height()) - 30, edit->width(), 30);
+        const QImage before = edit->viewport()->grab(foot).toImage();
+        press(&window, u"btnPageNumbers"_s);
+        QVERIFY(window.findChild<QAction*>(u"actPageNumbers"_s)->isChecked());
+        QVERIFY(edit->ShowPageNumbers());
+        QVERIFY(edit->viewport()->grab(foot).toImage() != before);
+
+        // The printed page carries its number in the bottom margin too.
+        auto printed = [edit](bool numbers) {
+            QImage page(edit->PagePixels().toSize(), QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            PaintDocumentPage(painter, *edit->document(), 0, 40, numbers);
+            return page.copy(0, page.height() - 40, page.width(), 40);
+        };
+        QVERIFY(printed(true) != printed(false));
+        press(&window, u"btnPageNumbers"_s);
+        QVERIFY(!edit->ShowPageNumbers());
+    }
+
+    void insertsASymbol()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        edit->setFocus();
+        QTest::keyClicks(edit, u"100 "_s);
+        WhenModalShown<QDialog>([](QDialog* dialog) {
+            auto* grid = dialog->findChild<QTableWidget*>(u"SymbolGrid"_s);
+            QVERIFY(grid);
+            const QList<QTableWidgetItem*> euro = grid->findItems(u"€"_s, Qt::MatchExactly);
+            QCOMPARE(euro.size(), 1);
+            const QRect cell = grid->visualItemRect(euro.front());
+            QVERIFY(grid->viewport()->rect().contains(cell.center()));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(grid->currentItem(), euro.front());
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        press(&window, u"btnInsertSymbol"_s);
+        QTRY_COMPARE(edit->toPlainText(), u"100 €"_s);
+    }
+
+    void tableLayoutCommands()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        press(&window, u"btnInsertTable"_s);
+        auto* picker = window.findChild<TTableSizePicker*>();
+        QTRY_VERIFY(picker->isVisible());
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->CellCentre(4, 3));
+        QTextTable* table = edit->textCursor().currentTable();
+        QVERIFY(table);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                table->cellAt(row, column)
+                    .firstCursorPosition()
+                    .insertText(u"r%1c%2"_s.arg(row).arg(column));
+
+        // Rows and columns of the caret's cell.
+        caretTo(edit, table, 1, 1);
+        choose(&window, u"btnTableSelect"_s, u"actSelectRows"_s);
+        int firstRow, rows, firstColumn, columns;
+        edit->textCursor().selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+        QCOMPARE(QList<int>({firstRow, rows, firstColumn, columns}), QList<int>({1, 1, 0, 3}));
+        caretTo(edit, table, 2, 2);
+        choose(&window, u"btnTableSelect"_s, u"actSelectColumns"_s);
+        edit->textCursor().selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+        QCOMPARE(QList<int>({firstRow, rows, firstColumn, columns}), QList<int>({0, 4, 2, 1}));
+
+        // Borders of the selected cells, side by side.
+        choose(&window, u"btnCellBorders"_s, u"actCellBorderLeft"_s);
+        for (int row = 0; row < 4; ++row) {
+            const QTextTableCellFormat cell = table->cellAt(row, 2).format().toTableCellFormat();
+            QCOMPARE(cell.leftBorder(), 1.0);
+            QCOMPARE(cell.leftBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+            QCOMPARE(cell.rightBorderStyle(), QTextFrameFormat::BorderStyle_None);
+        }
+        QCOMPARE(table->cellAt(0, 1).format().toTableCellFormat().leftBorder(), 0.0);
+        caretTo(edit, table, 0, 0);
+        choose(&window, u"btnCellBorders"_s, u"actCellBorderAll"_s);
+        const QTextTableCellFormat all = table->cellAt(0, 0).format().toTableCellFormat();
+        QCOMPARE(QList<qreal>(
+                     {all.leftBorder(), all.topBorder(), all.rightBorder(), all.bottomBorder()}),
+                 QList<qreal>({1, 1, 1, 1}));
+        choose(&window, u"btnCellBorders"_s, u"actCellBorderNone"_s);
+        QCOMPARE(table->cellAt(0, 0).format().toTableCellFormat().topBorderStyle(),
+                 QTextFrameFormat::BorderStyle_None);
+
+        // The properties dialog sizes the table and sets its lines.
+        caretTo(edit, table, 0, 0);
+        WhenModalShown<QDialog>([](QDialog* dialog) {
+            QCOMPARE(dialog->findChild<QSpinBox*>(u"seRows"_s)->value(), 4);
+            QCOMPARE(dialog->findChild<QSpinBox*>(u"seColumns"_s)->value(), 3);
+            dialog->findChild<QSpinBox*>(u"seRows"_s)->setValue(5);
+            dialog->findChild<QSpinBox*>(u"seColumns"_s)->setValue(2);
+            dialog->findChild<QSpinBox*>(u"seWidth"_s)->setValue(80);
+            dialog->findChild<QDoubleSpinBox*>(u"seBorder"_s)->setValue(2);
+            dialog->findChild<QDoubleSpinBox*>(u"sePadding"_s)->setValue(5);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        press(&window, u"btnTableProperties"_s);
+        QTRY_COMPARE(table->rows(), 5);
+        QCOMPARE(table->columns(), 2);
+        QCOMPARE(table->format().width().rawValue(), 80.0);
+        QCOMPARE(table->format().border(), 2.0);
+        QCOMPARE(table->format().cellPadding(), 5.0);
+        QCOMPARE(table->cellAt(3, 1).firstCursorPosition().block().text(), u"r3c1"_s);
+
+        // The editor's menu in a table offers the table's properties and the cell menus.
+        caretTo(edit, table, 0, 1);
+        const QPoint at = edit->cursorRect().center();
+        QContextMenuEvent ask(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit->viewport(), &ask);
+        auto* editorMenu = window.findChild<QMenu*>(u"EditorMenu"_s);
+        QVERIFY(editorMenu);
+        QTRY_VERIFY(editorMenu->isVisible());
+        QVERIFY(
+            editorMenu->actions().contains(window.findChild<QAction*>(u"actTableProperties"_s)));
+        auto* borderMenu = editorMenu->findChild<QMenu*>(u"btnCellBordersMenu"_s);
+        QVERIFY(borderMenu);
+        QAction* top = nullptr;
+        for (QAction* action : borderMenu->actions())
+            if (action->objectName() == u"actCellBorderTop"_s)
+                top = action;
+        QVERIFY(top);
+        editorMenu->close();
+        top->trigger();
+        QCOMPARE(table->cellAt(0, 1).format().toTableCellFormat().topBorder(), 1.0);
+
+        // Grid lines show where a table without borders has its cells, until switched off.
+        QTextTableFormat borderless = table->format();
+        borderless.setBorder(0);
+        borderless.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        table->setFormat(borderless);
+        QVERIFY(window.findChild<QAction*>(u"actTableGrid"_s)->isChecked());
+        const QRect area =
+            edit->document()->documentLayout()->frameBoundingRect(table).toAlignedRect().adjusted(
+                -2, -2, 2, 2);
+        const QImage withGrid = edit->viewport()->grab(area).toImage();
+        press(&window, u"btnTableGrid"_s);
+        QVERIFY(!static_cast<TPagedTextEdit*>(edit)->ShowTableGrid());
+        QVERIFY(edit->viewport()->grab(area).toImage() != withGrid);
+        press(&window, u"btnTableGrid"_s);
+        QCOMPARE(edit->viewport()->grab(area).toImage(), withGrid);
+
+        // Splitting at the third row leaves two rows above, three in a new table below.
+        caretTo(edit, table, 2, 0);
+        press(&window, u"btnSplitTable"_s);
+        QCOMPARE(table->rows(), 2);
+        QList<QTextTable*> tables;
+        for (QTextFrame* frame : edit->document()->rootFrame()->childFrames())
+            if (auto* found = qobject_cast<QTextTable*>(frame))
+                tables << found;
+        QCOMPARE(tables.size(), 2);
+        QCOMPARE(tables[1]->rows(), 3);
+        QCOMPARE(tables[1]->columns(), 2);
+        QCOMPARE(tables[1]->cellAt(0, 0).firstCursorPosition().block().text(), u"r2c0"_s);
+        QCOMPARE(tables[1]->cellAt(1, 1).firstCursorPosition().block().text(), u"r3c1"_s);
     }
 
     void ctrlNStartsANewDocument()

@@ -52,6 +52,46 @@ TEST(LoadXlsItem, DisplayAndStoredLines)
     EXPECT_EQ(back.item(TLoadScheme::GrossWeight).column, 5);
 }
 
+TEST(LoadXlsItem, TypedValues)
+{
+    // The sheet's last row is 40 (0-based), so rows go up to 41.
+    const struct
+    {
+        int item;
+        const char16_t* typed;
+        const char16_t* shown;
+        int row;
+        int column;
+        bool used;
+    } cases[] = {
+        {TLoadScheme::StartRow, u"10", u"10", 9, -1, true},
+        {TLoadScheme::StartRow, u"0", u"1", 0, -1, true},
+        {TLoadScheme::StartRow, u"", u"1", 0, -1, true},
+        {TLoadScheme::StartRow, u"500", u"41", 40, -1, true},
+        {TLoadScheme::EndRow, u"1-2", u"12", 11, -1, true},
+        {TLoadScheme::InvoiceNumber, u"B4", u"B4", 3, 1, true},
+        {TLoadScheme::InvoiceNumber, u"ab12", u"AB12", 11, 27, true},
+        {TLoadScheme::InvoiceNumber, u"C", u"C1", 0, 2, true},
+        {TLoadScheme::InvoiceDate, u"", u"", -1, -1, false},
+        {TLoadScheme::InvoiceDate, u"7", u"", 6, -1, false},
+        {TLoadScheme::Description, u"f", u"F", -1, 5, true},
+        {TLoadScheme::Description, u"ZZ", u"ZZ", -1, 701, true},
+        {TLoadScheme::UnitCode, u"ABC", u"", -1, -1, false},
+        {TLoadScheme::UnitName, u"Ж", u"", -1, -1, false},
+    };
+    for (const auto& c : cases) {
+        TLoadScheme scheme;
+        TLoadXlsItem& it = scheme.item(c.item);
+        it.setTypedValue(QString::fromUtf16(c.typed), 40);
+        const std::string label = QString::fromUtf16(c.typed).toStdString();
+        EXPECT_EQ(it.displayValue(), QString::fromUtf16(c.shown)) << label;
+        EXPECT_EQ(it.row, c.row) << label;
+        EXPECT_EQ(it.column, c.column) << label;
+        EXPECT_EQ(it.used, c.used) << label;
+    }
+    EXPECT_EQ(FilterTypedValue(u"a1 -Ж_\x7b\t"_s), u"a1_\t"_s);
+}
+
 class GoodsImport : public ::testing::Test
 {
 protected:

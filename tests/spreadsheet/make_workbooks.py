@@ -191,3 +191,21 @@ for name, number, first in (("invoice_a.xlsx", "A-100", 0), ("invoice_b.xlsx", "
     wb = openpyxl.Workbook()
     invoice_sheet(wb.active, number, first)
     wb.save(path(name))
+
+# A longer invoice on two sheets: goods on rows 5-24, a second sheet of another width.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Invoice"
+ws["A1"] = "Invoice No"
+ws["B1"] = "L-300"
+ws["A2"] = "Date"
+ws["B2"] = datetime.date(2025, 6, 2)
+ws["B2"].number_format = "dd.mm.yyyy"
+ws["A4"], ws["B4"], ws["C4"], ws["D4"] = "No", "Description", "Gross, kg", "Unit"
+for i in range(20):
+    ws.cell(row=5 + i, column=1, value=i + 1)
+    ws.cell(row=5 + i, column=2, value="Steel pipes, lot %d" % (i + 1))
+    ws.cell(row=5 + i, column=3, value=100 + 12.5 * i)
+    ws.cell(row=5 + i, column=4, value="кг")
+wb.create_sheet("Packing list")["A1"] = "Packages: 20"
+wb.save(path("long_invoice.xlsx"))

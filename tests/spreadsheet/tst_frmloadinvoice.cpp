@@ -1,3 +1,4 @@
+#include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "certpage/importedgoods.h"
 #include "spreadsheet/frmloadinvoice.h"
@@ -5,7 +6,13 @@
 #include "testworkbooks.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -33,6 +40,82 @@ protected:
         return true;
     }
 };
+
+// The tree's row of a scheme item, found by the caption the user reads.
+QTreeWidgetItem* itemOf(QTreeWidget* tree, int item)
+{
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems(PickLangText(TLoadScheme::caption(item)), Qt::MatchExactly);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+QPoint headerPoint(QHeaderView* header, int section)
+{
+    const int at = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+    return header->orientation() == Qt::Horizontal ? QPoint(at, header->height() / 2)
+                                                   : QPoint(header->width() / 2, at);
+}
+
+// The import window on a workbook of the test folder, shown and active.
+struct TWindowOnBook
+{
+    QTemporaryDir home;
+    EnvGuard guard{"PLEMO_HOME", home.path().toUtf8()};
+    QPointer<TfrmLoadInvoice> window = new TfrmLoadInvoice(nullptr);
+    QTreeWidget* tree = nullptr;
+    QTableView* view = nullptr;
+
+    ~TWindowOnBook() { delete window; }
+    bool open(const QString& book)
+    {
+        QString error;
+        if (!window->openWorkbook(TestWorkbook(book), &error)) {
+            qWarning() << error;
+            return false;
+        }
+        window->show();
+        window->activateWindow();
+        tree = window->findChild<QTreeWidget*>(u"SchemeTree"_s);
+        view = window->findChild<QTableView*>(u"SheetView"_s);
+        return tree && view && QTest::qWaitForWindowActive(window);
+    }
+    QString value(int item) const { return itemOf(tree, item)->text(1); }
+    QPoint cellPoint(int row, int column) const
+    {
+        return view->visualRect(view->model()->index(row, column)).center();
+    }
+    // The sheet's context menu as a right click at that place of widget opens it.
+    QMenu* contextMenu(QWidget* widget, const QPoint& at) const
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &event);
+        auto* menu = window->findChild<QMenu*>(u"SheetMenu"_s);
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    // Starts editing the item's value by typing its first key, types the rest into the
+    // editor that opened and confirms with Return.
+    void type(int item, const QString& keys)
+    {
+        tree->setFocus();
+        tree->setCurrentItem(itemOf(tree, item), 0);
+        QTest::keyClick(tree, keys.at(0).toLatin1());
+        QPointer<QWidget> editor = QApplication::focusWidget();
+        QVERIFY(editor && editor->parent() == tree->viewport());
+        QTest::keyClicks(editor, keys.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The tree takes the value once the editor has closed.
+        QTRY_VERIFY(editor.isNull());
+    }
+};
+
+QStringList visibleNames(const QMenu* menu)
+{
+    QStringList names;
+    for (const QAction* action : menu->actions())
+        if (action->isVisible())
+            names << action->objectName();
+    return names;
+}
 
 } // namespace
 
@@ -73,19 +156,19 @@ private Q_SLOTS:
         };
         // Start row 7 by its row header, description C and weight F by column headers,
         // invoice number by the cell B2.
-        tree->setCurrentItem(tree->topLevelItem(TLoadScheme::StartRow - 1));
+        tree->setCurrentItem(itemOf(tree, TLoadScheme::StartRow));
         dblClickHeader(view->verticalHeader(), 6);
-        tree->setCurrentItem(tree->topLevelItem(TLoadScheme::Description - 1));
+        tree->setCurrentItem(itemOf(tree, TLoadScheme::Description));
         dblClickHeader(view->horizontalHeader(), 2);
-        tree->setCurrentItem(tree->topLevelItem(TLoadScheme::GrossWeight - 1));
+        tree->setCurrentItem(itemOf(tree, TLoadScheme::GrossWeight));
         dblClickHeader(view->horizontalHeader(), 5);
-        tree->setCurrentItem(tree->topLevelItem(TLoadScheme::InvoiceNumber - 1));
+        tree->setCurrentItem(itemOf(tree, TLoadScheme::InvoiceNumber));
         const QRect cell = view->visualRect(view->model()->index(1, 1));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(tree->topLevelItem(TLoadScheme::StartRow - 1)->text(1), u"7"_s);
-        QCOMPARE(tree->topLevelItem(TLoadScheme::Description - 1)->text(1), u"C"_s);
-        QCOMPARE(tree->topLevelItem(TLoadScheme::InvoiceNumber - 1)->text(1), u"B2"_s);
+        QCOMPARE(itemOf(tree, TLoadScheme::StartRow)->text(1), u"7"_s);
+        QCOMPARE(itemOf(tree, TLoadScheme::Description)->text(1), u"C"_s);
+        QCOMPARE(itemOf(tree, TLoadScheme::InvoiceNumber)->text(1), u"B2"_s);
 
         QPointer<TfrmLoadInvoice> alive(window);
         window->findChild<QAction*>(u"btnLoad"_s)->trigger();
@@ -102,6 +185,172 @@ private Q_SLOTS:
             QCOMPARE(editor.lines[i][4].toString(), expected[i][4].toString());
         }
         QTRY_VERIFY(alive.isNull()); // the window closes after loading
+    }
+
+    void eachSheetKeepsItsZoom()
+    {
+        TWindowOnBook w;
+        QVERIFY(w.open(u"long_invoice.xlsx"_s));
+        auto* tabs = w.window->findChild<QTabBar*>(u"SheetTabs"_s);
+        auto* zoom = w.window->findChild<QSpinBox*>(u"SheetZoom"_s);
+        QVERIFY(tabs && zoom);
+        const qreal normalFont = w.view->font().pointSizeF();
+        const int normalRow = w.view->rowHeight(0);
+
+        w.view->setFocus();
+        QTest::keyClick(w.view, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(w.view, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(zoom->value(), 120);
+        QVERIFY(w.view->font().pointSizeF() > normalFont);
+        QVERIFY(w.view->rowHeight(0) > normalRow);
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(zoom->value(), 100);
+        QCOMPARE(w.view->font().pointSizeF(), normalFont);
+        // Ctrl with the wheel turned towards the user zooms out.
+        const QPoint at = w.cellPoint(0, 0);
+        QWheelEvent wheel(at, w.view->viewport()->mapToGlobal(at), {}, {0, -240}, Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.view->viewport(), &wheel);
+        QCOMPARE(zoom->value(), 80);
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(zoom->value(), 120);
+        QCOMPARE(w.window->SheetZoom(), 120);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(w.window->SheetZoom(), 80);
+
+        // The editor's zoom, when it differs, becomes every sheet's zoom.
+        w.window->SetZoom(150);
+        QCOMPARE(zoom->value(), 150);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(zoom->value(), 150);
+    }
+
+    void contextMenuShowsWhatTheClickedPlaceCanFeed()
+    {
+        TWindowOnBook w;
+        QVERIFY(w.open(u"long_invoice.xlsx"_s));
+        const QStringList rows = {u"actItem1"_s, u"actItem2"_s};
+        const QStringList columns = {u"actItem3"_s, u"actItem4"_s, u"actItem5"_s, u"actItem6"_s};
+        const QStringList cells = {u"actItem7"_s, u"actItem8"_s};
+
+        // Focus the cell B6, then ask for the menu over it, over the column header and
+        // over the row header.
+        QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {}, w.cellPoint(5, 1));
+        QMenu* menu = w.contextMenu(w.view->viewport(), w.cellPoint(5, 1));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), rows + columns + cells);
+        menu->hide();
+        QHeaderView* top = w.view->horizontalHeader();
+        menu = w.contextMenu(top->viewport(), headerPoint(top, 1));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), columns);
+        menu->hide();
+        QHeaderView* side = w.view->verticalHeader();
+        menu = w.contextMenu(side->viewport(), headerPoint(side, 5));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), rows);
+
+        // Each item command takes the focused cell.
+        menu->findChild<QAction*>(u"actItem1"_s)->trigger();
+        menu->hide();
+        QCOMPARE(w.value(TLoadScheme::StartRow), u"6"_s);
+        for (const auto& [item, caption] :
+             {std::pair{TLoadScheme::Description, TLoadScheme::caption(TLoadScheme::Description)},
+              std::pair{TLoadScheme::InvoiceNumber,
+                        TLoadScheme::caption(TLoadScheme::InvoiceNumber)}}) {
+            menu = w.contextMenu(w.view->viewport(), w.cellPoint(5, 1));
+            QVERIFY(menu);
+            // Found by the caption the user reads.
+            QAction* command = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == PickLangText(caption))
+                    command = action;
+            QVERIFY(command);
+            command->trigger();
+            menu->hide();
+        }
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        QCOMPARE(w.value(TLoadScheme::InvoiceNumber), u"B6"_s);
+
+        // Three rows selected: the menu offers only the range, which sets both rows.
+        QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {}, w.cellPoint(6, 1));
+        QTest::mouseClick(w.view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          w.cellPoint(15, 1));
+        menu = w.contextMenu(w.view->viewport(), w.cellPoint(10, 1));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), QStringList{u"actSelectRange"_s});
+        menu->findChild<QAction*>(u"actSelectRange"_s)->trigger();
+        menu->hide();
+        QCOMPARE(w.value(TLoadScheme::StartRow), u"7"_s);
+        QCOMPARE(w.value(TLoadScheme::EndRow), u"16"_s);
+        // Over the column header the range is not offered.
+        menu = w.contextMenu(top->viewport(), headerPoint(top, 1));
+        QVERIFY(menu);
+        QCOMPARE(visibleNames(menu), columns);
+        menu->hide();
+    }
+
+    void treeWidthAndDeleteEarlierAreKeptFromOneOpeningToTheNext()
+    {
+        QTemporaryDir home;
+        EnvGuard guard("PLEMO_HOME", home.path().toUtf8());
+        int treeWidth = 0;
+        {
+            auto* window = new TfrmLoadInvoice(nullptr);
+            QPointer<TfrmLoadInvoice> alive(window);
+            QVERIFY(window->openWorkbook(TestWorkbook(u"invoice_a.xlsx"_s), nullptr));
+            window->RestoreState(QRect(40, 40, 900, 500));
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QCOMPARE(window->size(), QSize(900, 500));
+            auto* splitter = window->findChild<QSplitter*>();
+            splitter->setSizes({400, 500});
+            treeWidth = splitter->sizes().value(0);
+            window->findChild<QAction*>(u"btnDeletePrevious"_s)->trigger();
+            window->findChild<QAction*>(u"btnExit"_s)->trigger();
+            QTRY_VERIFY(alive.isNull());
+        }
+        auto* window = new TfrmLoadInvoice(nullptr);
+        QVERIFY(window->openWorkbook(TestWorkbook(u"invoice_a.xlsx"_s), nullptr));
+        window->RestoreState(QRect(0, 0, 300, 300));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(900, 500));
+        QVERIFY(window->findChild<QAction*>(u"btnDeletePrevious"_s)->isChecked());
+        QVERIFY(qAbs(window->findChild<QSplitter*>()->sizes().value(0) - treeWidth) <= 2);
+        delete window;
+    }
+
+    void typedValuesBindTheItems()
+    {
+        TWindowOnBook w;
+        QVERIFY(w.open(u"long_invoice.xlsx"_s));
+        w.type(TLoadScheme::StartRow, u"10"_s);
+        QCOMPARE(w.value(TLoadScheme::StartRow), u"10"_s);
+        QCOMPARE(w.window->scheme().item(TLoadScheme::StartRow).row, 9);
+        w.type(TLoadScheme::EndRow, u"22"_s);
+        QCOMPARE(w.value(TLoadScheme::EndRow), u"22"_s);
+        // Cells take capitals; characters that name no cell are dropped.
+        w.type(TLoadScheme::InvoiceNumber, u"b-1"_s);
+        QCOMPARE(w.value(TLoadScheme::InvoiceNumber), u"B1"_s);
+        // Columns come from the list of the sheet's columns.
+        w.type(TLoadScheme::Description, u"b"_s);
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        w.type(TLoadScheme::GrossWeight, u"c"_s);
+        QCOMPARE(w.value(TLoadScheme::GrossWeight), u"C"_s);
+        QVERIFY(itemOf(w.tree, TLoadScheme::GrossWeight)->font(1).bold());
+        QCOMPARE(itemOf(w.tree, TLoadScheme::GrossWeight)->checkState(0), Qt::Checked);
+
+        // Loading what was typed: rows 10 to 22, with the invoice number of B1.
+        const TGoodsImport result =
+            BuildGoodsImport(*TWorkbook::open(TestWorkbook(u"long_invoice.xlsx"_s), nullptr), 0,
+                             w.window->scheme(), false);
+        QCOMPARE(result.lines, 13);
+        QVERIFY(result.document.contains(u"Steel pipes, lot 6<"_s));
+        QVERIFY(result.document.contains(u"L-300"_s));
     }
 };
 
