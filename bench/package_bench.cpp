@@ -4,6 +4,7 @@
 // unpacking, pugixml parsing, the pages decoded and written out, and raw SQLite inserting the
 // same rows the import stored.
 
+#include "benchpair.h"
 #include "certpage/certificatestore.h"
 #include "packages/imfxexport.h"
 #include "packages/imfximagedocuments.h"
@@ -39,51 +40,6 @@ constexpr int PagesPerDocument = 3;
 constexpr int PageBytes = 150 * 1024;
 constexpr int GoodsLines = 10;
 const char* const CertTables[] = {"cert", "cert_client", "cert_goods", "cert_docs", "cert_img"};
-
-// One side of a measurement: its work, timed, and what is made ready before each run.
-struct TTimed
-{
-    std::function<void()> work;
-    std::function<void()> prepare = {};
-};
-
-// Median times of the program's work and of the raw work, in microseconds. The two take
-// turns, so that a change in the machine's load falls on both alike.
-std::pair<double, double> medianMicros(int runs, const TTimed& ours, const TTimed& raw)
-{
-    std::vector<double> oursTimes;
-    std::vector<double> rawTimes;
-    const auto time = [](const TTimed& side) {
-        if (side.prepare)
-            side.prepare();
-        QElapsedTimer timer;
-        timer.start();
-        side.work();
-        return double(timer.nsecsElapsed()) / 1000.0;
-    };
-    for (int i = 0; i < runs; ++i) {
-        oursTimes.push_back(time(ours));
-        rawTimes.push_back(time(raw));
-    }
-    std::sort(oursTimes.begin(), oursTimes.end());
-    std::sort(rawTimes.begin(), rawTimes.end());
-    return {oursTimes[oursTimes.size() / 2], rawTimes[rawTimes.size() / 2]};
-}
-
-// A target of 0 means none is set.
-void report(const char* what, double ours, double raw, double target)
-{
-    std::printf("%-38s plemo %9.1f us   raw %9.1f us   ratio %6.2f", what, ours, raw, ours / raw);
-    if (target > 0)
-        std::printf("  (target <= %.1fx)", target);
-    std::printf("\n");
-}
-
-[[noreturn]] void die(const QString& text)
-{
-    std::fprintf(stderr, "package_bench: %s\n", qPrintable(text));
-    std::exit(1);
-}
 
 QByteArray fileBytes(const QString& name)
 {

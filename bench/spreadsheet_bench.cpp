@@ -3,6 +3,7 @@
 // workbook, its rows turned into goods lines by a scheme and taken as the editor's goods
 // lines, against liborcus alone loading the same file into its spreadsheet model.
 
+#include "benchpair.h"
 #include "certpage/importedgoods.h"
 #include "spreadsheet/loadscheme.h"
 #include "spreadsheet/workbook.h"
@@ -31,43 +32,6 @@ namespace {
 
 constexpr int GoodsRows = 5000;
 constexpr int FirstGoodsRow = 5; // 1-based, under the header row
-
-// Median times of the program's work and of the raw work, in microseconds. The two take
-// turns, so that a change in the machine's load falls on both alike.
-std::pair<double, double> medianMicros(int runs, const std::function<void()>& ours,
-                                       const std::function<void()>& raw)
-{
-    std::vector<double> oursTimes;
-    std::vector<double> rawTimes;
-    const auto time = [](const std::function<void()>& work) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        return double(timer.nsecsElapsed()) / 1000.0;
-    };
-    for (int i = 0; i < runs; ++i) {
-        oursTimes.push_back(time(ours));
-        rawTimes.push_back(time(raw));
-    }
-    std::sort(oursTimes.begin(), oursTimes.end());
-    std::sort(rawTimes.begin(), rawTimes.end());
-    return {oursTimes[oursTimes.size() / 2], rawTimes[rawTimes.size() / 2]};
-}
-
-// A target of 0 means none is set.
-void report(const char* what, double ours, double raw, double target)
-{
-    std::printf("%-38s plemo %9.1f us   raw %9.1f us   ratio %6.2f", what, ours, raw, ours / raw);
-    if (target > 0)
-        std::printf("  (target <= %.1fx)", target);
-    std::printf("\n");
-}
-
-[[noreturn]] void die(const QString& text)
-{
-    std::fprintf(stderr, "spreadsheet_bench: %s\n", qPrintable(text));
-    std::exit(1);
-}
 
 constexpr char Main[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char Rels[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";

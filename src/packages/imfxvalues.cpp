@@ -1,6 +1,7 @@
 #include "imfxvalues.h"
 
 #include "base/codepage1251.h"
+#include "base/xmlbytewriter.h"
 
 #include <zlib.h>
 
@@ -89,28 +90,10 @@ void AppendValue(pugi::xml_node& parent, const char* name, const QString& value)
     parent.append_child(name).text().set(value.toUtf8().constData());
 }
 
-namespace {
-
-// Straight into the byte array: entries with pages run to megabytes.
-class TByteArrayWriter : public pugi::xml_writer
-{
-public:
-    explicit TByteArrayWriter(QByteArray& bytes) : FBytes(bytes) {}
-    void write(const void* data, size_t size) override
-    {
-        FBytes.append(static_cast<const char*>(data), qsizetype(size));
-    }
-
-private:
-    QByteArray& FBytes;
-};
-
-} // namespace
-
 QByteArray SaveXml(const pugi::xml_document& doc)
 {
     QByteArray bytes;
-    TByteArrayWriter writer(bytes);
+    TXmlByteWriter writer(bytes);
     doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "loadscheme.h"
 
 #include "base/shortdate.h"
+#include "base/xmlbytewriter.h"
 #include "workbook.h"
 
 #include <pugixml.hpp>
@@ -30,19 +31,6 @@ TGoodsImport refused(const QString& message)
     result.message = message;
     return result;
 }
-
-class TByteArrayWriter : public pugi::xml_writer
-{
-public:
-    explicit TByteArrayWriter(QByteArray& bytes) : FBytes(bytes) {}
-    void write(const void* data, size_t size) override
-    {
-        FBytes.append(static_cast<const char*>(data), qsizetype(size));
-    }
-
-private:
-    QByteArray& FBytes;
-};
 
 void addColumn(pugi::xml_node record, int index, const QString& value)
 {
@@ -305,7 +293,7 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
     }
     // Straight into one buffer: thousands of lines make megabytes of text.
     QByteArray text;
-    TByteArrayWriter writer(text);
+    TXmlByteWriter writer(text);
     xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     result.document = QString::fromUtf8(text);
     result.result = TGoodsImport::Result::Loaded;

@@ -11,7 +11,6 @@
 #include "settings/mailparams.h"
 #include "storage/connectdatabase.h"
 #include "storage/dbdatabase.h"
-#include "storage/dbquery.h"
 #include "storage/defaultdatabase.h"
 #include "support/modalhelper.h"
 #include "support/testdatabase.h"
@@ -198,10 +197,7 @@ private Q_SLOTS:
     {
         TestDatabase empty(TEngine::PostgreSQL);
         QVERIFY2(empty.db(), qPrintable(empty.error()));
-        TDbQuery query(*empty.db());
-        QVERIFY(query.exec(u"SELECT current_database() AS name"_s, {}) && query.next());
-        const QString server = qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s +
-                               query.value(u"name"_s).toString();
+        const QString server = empty.connection();
         TFrameTestHome home;
         TXmlIniFile().WriteString(u"DataBaseSettings"_s, u"ServerName"_s, server);
         QString shown;

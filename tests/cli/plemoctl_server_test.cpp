@@ -1,4 +1,4 @@
-#include "storage/dbquery.h"
+#include "plemoctlrun.h"
 #include "storage/defaultdatabase.h"
 #include "support/testdatabase.h"
 
@@ -9,38 +9,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-struct CtlResult
-{
-    int status;
-    QString out;
-    QString err;
-};
-
-CtlResult plemoctl(const QString& home, const QStringList& args)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"PLEMO_HOME"_s, home);
-    process.setProcessEnvironment(env);
-    process.start(QString::fromUtf8(PLEMOCTL_PATH), args);
-    process.waitForFinished(120000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
-
 // An office's new database, made the register by hand and then used by a workstation.
 TEST(PlemoctlServer, InitDbMakesTheSharedRegisterAWorkstationThenUses)
 {
     TestDatabase shared(TEngine::PostgreSQL);
     ASSERT_TRUE(shared.db()) << qPrintable(shared.error());
-    TDbQuery query(*shared.db());
-    ASSERT_TRUE(query.exec(u"SELECT current_database() AS name"_s, {}) && query.next());
-    const QString connection =
-        qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s + query.value(u"name"_s).toString();
+    const QString connection = shared.connection();
 
     QTemporaryDir workstation;
     ASSERT_EQ(plemoctl(workstation.path(),

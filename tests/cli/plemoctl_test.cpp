@@ -1,6 +1,7 @@
 #include "certpage/certificatestore.h"
 #include "packages/imfximagedocuments.h"
 #include "packages/imfxzip.h"
+#include "plemoctlrun.h"
 #include "signing/testca.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
@@ -15,29 +16,6 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-struct CtlResult
-{
-    int status;
-    QString out;
-    QString err;
-};
-
-CtlResult plemoctl(const QString& home, const QStringList& args)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"PLEMO_HOME"_s, home);
-    process.setProcessEnvironment(env);
-    process.start(QString::fromUtf8(PLEMOCTL_PATH), args);
-    process.waitForFinished(30000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
 
 TEST(Plemoctl, SettingsRoundTripInTheProgramFolder)
 {

@@ -56,12 +56,8 @@ protected:
         ASSERT_TRUE(server->db()) << qPrintable(server->error());
         QString error;
         ASSERT_TRUE(FillDefaultDatabase(*server->db(), &error)) << qPrintable(error);
-        TDbQuery query(*server->db());
-        ASSERT_TRUE(query.exec(u"SELECT current_database() AS name"_s, {}) && query.next());
         TXmlIniFile ini;
-        ini.WriteString(u"DataBaseSettings"_s, u"ServerName"_s,
-                        qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s +
-                            query.value(u"name"_s).toString());
+        ini.WriteString(u"DataBaseSettings"_s, u"ServerName"_s, server->connection());
         ini.WriteInteger(u"DataBaseSettings"_s, u"Transport"_s, 1);
     }
 

@@ -160,13 +160,7 @@ TEST_F(ConnectDatabaseTest, SharedServerWithAndWithoutTheCertificateDatabase)
 {
     TestDatabase shared(TEngine::PostgreSQL);
     ASSERT_TRUE(shared.db()) << qPrintable(shared.error());
-    QString name;
-    {
-        TDbQuery query(*shared.db());
-        ASSERT_TRUE(query.exec(u"SELECT current_database() AS name"_s, {}) && query.next());
-        name = query.value(u"name"_s).toString();
-    }
-    const QString connection = qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s + name;
+    const QString connection = shared.connection();
 
     // A server without the certificate tables is not set up: said, and no private database
     // takes its place.

@@ -39,11 +39,7 @@ TEST(PrepareSharedDatabase, TwoAtOnceMakeTheRegisterOnce)
     TestDatabase shared(TEngine::PostgreSQL);
     ASSERT_TRUE(shared.db()) << qPrintable(shared.error());
     // A session belongs to its thread: the second server opens its own there.
-    TDbQuery name(*shared.db());
-    ASSERT_TRUE(name.exec(u"SELECT current_database() AS name"_s, {}) && name.next());
-    const QString connection =
-        qEnvironmentVariable("PLEMO_TEST_PG") + u" dbname="_s + name.value(u"name"_s).toString();
-
+    const QString connection = shared.connection();
     QMutex mutex;
     QStringList said;
     const auto log = [&](const QString& line) {

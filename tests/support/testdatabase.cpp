@@ -65,7 +65,12 @@ TestDatabase::TestDatabase(TEngine engine) : FEngine(engine)
     }
     FLocation = u"plemo_t%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(counter);
     if (onServer(u"CREATE DATABASE %1"_s.arg(FLocation), FError))
-        FDb = TDbDatabase::OpenPostgres(serverConnection() + u" dbname="_s + FLocation, &FError);
+        FDb = TDbDatabase::OpenPostgres(connection(), &FError);
+}
+
+QString TestDatabase::connection() const
+{
+    return FEngine == TEngine::SQLite ? FLocation : serverConnection() + u" dbname="_s + FLocation;
 }
 
 std::unique_ptr<TDbDatabase> TestDatabase::openAnother() const
@@ -73,7 +78,7 @@ std::unique_ptr<TDbDatabase> TestDatabase::openAnother() const
     QString error;
     if (FEngine == TEngine::SQLite)
         return TDbDatabase::OpenSqlite(FLocation, &error);
-    return TDbDatabase::OpenPostgres(serverConnection() + u" dbname="_s + FLocation, &error);
+    return TDbDatabase::OpenPostgres(connection(), &error);
 }
 
 TestDatabase::~TestDatabase()

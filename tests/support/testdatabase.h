@@ -16,6 +16,8 @@ public:
     QString error() const { return FError; }
     // Another session on the same database.
     std::unique_ptr<TDbDatabase> openAnother() const;
+    // What a program connects to it with (PostgreSQL; the file's path for SQLite).
+    QString connection() const;
 
 private:
     TEngine FEngine;
