@@ -30,6 +30,10 @@ void TMainFrm::CreateCertificatePages()
         return;
     RegisterView = new TRegisterView(*db, ListPage);
     ListPage->layout()->addWidget(RegisterView);
+    // On the shared server other users change the register too; listening starts before the
+    // list is read so no change falls between. Without it the list still works as before.
+    if (db->engine() == TEngine::PostgreSQL)
+        RegisterView->FollowChanges();
     applyColumnCaptions();
     connect(this, &TMainFrm::listReady, RegisterView, [this] {
         RegisterView->open();

@@ -2,6 +2,7 @@
 
 #include "certificatelock.h"
 #include "deletecertificate.h"
+#include "registerfollower.h"
 #include "registermodel.h"
 
 #include "base/langtext.h"
@@ -69,6 +70,25 @@ TRegisterView::TRegisterView(TDbDatabase& db, QWidget* parent)
     connect(ListGrid->header(), &QHeaderView::sectionClicked, this,
             &TRegisterView::ListGridViewSortingChanged);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TRegisterView::UpdateListCommands);
+    // A reading in place keeps the current certificate; when it is gone the row where it
+    // stood becomes current.
+    connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        const QModelIndex current = ListGrid->currentIndex();
+        FRowBeforeReload = current.parent().isValid() ? current.parent().row() : current.row();
+    });
+    connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!ListGrid->currentIndex().isValid() && FRowBeforeReload >= 0 && FModel->rowCount() > 0)
+            ListGrid->setCurrentIndex(
+                FModel->index(std::min(FRowBeforeReload, FModel->rowCount() - 1), 0));
+        UpdateListCommands();
+    });
+}
+
+bool TRegisterView::FollowChanges()
+{
+    if (!FFollower)
+        FFollower = new TRegisterFollower(FDb, FModel, this);
+    return FFollower->start();
 }
 
 void TRegisterView::setupColumns()
