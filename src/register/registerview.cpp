@@ -17,6 +17,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -71,15 +73,15 @@ TRegisterView::TRegisterView(TDbDatabase& db, QWidget* parent)
             &TRegisterView::ListGridViewSortingChanged);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TRegisterView::UpdateListCommands);
     // A reading in place keeps the current certificate; when it is gone the row where it
-    // stood becomes current.
+    // stood becomes current, and the first row when there was none.
     connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
         const QModelIndex current = ListGrid->currentIndex();
         FRowBeforeReload = current.parent().isValid() ? current.parent().row() : current.row();
     });
     connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] {
-        if (!ListGrid->currentIndex().isValid() && FRowBeforeReload >= 0 && FModel->rowCount() > 0)
+        if (!ListGrid->currentIndex().isValid() && FModel->rowCount() > 0)
             ListGrid->setCurrentIndex(
-                FModel->index(std::min(FRowBeforeReload, FModel->rowCount() - 1), 0));
+                FModel->index(std::clamp(FRowBeforeReload, 0, FModel->rowCount() - 1), 0));
         UpdateListCommands();
     });
 }
