@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -169,6 +171,29 @@ TEST_F(RegisterFollowerTest, AnotherUsersSaveAndDeleteShowInPlace)
     EXPECT_EQ(model.totalCount(), 3);
     EXPECT_NE(model.corId(model.index(0, 0)), c);
     EXPECT_EQ(model.corId(selection.currentIndex()), mine);
+}
+
+// Two servers starting at once both make the triggers; neither fails.
+TEST_F(RegisterFollowerTest, TriggersAreMadeByTwoSessionsAtOnce)
+{
+    for (int round = 0; round < 5; ++round) {
+        QString errors[2];
+        bool made[2] = {false, false};
+        std::thread starters[2];
+        for (int i = 0; i < 2; ++i)
+            starters[i] = std::thread([&, i] {
+                const auto db = test.openAnother();
+                made[i] = db && EnsureRegisterNotifications(*db, &errors[i]);
+            });
+        for (std::thread& starter : starters)
+            starter.join();
+        EXPECT_TRUE(made[0]) << qPrintable(errors[0]);
+        EXPECT_TRUE(made[1]) << qPrintable(errors[1]);
+    }
+    const auto triggers = here().selectValue(
+        u"SELECT count(*) FROM pg_trigger WHERE tgname LIKE '%register_notify'"_s, {});
+    ASSERT_TRUE(triggers);
+    EXPECT_EQ(triggers->toInt(), 2);
 }
 
 TEST_F(RegisterFollowerTest, OwnChangesAreNotReadAgain)
