@@ -132,26 +132,30 @@ protected:
         ASSERT_TRUE(EnsureRegisterNotifications(*test.db(), &error)) << qPrintable(error);
         there = test.openAnother();
         ASSERT_TRUE(there);
-        ASSERT_TRUE(model.open());
-        ASSERT_TRUE(follower.start()) << qPrintable(here().lastError());
+        registerModel = std::make_unique<TRegisterModel>(here());
+        ASSERT_TRUE(model().open());
+        registerFollower = std::make_unique<TRegisterFollower>(here(), &model());
+        ASSERT_TRUE(follower().start()) << qPrintable(here().lastError());
     }
 
     TDbDatabase& here() { return *test.db(); }
+    TRegisterModel& model() { return *registerModel; }
+    TRegisterFollower& follower() { return *registerFollower; }
 
     TestDatabase test{TEngine::PostgreSQL};
     std::unique_ptr<TDbDatabase> there;
-    TRegisterModel model{*test.db()};
-    TRegisterFollower follower{*test.db(), &model};
+    std::unique_ptr<TRegisterModel> registerModel;
+    std::unique_ptr<TRegisterFollower> registerFollower;
 };
 
 TEST_F(RegisterFollowerTest, AnotherUsersSaveAndDeleteShowInPlace)
 {
     const qint64 mine = Save(*there, u"mine"_s, QDate(2024, 1, 1));
-    QSignalSpy reloaded(&follower, &TRegisterFollower::reloaded);
+    QSignalSpy reloaded(&follower(), &TRegisterFollower::reloaded);
     ASSERT_TRUE(reloaded.wait(Deadline)) << "the first certificate never showed";
-    QItemSelectionModel selection(&model);
-    selection.setCurrentIndex(model.locate(mine), QItemSelectionModel::ClearAndSelect);
-    ASSERT_EQ(model.corId(selection.currentIndex()), mine);
+    QItemSelectionModel selection(&model());
+    selection.setCurrentIndex(model().locate(mine), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(model().corId(selection.currentIndex()), mine);
 
     // Three saves at once, as an import makes them: one reading shows them all.
     reloaded.clear();
@@ -160,17 +164,17 @@ TEST_F(RegisterFollowerTest, AnotherUsersSaveAndDeleteShowInPlace)
     const qint64 c = Save(*there, u"c"_s, QDate(2024, 4, 1));
     ASSERT_TRUE(reloaded.wait(Deadline));
     EXPECT_EQ(reloaded.count(), 1);
-    EXPECT_EQ(model.totalCount(), 4);
-    EXPECT_EQ(model.corId(model.index(0, 0)), c);
-    EXPECT_EQ(model.corId(selection.currentIndex()), mine) << "the current row stays";
+    EXPECT_EQ(model().totalCount(), 4);
+    EXPECT_EQ(model().corId(model().index(0, 0)), c);
+    EXPECT_EQ(model().corId(selection.currentIndex()), mine) << "the current row stays";
     EXPECT_EQ(selection.currentIndex().row(), 3);
 
     reloaded.clear();
     ASSERT_TRUE(DeleteCertificate(*there, c).isEmpty());
     ASSERT_TRUE(reloaded.wait(Deadline));
-    EXPECT_EQ(model.totalCount(), 3);
-    EXPECT_NE(model.corId(model.index(0, 0)), c);
-    EXPECT_EQ(model.corId(selection.currentIndex()), mine);
+    EXPECT_EQ(model().totalCount(), 3);
+    EXPECT_NE(model().corId(model().index(0, 0)), c);
+    EXPECT_EQ(model().corId(selection.currentIndex()), mine);
 }
 
 // Two servers starting at once both make the triggers; neither fails.
@@ -198,22 +202,22 @@ TEST_F(RegisterFollowerTest, TriggersAreMadeByTwoSessionsAtOnce)
 
 TEST_F(RegisterFollowerTest, OwnChangesAreNotReadAgain)
 {
-    QSignalSpy noticed(follower.notifications(), &TRegisterNotifications::noticed);
+    QSignalSpy noticed(follower().notifications(), &TRegisterNotifications::noticed);
     Save(here(), u"own"_s, QDate(2024, 1, 1));
     ASSERT_TRUE(noticed.wait(Deadline)) << "this session's own change was never told";
     EXPECT_EQ(noticed.first().first().value<QSqlDriver::NotificationSource>(),
               QSqlDriver::SelfSource);
-    EXPECT_FALSE(follower.pending());
+    EXPECT_FALSE(follower().pending());
 }
 
 // The triggers tell of changes to the goods alone too (the goods count the register shows).
 TEST_F(RegisterFollowerTest, GoodsChangedElsewhereAreTold)
 {
     const qint64 key = Save(here(), u"own"_s, QDate(2024, 1, 1), 1);
-    QSignalSpy elsewhere(follower.notifications(), &TRegisterNotifications::changedElsewhere);
+    QSignalSpy elsewhere(follower().notifications(), &TRegisterNotifications::changedElsewhere);
     ASSERT_TRUE(there->exec(u"DELETE FROM cert_goods WHERE cor_id = ?"_s, {key}));
     ASSERT_TRUE(elsewhere.wait(Deadline));
-    QSignalSpy reloaded(&follower, &TRegisterFollower::reloaded);
+    QSignalSpy reloaded(&follower(), &TRegisterFollower::reloaded);
     ASSERT_TRUE(reloaded.wait(Deadline));
-    EXPECT_FALSE(model.hasChildren(model.index(0, 0)));
+    EXPECT_FALSE(model().hasChildren(model().index(0, 0)));
 }
