@@ -6,6 +6,7 @@
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
 #include "refdata/freedir.h"
+#include "register/registerfollower.h"
 #include "register/registerview.h"
 #include "spreadsheet/frmloadinvoice.h"
 #include "storage/certdata.h"
@@ -30,6 +31,11 @@ void TMainFrm::CreateCertificatePages()
         return;
     RegisterView = new TRegisterView(*db, ListPage);
     ListPage->layout()->addWidget(RegisterView);
+    // On the shared server other users change the register too; listening starts before the
+    // list is read so no change falls between. Without it the list still works as before.
+    if (db->engine() == TEngine::PostgreSQL && RegisterView->FollowChanges())
+        connect(RegisterView->follower(), &TRegisterFollower::reloaded, this,
+                [this] { ListChanged(); });
     applyColumnCaptions();
     connect(this, &TMainFrm::listReady, RegisterView, [this] {
         RegisterView->open();

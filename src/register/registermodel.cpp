@@ -41,6 +41,15 @@ TRegisterModel::TRegisterModel(TDbDatabase& db, QObject* parent)
 bool TRegisterModel::open()
 {
     beginResetModel();
+    const bool ok = openList();
+    if (ok)
+        readRows(FetchRows);
+    endResetModel();
+    return ok;
+}
+
+bool TRegisterModel::openList()
+{
     FRows.clear();
     FClientNames.clear();
     FList.close();
@@ -49,10 +58,73 @@ bool TRegisterModel::open()
         ok = FList.setIndexFieldNames(u"cor_fill_date"_s);
     FLastError = ok ? QString() : FList.lastError();
     FTotal = ok ? FList.recordCount() : 0;
-    if (ok)
-        readRows(FetchRows);
-    endResetModel();
     return ok;
+}
+
+void TRegisterModel::reload()
+{
+    if (!FList.isOpen())
+        return;
+    Q_EMIT layoutAboutToBeChanged();
+    // Persistent indexes (the current row, the selection, expanded rows) are remembered by
+    // certificate key and put back on the same certificate wherever it now stands.
+    struct Kept
+    {
+        qint64 corId;
+        bool goods;
+        int row;
+        int column;
+    };
+    const QModelIndexList before = persistentIndexList();
+    QList<Kept> kept;
+    kept.reserve(before.size());
+    for (const QModelIndex& index : before)
+        kept << Kept{corId(index), index.internalId() != CertLevel, index.row(), index.column()};
+    const int shown = int(FRows.size());
+    if (openList())
+        readRows(std::max(shown, FetchRows));
+    QHash<qint64, int> rows;
+    for (int i = 0; i < FRows.size(); ++i)
+        rows.insert(FRows[i].corId, i);
+    QModelIndexList after;
+    after.reserve(kept.size());
+    for (const Kept& k : kept) {
+        int row = rows.value(k.corId, -1);
+        if (row < 0 && k.corId > 0) {
+            row = rowOf(k.corId);
+            if (row >= FRows.size()) {
+                const int from = int(FRows.size());
+                readRows(row + 1 - from);
+                for (int i = from; i < FRows.size(); ++i)
+                    rows.insert(FRows[i].corId, i);
+            }
+            row = rows.value(k.corId, -1);
+        }
+        if (row < 0)
+            after << QModelIndex();
+        else if (!k.goods)
+            after << createIndex(row, k.column, CertLevel);
+        else
+            after << (k.row < rowCount(createIndex(row, 0, CertLevel))
+                          ? createIndex(k.row, k.column, quintptr(row) + 1)
+                          : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
+}
+
+int TRegisterModel::rowOf(qint64 corId)
+{
+    // Find the position in the list order: the current record survives the index switch.
+    const QStringList order = FList.indexFields();
+    FList.setIndexFieldNames(u"cor_id"_s);
+    const bool found = FList.locate({corId});
+    FList.setIndexFieldNames(order.join(u';'));
+    if (!found)
+        return -1;
+    const int position = FList.recNo();
+    const int row = FNewestFirst ? FTotal - 1 - position : position;
+    return row >= 0 && row < FTotal ? row : -1;
 }
 
 void TRegisterModel::setCaption(const QString& name, const QString& text)
@@ -96,16 +168,8 @@ QModelIndex TRegisterModel::locate(qint64 corId)
     for (int i = 0; i < FRows.size(); ++i)
         if (FRows[i].corId == corId)
             return index(i, 0);
-    // Find the position in the list order: the current record survives the index switch.
-    const QStringList order = FList.indexFields();
-    FList.setIndexFieldNames(u"cor_id"_s);
-    const bool found = FList.locate({corId});
-    FList.setIndexFieldNames(order.join(u';'));
-    if (!found)
-        return {};
-    const int position = FList.recNo();
-    const int row = FNewestFirst ? FTotal - 1 - position : position;
-    if (row < 0 || row >= FTotal)
+    const int row = rowOf(corId);
+    if (row < 0)
         return {};
     if (row >= FRows.size()) {
         const int first = int(FRows.size());

@@ -51,6 +51,9 @@ public:
     QString lastError() const { return FLastError; }
     // Reads everything again (after a save, import or deletion elsewhere).
     void refresh();
+    // Reads everything again in place: the current row, the selection and expanded rows stay
+    // on their certificates (another user changed the register).
+    void reload();
 
     bool newestFirst() const { return FNewestFirst; }
     void setNewestFirst(bool newestFirst);
@@ -90,6 +93,9 @@ private:
         QList<QVariantList> goods; // the fields of TCorGoods after cor_id, cor_g_num
     };
 
+    bool openList();
+    // The row of a certificate in the list order; -1 when it is not stored.
+    int rowOf(qint64 corId);
     void readRows(int count);
     void readClientNames(int from);
     void readGoodsCounts(int from);

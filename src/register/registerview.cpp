@@ -2,6 +2,7 @@
 
 #include "certificatelock.h"
 #include "deletecertificate.h"
+#include "registerfollower.h"
 #include "registermodel.h"
 
 #include "base/langtext.h"
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,6 +72,25 @@ TRegisterView::TRegisterView(TDbDatabase& db, QWidget* parent)
     connect(ListGrid->header(), &QHeaderView::sectionClicked, this,
             &TRegisterView::ListGridViewSortingChanged);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TRegisterView::UpdateListCommands);
+    // A reading in place keeps the current certificate; when it is gone the row where it
+    // stood becomes current, and the first row when there was none.
+    connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        const QModelIndex current = ListGrid->currentIndex();
+        FRowBeforeReload = current.parent().isValid() ? current.parent().row() : current.row();
+    });
+    connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!ListGrid->currentIndex().isValid() && FModel->rowCount() > 0)
+            ListGrid->setCurrentIndex(
+                FModel->index(std::clamp(FRowBeforeReload, 0, FModel->rowCount() - 1), 0));
+        UpdateListCommands();
+    });
+}
+
+bool TRegisterView::FollowChanges()
+{
+    if (!FFollower)
+        FFollower = new TRegisterFollower(FDb, FModel, this);
+    return FFollower->start();
 }
 
 void TRegisterView::setupColumns()

@@ -5,6 +5,7 @@
 class QMenu;
 class QTreeView;
 class TDbDatabase;
+class TRegisterFollower;
 class TRegisterModel;
 
 // The register page's grid: certificates newest first with their goods lines, the keys,
@@ -22,6 +23,10 @@ public:
     // The key of the certificate of the current row; 0 when there is none.
     qint64 currentCorId() const;
     bool hasRecords() const;
+    // Shows other users' changes as they are made (shared server only); false when the
+    // server does not tell of them.
+    bool FollowChanges();
+    TRegisterFollower* follower() const { return FFollower; }
 
     QTreeView* ListGrid;
     QMenu* GridPopupMenu;
@@ -51,4 +56,6 @@ private:
 
     TDbDatabase& FDb;
     TRegisterModel* FModel;
+    TRegisterFollower* FFollower = nullptr;
+    int FRowBeforeReload = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "certpage/certificatestore.h"
 #include "register/certificatelock.h"
+#include "register/deletecertificate.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
 #include "storage/datamodel.h"
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void deleteAsksAndRemoves();
     void editRefusedWhileAnotherSessionEdits();
     void emptyRegister();
+    void readingInPlaceKeepsCurrentAndExpandedRows();
 
 private:
     qint64 save(const QString& number, const QDate& fillDate)
@@ -162,6 +164,37 @@ void TestRegisterView::emptyRegister()
     QTest::keyClick(view->ListGrid, Qt::Key_Return);
     QCOMPARE(created.count(), 1);
     QCOMPARE(opened.count(), 0);
+}
+
+// Another user's changes read in place: the current certificate and the expanded ones stay
+// as they were; when the current one is deleted the row where it stood becomes current.
+void TestRegisterView::readingInPlaceKeepsCurrentAndExpandedRows()
+{
+    showView();
+    TRegisterModel* model = view->model();
+    const qint64 mid = model->corId(model->index(1, 0));
+    view->ListGrid->expand(model->index(1, 0));
+    view->ListGrid->setCurrentIndex(model->index(2, 0));
+    QCOMPARE(view->currentCorId(), oldest);
+
+    const auto other = test->openAnother();
+    QVERIFY(other);
+    TCertificate c;
+    c.cert.insert(u"cor_number"_s, u"newer"_s);
+    c.cert.insert(u"cor_fill_date"_s, QDate(2024, 7, 1));
+    QVERIFY(SaveCertificate(*other, c).ok);
+    QVERIFY(DeleteCertificate(*other, newest).isEmpty());
+    model->reload();
+    QCOMPARE(firstNumber(), u"№ newer"_s);
+    QCOMPARE(view->currentCorId(), oldest);
+    QVERIFY(view->ListGrid->isExpanded(model->locate(mid)));
+    QVERIFY(!view->ListGrid->isExpanded(model->locate(oldest)));
+
+    view->ListGrid->setCurrentIndex(model->locate(mid));
+    QVERIFY(DeleteCertificate(*other, mid).isEmpty());
+    model->reload();
+    QCOMPARE(view->currentCorId(), oldest);
+    QCOMPARE(view->ListGrid->currentIndex().row(), 1);
 }
 
 QTEST_MAIN(TestRegisterView)
