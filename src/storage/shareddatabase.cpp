@@ -6,6 +6,7 @@
 #include "defaultdatabase.h"
 #include "localaliasfiles.h"
 #include "patchdatabase.h"
+#include "registernotify.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,6 +79,10 @@ bool PrepareSharedDatabase(TDbDatabase& db, const QString& structureFolder,
             return false;
         log(u"made the certificate register: tables, dictionary and reference data"_s);
     }
+    // Open registers follow each other's saves; a register made by an earlier version
+    // gets the triggers here too.
+    if (!EnsureRegisterNotifications(db, error))
+        return false;
     return applyStructureFile(db, structureFolder, log, error);
 }
 
