@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -45,6 +46,15 @@ inline std::pair<double, double> medianMicros(int runs, const TTimed& ours, cons
     std::sort(oursTimes.begin(), oursTimes.end());
     std::sort(rawTimes.begin(), rawTimes.end());
     return {oursTimes[oursTimes.size() / 2], rawTimes[rawTimes.size() / 2]};
+}
+
+// Two bare pieces of work, nothing to prepare.
+template <class Ours, class Raw>
+requires std::invocable<Ours&> && std::invocable<Raw&> std::pair<double, double>
+medianMicros(int runs, Ours&& ours, Raw&& raw)
+{
+    return medianMicros(runs, TTimed(std::function<void()>(std::forward<Ours>(ours))),
+                        TTimed(std::function<void()>(std::forward<Raw>(raw))));
 }
 
 // A target of 0 means none is set.

@@ -4,6 +4,7 @@
 // unpacking, pugixml parsing, the pages decoded and written out, and raw SQLite inserting the
 // same rows the import stored.
 
+#include "benchcertificate.h"
 #include "benchpair.h"
 #include "certpage/certificatestore.h"
 #include "packages/imfxexport.h"
@@ -58,27 +59,8 @@ void writeFile(const QString& name, const QByteArray& bytes)
 
 TCertificate certificate()
 {
-    TCertificate c = NewCertificateValues(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), u"EN"_s);
-    c.exporter = {{u"cor_cli_code"_s, u"14360570"_s},
-                  {u"cor_cli_name"_s, u"Oil Plant LLC"_s},
-                  {u"cor_cli_adr"_s, u"Kyiv, Naberezhno-Khreshchatytska st. 10"_s},
-                  {u"cor_cli_cnt"_s, u"UA"_s},
-                  {u"cor_cli_cnt_name"_s, u"UKRAINE"_s}};
-    c.consignee = {{u"cor_cli_name"_s, u"Importer GmbH"_s},
-                   {u"cor_cli_adr"_s, u"Berlin, Unter den Linden 5"_s},
-                   {u"cor_cli_cnt"_s, u"DE"_s}};
-    c.cert.insert(u"cor_type"_s, 1);
-    c.cert.insert(u"cor_number"_s, u"AB 123456"_s);
-    c.cert.insert(u"cor_dest_code"_s, u"DE"_s);
-    c.cert.insert(u"cor_dest_name"_s, u"GERMANY"_s);
+    TCertificate c = BenchCertificate(GoodsLines);
     c.cert.insert(u"cor_remarks"_s, u"Ремарка № 1"_s);
-    for (int i = 1; i <= GoodsLines; ++i)
-        c.goods << QVariantList{u"Sunflower oil, refined, lot %1"_s.arg(i),
-                                1000.5 + i,
-                                u"166"_s,
-                                u"KG"_s,
-                                u"INV-%1"_s.arg(i),
-                                QDate(2026, 2, i)};
     return c;
 }
 

@@ -3,6 +3,7 @@
 // QPainter drawing the same texts, lines and frames at the same places; and paginating a
 // three-page exporter's application, against bare QTextDocument pagination of the same HTML.
 
+#include "benchcertificate.h"
 #include "benchpair.h"
 #include "certpage/certificatestore.h"
 #include "printing/pagecomposer.h"
@@ -234,32 +235,12 @@ QString longText(const QString& what, int lines)
 
 TCertificate certificate()
 {
-    TCertificate c = NewCertificateValues(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), u"EN"_s);
-    c.exporter = {{u"cor_cli_code"_s, u"14360570"_s},
-                  {u"cor_cli_name"_s, u"Oil Plant LLC"_s},
-                  {u"cor_cli_adr"_s, u"Kyiv, Naberezhno-Khreshchatytska st. 10"_s},
-                  {u"cor_cli_cnt"_s, u"UA"_s},
-                  {u"cor_cli_cnt_name"_s, u"UKRAINE"_s}};
-    c.consignee = {{u"cor_cli_name"_s, u"Importer GmbH"_s},
-                   {u"cor_cli_adr"_s, u"Berlin, Unter den Linden 5"_s},
-                   {u"cor_cli_cnt"_s, u"DE"_s}};
-    c.cert.insert(u"cor_type"_s, 1);
-    c.cert.insert(u"cor_number"_s, u"AB 123456"_s);
+    TCertificate c = BenchCertificate(GoodsLines);
     c.cert.insert(u"cor_btw1_name"_s, u"UKRAINE"_s);
     c.cert.insert(u"cor_btw2_name"_s, u"EUROPEAN UNION"_s);
-    c.cert.insert(u"cor_dest_code"_s, u"DE"_s);
-    c.cert.insert(u"cor_dest_name"_s, u"GERMANY"_s);
     c.cert.insert(u"order_place"_s, u"KYIV"_s);
     c.cert.insert(u"order_conds"_s, longText(u"Condition"_s, 25));
     c.cert.insert(u"order_docs"_s, longText(u"Document"_s, 25));
-    for (int i = 1; i <= GoodsLines; ++i)
-        c.goods << QVariantList{u"Sunflower oil, refined, deodorised, in bottles of 1 l, "
-                                u"lot %1"_s.arg(i),
-                                1000.5 + i,
-                                u"166"_s,
-                                u"KG"_s,
-                                u"INV-%1"_s.arg(i),
-                                QDate(2026, 2, 1 + i % 28)};
     return c;
 }
 
