@@ -40,6 +40,11 @@ TRegisterModel::TRegisterModel(TDbDatabase& db, QObject* parent)
 
 bool TRegisterModel::open()
 {
+    // Once per model: a register without its search stays a register.
+    if (!FSearchTried) {
+        FSearchTried = true;
+        FSearch = EnsureRegisterSearch(FDb);
+    }
     beginResetModel();
     const bool ok = openList();
     if (ok)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registersearch.h"
+
 #include "storage/dbtable.h"
 
 #include <QAbstractItemModel>
@@ -48,6 +50,8 @@ public:
     // Opens the register order; false (with lastError) when `cert` cannot be read.
     bool open();
     bool isOpen() const { return FList.isOpen(); }
+    // Whether the register can be searched, made ready by the first open.
+    TRegisterSearchState searchState() const { return FSearch; }
     QString lastError() const { return FLastError; }
     // Reads everything again (after a save, import or deletion elsewhere).
     void refresh();
@@ -107,6 +111,8 @@ private:
     TDbDatabase& FDb;
     TDbTable FList;
     QString FLastError;
+    TRegisterSearchState FSearch;
+    bool FSearchTried = false;
     bool FNewestFirst = true;
     int FTotal = 0;
     QList<CertRow> FRows; // rows read so far, in shown order
