@@ -7,6 +7,8 @@
 #include <QAbstractItemModel>
 #include <QHash>
 
+#include <optional>
+
 // The certificate register: certificates in fill-date order (newest first unless switched)
 // with their goods lines as children. Rows are read from `cert` a window at a time as the
 // view scrolls, so a large register opens at once; client names and goods are read for the
@@ -58,6 +60,12 @@ public:
     // Reads everything again in place: the current row, the selection and expanded rows stay
     // on their certificates (another user changed the register).
     void reload();
+
+    // Narrows the list to the certificates a search finds (read again with every refresh);
+    // an empty search shows the whole register. False (with lastError) when the search fails.
+    bool setSearch(const TRegisterSearch& search);
+    // True while the list shows only what a search found; totalCount() counts the matches.
+    bool isSearching() const { return FFound.has_value(); }
 
     bool newestFirst() const { return FNewestFirst; }
     void setNewestFirst(bool newestFirst);
@@ -113,6 +121,8 @@ private:
     QString FLastError;
     TRegisterSearchState FSearch;
     bool FSearchTried = false;
+    TRegisterSearch FSearchFor;
+    std::optional<QList<qint64>> FFound; // the matches in list order while searching
     bool FNewestFirst = true;
     int FTotal = 0;
     QList<CertRow> FRows; // rows read so far, in shown order
