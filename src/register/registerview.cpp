@@ -377,6 +377,12 @@ bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Delete:
             DeleteCertificate();
             return true;
+        case Qt::Key_Escape:
+            // Esc on a narrowed list shows the whole register again.
+            if (!FModel->isSearching())
+                break;
+            ClearFind();
+            return true;
         default:
             break;
         }

@@ -256,6 +256,10 @@ void TestRegisterView::findBoxNarrowsAndEscRestores()
     QCOMPARE(view->model()->rowCount(), 0);
     QVERIFY(!view->hasRecords());
     QVERIFY(error->isHidden());
+    QVERIFY(view->ListGrid->hasFocus());
+    QTest::keyClick(view->ListGrid, Qt::Key_Escape);
+    QCOMPARE(view->model()->rowCount(), 4);
+    QVERIFY(find->text().isEmpty());
 }
 
 QTEST_MAIN(TestRegisterView)
