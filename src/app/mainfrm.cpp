@@ -8,6 +8,8 @@
 #include "captiontable.h"
 #include "packages/imfximagedocuments.h"
 #include "refdata/datacache.h"
+#include "register/registermodel.h"
+#include "register/registerview.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"
 #include "widgets/ribbon.h"
@@ -232,5 +234,8 @@ void TMainFrm::SetStatusText(int panel, const QString& text)
 
 int TMainFrm::ListRecordCount()
 {
+    // While the find box narrows the register, the count is of its matches.
+    if (RegisterView && RegisterView->model()->isSearching())
+        return RegisterView->model()->totalCount();
     return ListTable.isOpen() ? ListTable.recordCount() : 0;
 }

@@ -48,6 +48,7 @@ void TMainFrm::CreateCertificatePages()
     connect(RegisterView, &TRegisterView::openCertificateRequested, this,
             [this](qint64 corId, bool asNew) { OpenCertificateFromList(corId, asNew); });
     connect(RegisterView, &TRegisterView::certificateDeleted, this, [this] { ListChanged(); });
+    connect(RegisterView, &TRegisterView::findChanged, this, [this] { ListChanged(); });
     auto ribbonButton = [this](const QString& name) { return rib->findChild<QToolButton*>(name); };
     connect(RegisterView, &TRegisterView::listCommandsChanged, this,
             [this, ribbonButton](bool canCreate, bool hasRecords) {

@@ -9,6 +9,7 @@
 #include "cli/packagecommands.h"
 #include "cli/printcommand.h"
 #include "cli/showcommand.h"
+#include "register/registersearch.h"
 #include "storage/certdata.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
@@ -57,6 +58,10 @@ int usage()
              "  patch-db [FILE]                apply a structure file (default: version.xml in\n"
              "                                 the database folder, removed once applied)\n"
              "  list                           print the certificate register, newest first\n"
+             "  find TEXT [--from DATE] [--to DATE]\n"
+             "                                 print the certificates whose number, exporter,\n"
+             "                                 consignee or destination holds TEXT (any case),\n"
+             "                                 filled within the dates (dd.MM.yyyy), newest first\n"
              "  show COR_ID                    print one certificate with its clients and goods\n"
              "  export COR_ID [--sign] -o FILE write a certificate as an .imfx package\n"
              "  import [--images DIR] FILE     add the certificates of an .imfx package and\n"
@@ -190,6 +195,16 @@ QString text(TDbTable& table, QStringView field)
     return value.toString();
 }
 
+// A certificate as list and find print it.
+QString listRow(TDbTable& certs)
+{
+    return text(certs, u"cor_id") + u'\t' + text(certs, u"cor_number") + u'\t' +
+           text(certs, u"cor_fill_date") + u'\t' + text(certs, u"cor_orig_code") + u'\t' +
+           text(certs, u"cor_dest_code") + u'\n';
+}
+
+const char ListHeading[] = "cor_id\tnumber\tdate\torigin\tdestination\n";
+
 int listCommand(const QStringList& args)
 {
     if (!args.isEmpty())
@@ -206,16 +221,68 @@ int listCommand(const QStringList& args)
     if (!certs.isEmpty()) {
         // Newest first: from the end of the date order backwards.
         for (certs.last(); !certs.bof(); certs.prior()) {
-            rows += text(certs, u"cor_id") + u'\t' + text(certs, u"cor_number") + u'\t' +
-                    text(certs, u"cor_fill_date") + u'\t' + text(certs, u"cor_orig_code") + u'\t' +
-                    text(certs, u"cor_dest_code") + u'\n';
+            rows += listRow(certs);
         }
     }
     if (!certs.lastError().isEmpty()) {
         err() << "plemoctl: " << certs.lastError() << '\n';
         return 1;
     }
-    out() << "cor_id\tnumber\tdate\torigin\tdestination\n" << rows;
+    out() << ListHeading << rows;
+    return 0;
+}
+
+int findCommand(const QStringList& args)
+{
+    TRegisterSearch search;
+    bool haveText = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == u"--from"_s || arg == u"--to"_s) {
+            if (++i == args.size())
+                return usage();
+            const std::optional<QDate> day = ReadShortDate(args[i]);
+            if (!day) {
+                err() << "plemoctl: not a date (dd.MM.yyyy): " << args[i] << '\n';
+                return 1;
+            }
+            (arg == u"--from"_s ? search.from : search.to) = *day;
+        } else if (!haveText) {
+            search.text = arg;
+            haveText = true;
+        } else {
+            return usage();
+        }
+    }
+    if (!haveText)
+        return usage();
+    auto db = OpenCertDataOrSay();
+    if (!db)
+        return 1;
+    const TRegisterSearchState state = EnsureRegisterSearch(*db);
+    if (!state.ok) {
+        err() << "plemoctl: " << state.error << '\n';
+        return 1;
+    }
+    if (!state.note.isEmpty())
+        err() << "plemoctl: " << state.note << '\n';
+    const TRegisterSearchResult found = SearchRegister(*db, search);
+    TDbTable certs(db.get());
+    if (!found.ok || !certs.open(u"cert"_s, u"cor_id"_s, true)) {
+        err() << "plemoctl: " << (found.ok ? certs.lastError() : found.error) << '\n';
+        return 1;
+    }
+    QString rows;
+    for (const qint64 corId : found.corIds) {
+        // A certificate deleted meanwhile is left out.
+        if (certs.locate({corId}))
+            rows += listRow(certs);
+        if (!certs.lastError().isEmpty()) {
+            err() << "plemoctl: " << certs.lastError() << '\n';
+            return 1;
+        }
+    }
+    out() << ListHeading << rows;
     return 0;
 }
 
@@ -272,6 +339,8 @@ int main(int argc, char** argv)
         status = patchDbCommand(args);
     } else if (command == u"list"_s) {
         status = listCommand(args);
+    } else if (command == u"find"_s) {
+        status = findCommand(args);
     } else if (command == u"show"_s) {
         status = showCommand(args);
     } else if (command == u"export"_s) {

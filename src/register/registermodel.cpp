@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -40,6 +42,11 @@ TRegisterModel::TRegisterModel(TDbDatabase& db, QObject* parent)
 
 bool TRegisterModel::open()
 {
+    // Once per model: a register without its search stays a register.
+    if (!FSearchTried) {
+        FSearchTried = true;
+        FSearch = EnsureRegisterSearch(FDb);
+    }
     beginResetModel();
     const bool ok = openList();
     if (ok)
@@ -54,10 +61,25 @@ bool TRegisterModel::openList()
     FClientNames.clear();
     FList.close();
     bool ok = FList.open(u"cert"_s, u"cor_id"_s, true);
-    if (ok && FList.def().indexIndex(u"cor_fill_date") >= 0)
-        ok = FList.setIndexFieldNames(u"cor_fill_date"_s);
     FLastError = ok ? QString() : FList.lastError();
-    FTotal = ok ? FList.recordCount() : 0;
+    const bool searching = !FSearchFor.text.trimmed().isEmpty() || FSearchFor.from.isValid() ||
+                           FSearchFor.to.isValid();
+    FFound.reset();
+    if (ok && searching) {
+        // The matches come newest first; their rows are read by key.
+        const TRegisterSearchResult found = SearchRegister(FDb, FSearchFor);
+        ok = found.ok;
+        FLastError = found.error;
+        if (ok) {
+            FFound = found.corIds;
+            if (!FNewestFirst)
+                std::reverse(FFound->begin(), FFound->end());
+        }
+    } else if (ok && FList.def().indexIndex(u"cor_fill_date") >= 0) {
+        ok = FList.setIndexFieldNames(u"cor_fill_date"_s);
+        FLastError = ok ? QString() : FList.lastError();
+    }
+    FTotal = !ok ? 0 : FFound ? int(FFound->size()) : FList.recordCount();
     return ok;
 }
 
@@ -115,6 +137,8 @@ void TRegisterModel::reload()
 
 int TRegisterModel::rowOf(qint64 corId)
 {
+    if (FFound)
+        return int(FFound->indexOf(corId));
     // Find the position in the list order: the current record survives the index switch.
     const QStringList order = FList.indexFields();
     FList.setIndexFieldNames(u"cor_id"_s);
@@ -151,6 +175,12 @@ void TRegisterModel::refresh()
 {
     if (FList.isOpen())
         open();
+}
+
+bool TRegisterModel::setSearch(const TRegisterSearch& search)
+{
+    FSearchFor = search;
+    return open();
 }
 
 void TRegisterModel::setNewestFirst(bool newestFirst)
@@ -195,7 +225,9 @@ void TRegisterModel::readRows(int count)
     for (int i = from; i < to; ++i) {
         CertRow row;
         // A row removed by another user meanwhile shows empty until the next refresh.
-        if (!FList.moveTo(FNewestFirst ? FTotal - 1 - i : i)) {
+        const bool read = FFound ? FList.locate({FFound->at(i)})
+                                 : FList.moveTo(FNewestFirst ? FTotal - 1 - i : i);
+        if (!read) {
             for (int c = 0; c < ColumnCount; ++c)
                 row.values << QVariant();
             FRows << row;

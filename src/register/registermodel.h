@@ -1,9 +1,13 @@
 #pragma once
 
+#include "registersearch.h"
+
 #include "storage/dbtable.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
+
+#include <optional>
 
 // The certificate register: certificates in fill-date order (newest first unless switched)
 // with their goods lines as children. Rows are read from `cert` a window at a time as the
@@ -48,12 +52,20 @@ public:
     // Opens the register order; false (with lastError) when `cert` cannot be read.
     bool open();
     bool isOpen() const { return FList.isOpen(); }
+    // Whether the register can be searched, made ready by the first open.
+    TRegisterSearchState searchState() const { return FSearch; }
     QString lastError() const { return FLastError; }
     // Reads everything again (after a save, import or deletion elsewhere).
     void refresh();
     // Reads everything again in place: the current row, the selection and expanded rows stay
     // on their certificates (another user changed the register).
     void reload();
+
+    // Narrows the list to the certificates a search finds (read again with every refresh);
+    // an empty search shows the whole register. False (with lastError) when the search fails.
+    bool setSearch(const TRegisterSearch& search);
+    // True while the list shows only what a search found; totalCount() counts the matches.
+    bool isSearching() const { return FFound.has_value(); }
 
     bool newestFirst() const { return FNewestFirst; }
     void setNewestFirst(bool newestFirst);
@@ -107,6 +119,10 @@ private:
     TDbDatabase& FDb;
     TDbTable FList;
     QString FLastError;
+    TRegisterSearchState FSearch;
+    bool FSearchTried = false;
+    TRegisterSearch FSearchFor;
+    std::optional<QList<qint64>> FFound; // the matches in list order while searching
     bool FNewestFirst = true;
     int FTotal = 0;
     QList<CertRow> FRows; // rows read so far, in shown order

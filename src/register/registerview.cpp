@@ -6,14 +6,21 @@
 #include "registermodel.h"
 
 #include "base/langtext.h"
+#include "base/shortdate.h"
 #include "base/windowmessages.h"
 #include "storage/dbdatabase.h"
 #include "widgets/messageboxdlg.h"
 
+#include <QAction>
+#include <QDateEdit>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -24,6 +31,16 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString WarningCaption = u"Предупреждение|Попередження"_s;
+
+// A date box at its minimum shows blank: no bound on that side.
+const QDate NoDate(1900, 1, 1);
+// Typing is searched once the user pauses.
+constexpr int FindDelayMs = 300;
+
+QDate boundOf(const QDateEdit* edit)
+{
+    return edit->date() == NoDate ? QDate() : edit->date();
+}
 
 QAction* addMenuAction(QMenu* menu, const QString& name, const QString& caption)
 {
@@ -50,8 +67,13 @@ TRegisterView::TRegisterView(TDbDatabase& db, QWidget* parent)
     ListGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     ListGrid->installEventFilter(this);
     setupColumns();
+    FFindTimer = new QTimer(this);
+    FFindTimer->setSingleShot(true);
+    FFindTimer->setInterval(FindDelayMs);
+    connect(FFindTimer, &QTimer::timeout, this, &TRegisterView::applyFind);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeFindBar());
     layout->addWidget(ListGrid);
 
     GridPopupMenu = new QMenu(this);
@@ -84,6 +106,89 @@ TRegisterView::TRegisterView(TDbDatabase& db, QWidget* parent)
                 FModel->index(std::clamp(FRowBeforeReload, 0, FModel->rowCount() - 1), 0));
         UpdateListCommands();
     });
+}
+
+QWidget* TRegisterView::makeFindBar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 4, 4, 0);
+    FindEdit = new QLineEdit(bar);
+    FindEdit->setObjectName(u"FindEdit"_s);
+    FindEdit->setClearButtonEnabled(true);
+    FindEdit->setPlaceholderText(
+        PickLangText(u"Найти: номер, экспортёр, получатель, страна (Ctrl+F)|"
+                     "Знайти: номер, експортер, одержувач, країна (Ctrl+F)"_s));
+    FindEdit->setAccessibleName(PickLangText(u"Найти|Знайти"_s));
+    FindEdit->installEventFilter(this);
+    connect(FindEdit, &QLineEdit::textChanged, FFindTimer, qOverload<>(&QTimer::start));
+    row->addWidget(FindEdit, 1);
+    const auto dateEdit = [this, bar, row](const QString& name, const QString& caption) {
+        auto* label = new QLabel(PickLangText(caption), bar);
+        auto* edit = new QDateEdit(bar);
+        edit->setObjectName(name);
+        edit->setAccessibleName(label->text());
+        edit->setDisplayFormat(QString::fromUtf16(ShortDateFormat));
+        edit->setCalendarPopup(true);
+        edit->setMinimumDate(NoDate);
+        edit->setSpecialValueText(u" "_s);
+        edit->setDate(NoDate);
+        edit->installEventFilter(this);
+        label->setBuddy(edit);
+        connect(edit, &QDateEdit::dateChanged, FFindTimer, qOverload<>(&QTimer::start));
+        row->addWidget(label);
+        row->addWidget(edit);
+        return edit;
+    };
+    FindFrom = dateEdit(u"FindFrom"_s, u"с|з"_s);
+    FindTo = dateEdit(u"FindTo"_s, u"по|по"_s);
+    FindError = new QLabel(bar);
+    FindError->setObjectName(u"FindError"_s);
+    FindError->setStyleSheet(u"color: red"_s);
+    FindError->hide();
+    row->addWidget(FindError);
+
+    auto* find = new QAction(this);
+    find->setObjectName(u"actFind"_s);
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QAction::triggered, this, &TRegisterView::FocusFind);
+    addAction(find);
+    return bar;
+}
+
+void TRegisterView::FocusFind()
+{
+    FindEdit->setFocus(Qt::ShortcutFocusReason);
+    FindEdit->selectAll();
+}
+
+void TRegisterView::ClearFind()
+{
+    const QSignalBlocker text(FindEdit);
+    const QSignalBlocker from(FindFrom);
+    const QSignalBlocker to(FindTo);
+    FindEdit->clear();
+    FindFrom->setDate(NoDate);
+    FindTo->setDate(NoDate);
+    applyFind();
+}
+
+void TRegisterView::applyFind()
+{
+    FFindTimer->stop();
+    const qint64 current = currentCorId();
+    const bool ok = FModel->setSearch({FindEdit->text(), boundOf(FindFrom), boundOf(FindTo)});
+    FindError->setText(ok ? QString() : FModel->lastError());
+    FindError->setVisible(!ok);
+    // The certificate that was current stays so when it is among the matches.
+    QModelIndex row = current > 0 ? FModel->locate(current) : QModelIndex();
+    if (!row.isValid() && FModel->rowCount() > 0)
+        row = FModel->index(0, 0);
+    if (row.isValid())
+        ListGrid->setCurrentIndex(row);
+    UpdateListCommands();
+    Q_EMIT findChanged();
 }
 
 bool TRegisterView::FollowChanges()
@@ -198,7 +303,12 @@ void TRegisterView::DeleteCertificate()
 bool TRegisterView::LocateCertificate(qint64 corId)
 {
     FModel->refresh();
-    const QModelIndex found = FModel->locate(corId);
+    QModelIndex found = FModel->locate(corId);
+    // A certificate just saved or imported is shown even when the search would hide it.
+    if (!found.isValid() && FModel->isSearching()) {
+        ClearFind();
+        found = FModel->locate(corId);
+    }
     if (found.isValid()) {
         ListGrid->setCurrentIndex(found);
         ListGrid->scrollTo(found);
@@ -240,6 +350,21 @@ bool TRegisterView::event(QEvent* event)
 
 bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == FindEdit || watched == FindFrom || watched == FindTo) &&
+        event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        ClearFind();
+        ListGrid->setFocus();
+        return true;
+    }
+    if (watched == FindEdit && event->type() == QEvent::KeyPress &&
+        (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        // Enter searches at once and hands the keys to the list.
+        applyFind();
+        ListGrid->setFocus();
+        return true;
+    }
     if (watched == ListGrid && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
@@ -251,6 +376,12 @@ bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_Delete:
             DeleteCertificate();
+            return true;
+        case Qt::Key_Escape:
+            // Esc on a narrowed list shows the whole register again.
+            if (!FModel->isSearching())
+                break;
+            ClearFind();
             return true;
         default:
             break;

@@ -2,7 +2,11 @@
 
 #include <QWidget>
 
+class QDateEdit;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QTimer;
 class QTreeView;
 class TDbDatabase;
 class TRegisterFollower;
@@ -30,6 +34,11 @@ public:
 
     QTreeView* ListGrid;
     QMenu* GridPopupMenu;
+    // The find box above the grid (Ctrl+F): the list narrows as the user types; Esc clears.
+    QLineEdit* FindEdit;
+    QDateEdit* FindFrom;
+    QDateEdit* FindTo;
+    QLabel* FindError;
 
 public Q_SLOTS:
     void NewCertificate();
@@ -38,12 +47,17 @@ public Q_SLOTS:
     // Moves to a certificate, reading the list again first (a save or an import changed it).
     bool LocateCertificate(qint64 corId);
     void UpdateListCommands();
+    void FocusFind();
+    // Shows the whole register again.
+    void ClearFind();
 
 Q_SIGNALS:
     void newCertificateRequested();
     void openCertificateRequested(qint64 corId, bool asNew);
     void certificateDeleted(qint64 corId);
     void listCommandsChanged(bool canCreate, bool hasRecords);
+    // The list was narrowed or shown whole again: the count of its rows changed.
+    void findChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -53,9 +67,12 @@ private:
     void ListGridViewSortingChanged(int section);
     void ListGridDoubleClick(const QModelIndex& index);
     void setupColumns();
+    QWidget* makeFindBar();
+    void applyFind();
 
     TDbDatabase& FDb;
     TRegisterModel* FModel;
     TRegisterFollower* FFollower = nullptr;
     int FRowBeforeReload = -1;
+    QTimer* FFindTimer;
 };

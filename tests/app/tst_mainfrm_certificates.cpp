@@ -118,6 +118,38 @@ private Q_SLOTS:
         QCOMPARE(frm->StatusText(1), u"рядків: 2"_s);
     }
 
+    void findBoxNarrowsTheRegisterAndItsCount()
+    {
+        enterCertificate(u"AA 000001"_s, u"Steel Works"_s);
+        enterCertificate(u"AA 000002"_s, u"Grain Trade"_s);
+        TRegisterView* view = Ui(frm).RegisterView;
+        QTreeView* grid = view->ListGrid;
+        auto* find = view->findChild<QLineEdit*>(u"FindEdit"_s);
+        QVERIFY(find);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(find->hasFocus());
+        QTest::keyClicks(find, u"STEEL"_s);
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(view->currentCorId(),
+                 count(u"SELECT cor_id FROM cert WHERE cor_number = 'AA 000001'"_s));
+        QCOMPARE(frm->StatusText(1), u"рядків: 1"_s);
+
+        QTest::keyClick(find, Qt::Key_Escape);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(frm->StatusText(1), u"рядків: 2"_s);
+
+        // A certificate saved while the search would hide it is shown: the search is cleared.
+        QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(find, u"grain"_s);
+        QTest::keyClick(find, Qt::Key_Return);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        enterCertificate(u"AA 000003"_s, u"Wood Export"_s);
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QVERIFY(find->text().isEmpty());
+        QCOMPARE(frm->StatusText(1), u"рядків: 3"_s);
+    }
+
     void editFromTheListLoadsTheCurrentCertificate()
     {
         enterCertificate(u"AA 000010"_s, u"Steel Works"_s);

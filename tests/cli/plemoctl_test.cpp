@@ -111,6 +111,70 @@ TEST(Plemoctl, ListAndPatchTheProgramsDatabase)
     EXPECT_TRUE(bad.err.contains(u"неверный корневой узел certdata"_s));
 }
 
+TEST(Plemoctl, FindPrintsTheMatchesNewestFirst)
+{
+    QTemporaryDir home;
+    ASSERT_EQ(plemoctl(home.path(), {u"init-db"_s}).status, 0);
+    QList<qint64> ids;
+    {
+        QString error;
+        auto db =
+            TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(home.filePath(u"database"_s)), &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        const QList<std::tuple<QString, QDate, QString>> certificates = {
+            {u"AB 1"_s, QDate(2024, 1, 10), u"Сталь"_s},
+            {u"AB 2"_s, QDate(2024, 3, 5), u"Agro"_s},
+            {u"AB 3"_s, QDate(2024, 3, 20), u"Сталь"_s},
+        };
+        for (const auto& [number, day, exporter] : certificates) {
+            TCertificate c;
+            c.cert.insert(u"cor_number"_s, number);
+            c.cert.insert(u"cor_fill_date"_s, day);
+            c.cert.insert(u"cor_orig_code"_s, u"UA"_s);
+            c.cert.insert(u"cor_dest_code"_s, u"DE"_s);
+            c.exporter = {{u"cor_cli_name"_s, exporter}, {u"cor_cli_cnt"_s, u"UA"_s}};
+            const TSaveResult saved = SaveCertificate(*db, c);
+            ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+            ids << saved.corId;
+        }
+    }
+    const QString heading = u"cor_id\tnumber\tdate\torigin\tdestination\n"_s;
+    const auto row = [&ids](int i, const QString& day) {
+        return u"%1\tAB %2\t%3\tUA\tDE\n"_s.arg(ids[i]).arg(i + 1).arg(day);
+    };
+    struct Case
+    {
+        const char* what;
+        QStringList args;
+        QString out;
+    };
+    const QList<Case> cases = {
+        {"exporter in another case",
+         {u"СТАЛЬ"_s},
+         heading + row(2, u"20.03.2024"_s) + row(0, u"10.01.2024"_s)},
+        {"number", {u"ab 2"_s}, heading + row(1, u"05.03.2024"_s)},
+        {"text and dates",
+         {u"сталь"_s, u"--from"_s, u"1.3.2024"_s, u"--to"_s, u"31.03.2024"_s},
+         heading + row(2, u"20.03.2024"_s)},
+        {"dates only",
+         {QString(), u"--to"_s, u"05.03.2024"_s},
+         heading + row(1, u"05.03.2024"_s) + row(0, u"10.01.2024"_s)},
+        {"nothing", {u"Nowhere"_s}, heading},
+    };
+    for (const Case& c : cases) {
+        const CtlResult run = plemoctl(home.path(), QStringList{u"find"_s} + c.args);
+        EXPECT_EQ(run.status, 0) << c.what << qPrintable(run.err);
+        EXPECT_EQ(run.out, c.out) << c.what;
+    }
+
+    const CtlResult bad = plemoctl(home.path(), {u"find"_s, u"AB"_s, u"--from"_s, u"31.02.2024"_s});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.err.contains(u"31.02.2024"_s)) << qPrintable(bad.err);
+    EXPECT_TRUE(bad.out.isEmpty());
+    EXPECT_EQ(plemoctl(home.path(), {u"find"_s}).status, 2) << "usage without a text";
+    EXPECT_EQ(plemoctl(home.path(), {u"find"_s, u"AB"_s, u"--to"_s}).status, 2);
+}
+
 TEST(Plemoctl, ShowPrintsOneCertificate)
 {
     QTemporaryDir home;
@@ -315,10 +379,9 @@ TEST(Plemoctl, FailedReadsAreErrors)
         const char* column;
     };
     const QList<Case> cases = {
-        {"list", "cert", "cor_number"},
-        {"show", "cert", "cor_number"},
-        {"show", "cert_client", "cor_cli_adr"},
-        {"show", "cert_goods", "cor_g_name"},
+        {"list", "cert", "cor_number"},         {"find", "cert", "cor_number"},
+        {"find", "cert", "cor_dest_name"},      {"show", "cert", "cor_number"},
+        {"show", "cert_client", "cor_cli_adr"}, {"show", "cert_goods", "cor_g_name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " with " + c.table + "." + c.column + " gone");
@@ -342,9 +405,11 @@ TEST(Plemoctl, FailedReadsAreErrors)
                 << qPrintable(db->lastError());
         }
         const QString command = QLatin1StringView(c.command);
-        const CtlResult run = plemoctl(
-            home.path(), command == u"list"_s ? QStringList{command}
-                                              : QStringList{command, QString::number(corId)});
+        const QStringList args = command == u"list"_s ? QStringList{command}
+                                 : command == u"find"_s
+                                     ? QStringList{command, u"AB"_s}
+                                     : QStringList{command, QString::number(corId)};
+        const CtlResult run = plemoctl(home.path(), args);
         EXPECT_EQ(run.status, 1) << qPrintable(run.out);
         EXPECT_TRUE(run.err.startsWith(u"plemoctl: "_s)) << qPrintable(run.err);
         EXPECT_FALSE(run.out.contains(u"cor_id\t"_s)) << "no heading over a list that failed";

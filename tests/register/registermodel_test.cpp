@@ -137,6 +137,40 @@ TEST_P(RegisterModelTest, LocateReadsRowsUpToTheCertificate)
     EXPECT_FALSE(model.locate(999999).isValid());
 }
 
+TEST_P(RegisterModelTest, ASearchNarrowsTheList)
+{
+    save(u"old"_s, QDate(2024, 1, 1), 0);
+    const qint64 newer = save(u"new"_s, QDate(2024, 3, 1), 2);
+    save(u"mid"_s, QDate(2024, 2, 1), 1);
+    TRegisterModel model(*test.db());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(model.open()) << qPrintable(model.lastError());
+    ASSERT_TRUE(model.searchState().ok) << qPrintable(model.searchState().error);
+
+    // Every exporter is named "Exporter <number>".
+    ASSERT_TRUE(model.setSearch({u"EXPORTER"_s, {}, QDate(2024, 2, 15)}))
+        << qPrintable(model.lastError());
+    EXPECT_TRUE(model.isSearching());
+    EXPECT_EQ(model.totalCount(), 2);
+    EXPECT_EQ(numbers(model), (QStringList{u"№ mid"_s, u"№ old"_s}));
+    model.setNewestFirst(false);
+    EXPECT_EQ(numbers(model), (QStringList{u"№ old"_s, u"№ mid"_s}));
+    model.setNewestFirst(true);
+    EXPECT_FALSE(model.locate(newer).isValid()) << "not among the matches";
+
+    ASSERT_TRUE(model.setSearch({u"new"_s, {}, {}}));
+    EXPECT_EQ(numbers(model), (QStringList{u"№ new"_s}));
+    EXPECT_EQ(model.rowCount(model.index(0, 0)), 3) << "goods heading and two lines";
+    save(u"newer"_s, QDate(2024, 4, 1), 0);
+    model.reload();
+    EXPECT_EQ(numbers(model), (QStringList{u"№ newer"_s, u"№ new"_s}));
+
+    ASSERT_TRUE(model.setSearch({}));
+    EXPECT_FALSE(model.isSearching());
+    EXPECT_EQ(model.totalCount(), 4);
+    EXPECT_TRUE(model.locate(newer).isValid());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RegisterModelTest,
                          ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
                          [](const auto& info) { return std::string(EngineName(info.param)); });

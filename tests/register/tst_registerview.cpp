@@ -9,7 +9,10 @@
 #include "support/testdatabase.h"
 #include "widgets/messageboxdlg.h"
 
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
@@ -28,14 +31,16 @@ private Q_SLOTS:
     void editRefusedWhileAnotherSessionEdits();
     void emptyRegister();
     void readingInPlaceKeepsCurrentAndExpandedRows();
+    void findBoxNarrowsAndEscRestores();
 
 private:
-    qint64 save(const QString& number, const QDate& fillDate)
+    qint64 save(const QString& number, const QDate& fillDate,
+                const QString& exporter = u"Exporter"_s)
     {
         TCertificate c;
         c.cert.insert(u"cor_number"_s, number);
         c.cert.insert(u"cor_fill_date"_s, fillDate);
-        c.exporter = {{u"cor_cli_name"_s, u"Exporter"_s}};
+        c.exporter = {{u"cor_cli_name"_s, exporter}};
         c.goods = {{u"goods"_s}};
         const TSaveResult result = SaveCertificate(*test->db(), c);
         return result.corId;
@@ -195,6 +200,66 @@ void TestRegisterView::readingInPlaceKeepsCurrentAndExpandedRows()
     model->reload();
     QCOMPARE(view->currentCorId(), oldest);
     QCOMPARE(view->ListGrid->currentIndex().row(), 1);
+}
+
+void TestRegisterView::findBoxNarrowsAndEscRestores()
+{
+    const qint64 steel = save(u"st-1"_s, QDate(2022, 5, 1), u"Сталь Україна"_s);
+    view->model()->refresh();
+    showView();
+    QSignalSpy changed(view.get(), &TRegisterView::findChanged);
+    auto* find = view->findChild<QLineEdit*>(u"FindEdit"_s);
+    auto* from = view->findChild<QDateEdit*>(u"FindFrom"_s);
+    auto* to = view->findChild<QDateEdit*>(u"FindTo"_s);
+    auto* error = view->findChild<QLabel*>(u"FindError"_s);
+    QVERIFY(find && from && to && error);
+    QCOMPARE(view->model()->rowCount(), 4);
+
+    QTest::keyClick(view->ListGrid, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(find->hasFocus());
+    QTest::keyClicks(find, u"MID"_s);
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QCOMPARE(firstNumber(), u"№ mid"_s);
+    QVERIFY(view->model()->isSearching());
+    QCOMPARE(view->model()->totalCount(), 1);
+    QVERIFY(!changed.isEmpty());
+
+    // The exporter in another case, Cyrillic.
+    find->selectAll();
+    // Letters outside ASCII are typed as the keyboard sends them: a key with its text.
+    for (const QChar letter : u"сТАЛЬ"_s)
+        QTest::sendKeyEvent(QTest::Click, find, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    QTRY_COMPARE(view->currentCorId(), steel);
+    QCOMPARE(view->model()->rowCount(), 1);
+
+    // Esc shows the whole register at once and gives the keys back to the list.
+    QTest::keyClick(find, Qt::Key_Escape);
+    QCOMPARE(view->model()->rowCount(), 4);
+    QVERIFY(find->text().isEmpty());
+    QVERIFY(!view->model()->isSearching());
+    QVERIFY(view->ListGrid->hasFocus());
+
+    // A date range alone: from the first of 2024.
+    from->setDate(QDate(2024, 1, 1));
+    QTRY_COMPARE(view->model()->rowCount(), 2);
+    QCOMPARE(firstNumber(), u"№ new"_s);
+    to->setDate(QDate(2024, 3, 1));
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QCOMPARE(firstNumber(), u"№ mid"_s);
+    QTest::keyClick(to, Qt::Key_Escape);
+    QCOMPARE(view->model()->rowCount(), 4);
+
+    // Nothing found: an empty list, no commands on records.
+    QTest::keyClick(view->ListGrid, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(find, u"nowhere"_s);
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(view->model()->rowCount(), 0);
+    QVERIFY(!view->hasRecords());
+    QVERIFY(error->isHidden());
+    QVERIFY(view->ListGrid->hasFocus());
+    QTest::keyClick(view->ListGrid, Qt::Key_Escape);
+    QCOMPARE(view->model()->rowCount(), 4);
+    QVERIFY(find->text().isEmpty());
 }
 
 QTEST_MAIN(TestRegisterView)

@@ -1,0 +1,196 @@
+#include "certpage/certificatestore.h"
+#include "register/registersearch.h"
+#include "storage/datamodel.h"
+#include "storage/dbquery.h"
+#include "support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Fixture
+{
+    QString number;
+    QDate fillDate;
+    QString exporterCode;
+    QString exporterName;
+    QString consigneeName;
+    QString destCode;
+    QString destName;
+};
+
+// Oldest first; the searches expect the matches newest first.
+const QList<Fixture> Certificates = {
+    {u"UA-1001"_s, QDate(2024, 1, 10), u"EX1"_s, u"Сталь Україна"_s, u"Stahl GmbH"_s, u"DE"_s,
+     u"Німеччина"_s},
+    {u"UA-1002"_s, QDate(2024, 3, 5), u"EX2"_s, u"Agro Trade"_s, u"Stahl GmbH"_s, u"PL"_s,
+     u"Польща"_s},
+    {u"UA-1003"_s, QDate(2024, 3, 20), u"EX1"_s, u"Сталь Україна"_s, u"Polska 50%_x 'Quote'"_s,
+     u"PL"_s, u"Польща"_s},
+    {u"UA-2001"_s, QDate(2024, 6, 1), u"EX3"_s, u"Agro Trade"_s, u"Acier SA"_s, u"FR"_s,
+     u"Франція"_s},
+};
+
+} // namespace
+
+class RegisterSearchTest : public ::testing::TestWithParam<TEngine>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test.db()) << qPrintable(test.error());
+        ASSERT_TRUE(CreateCertDataTables(*test.db()));
+    }
+
+    void saveAll()
+    {
+        for (const Fixture& f : Certificates)
+            ids.insert(f.number, save(f));
+    }
+
+    qint64 save(const Fixture& f)
+    {
+        TCertificate c;
+        c.cert.insert(u"cor_number"_s, f.number);
+        c.cert.insert(u"cor_fill_date"_s, f.fillDate);
+        c.cert.insert(u"cor_dest_code"_s, f.destCode);
+        c.cert.insert(u"cor_dest_name"_s, f.destName);
+        c.exporter = {{u"cor_cli_code"_s, f.exporterCode}, {u"cor_cli_name"_s, f.exporterName}};
+        // A consignee is stored without a code; the code is given to it below.
+        c.consignee = {{u"cor_cli_name"_s, f.consigneeName}};
+        const TSaveResult result = SaveCertificate(*test.db(), c);
+        EXPECT_TRUE(result.ok) << qPrintable(result.error);
+        return result.corId;
+    }
+
+    void ensure()
+    {
+        const TRegisterSearchState state = EnsureRegisterSearch(*test.db());
+        ASSERT_TRUE(state.ok) << qPrintable(state.error);
+        EXPECT_TRUE(state.indexed) << qPrintable(state.note);
+    }
+
+    QStringList found(const TRegisterSearch& search)
+    {
+        const TRegisterSearchResult result = SearchRegister(*test.db(), search);
+        EXPECT_TRUE(result.ok) << qPrintable(result.error);
+        QStringList numbers;
+        for (qint64 corId : result.corIds)
+            numbers << ids.key(corId, u"?"_s);
+        return numbers;
+    }
+
+    TestDatabase test{GetParam()};
+    QHash<QString, qint64> ids;
+};
+
+TEST_P(RegisterSearchTest, FindsByEveryKindOfText)
+{
+    saveAll();
+    ensure();
+    struct Case
+    {
+        const char* what;
+        TRegisterSearch search;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"whole number", {u"UA-1002"_s, {}, {}}, {u"UA-1002"_s}},
+        {"part of numbers", {u"ua-100"_s, {}, {}}, {u"UA-1003"_s, u"UA-1002"_s, u"UA-1001"_s}},
+        {"exporter, Cyrillic, other case", {u"СТАЛЬ"_s, {}, {}}, {u"UA-1003"_s, u"UA-1001"_s}},
+        {"exporter, Cyrillic, lower case",
+         {u"сталь україна"_s, {}, {}},
+         {u"UA-1003"_s, u"UA-1001"_s}},
+        {"exporter, Latin, other case", {u"aGRO tRADE"_s, {}, {}}, {u"UA-2001"_s, u"UA-1002"_s}},
+        {"consignee name", {u"stahl"_s, {}, {}}, {u"UA-1002"_s, u"UA-1001"_s}},
+        {"exporter code", {u"EX3"_s, {}, {}}, {u"UA-2001"_s}},
+        {"destination code, two letters", {u"pl"_s, {}, {}}, {u"UA-1003"_s, u"UA-1002"_s}},
+        {"destination name", {u"ФРАНЦ"_s, {}, {}}, {u"UA-2001"_s}},
+        {"date range only",
+         {QString(), QDate(2024, 3, 1), QDate(2024, 3, 31)},
+         {u"UA-1003"_s, u"UA-1002"_s}},
+        {"from only", {QString(), QDate(2024, 3, 20), {}}, {u"UA-2001"_s, u"UA-1003"_s}},
+        {"to only, inclusive", {QString(), {}, QDate(2024, 1, 10)}, {u"UA-1001"_s}},
+        {"text and range", {u"Сталь"_s, QDate(2024, 2, 1), QDate(2024, 12, 31)}, {u"UA-1003"_s}},
+        {"nothing", {u"Nowhere Ltd"_s, {}, {}}, {}},
+        {"text outside the range", {u"Acier"_s, QDate(2024, 1, 1), QDate(2024, 2, 1)}, {}},
+        {"everything", {}, {u"UA-2001"_s, u"UA-1003"_s, u"UA-1002"_s, u"UA-1001"_s}},
+        {"percent, underscore, quote literally", {u"50%_x 'quote'"_s, {}, {}}, {u"UA-1003"_s}},
+        {"percent alone is no wildcard", {u"%"_s, {}, {}}, {u"UA-1003"_s}},
+        {"underscore is no wildcard", {u"stah_"_s, {}, {}}, {}},
+        {"underscore literally", {u"%_x"_s, {}, {}}, {u"UA-1003"_s}},
+        {"quote alone", {u"'"_s, {}, {}}, {u"UA-1003"_s}},
+        {"double quote", {u"\"x"_s, {}, {}}, {}},
+        {"fields are not joined", {u"1001 EX1"_s, {}, {}}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(found(c.search), c.expected) << c.what;
+}
+
+TEST_P(RegisterSearchTest, FollowsSavesClientChangesAndDeletions)
+{
+    ensure();
+    saveAll();
+    EXPECT_EQ(found({u"stahl"_s, {}, {}}), (QStringList{u"UA-1002"_s, u"UA-1001"_s}));
+
+    // A client renamed in place is found by its new name only.
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert_client SET cor_cli_name = ? WHERE cor_cli_name = ?"_s,
+                                {u"Eisen AG"_s, u"Acier SA"_s}))
+        << qPrintable(test.db()->lastError());
+    EXPECT_EQ(found({u"eisen"_s, {}, {}}), (QStringList{u"UA-2001"_s}));
+    EXPECT_EQ(found({u"acier"_s, {}, {}}), QStringList());
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert_client SET cor_cli_code = ? WHERE cor_cli_name = ?"_s,
+                                {u"C-88"_s, u"Eisen AG"_s}));
+    EXPECT_EQ(found({u"c-88"_s, {}, {}}), (QStringList{u"UA-2001"_s}));
+
+    // A changed number and a deleted certificate.
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert SET cor_number = ? WHERE cor_id = ?"_s,
+                                {u"UA-9009"_s, ids.value(u"UA-1001"_s)}));
+    ids.insert(u"UA-9009"_s, ids.take(u"UA-1001"_s));
+    EXPECT_EQ(found({u"9009"_s, {}, {}}), (QStringList{u"UA-9009"_s}));
+    ASSERT_TRUE(test.db()->exec(u"DELETE FROM cert WHERE cor_id = ?"_s, {ids.value(u"UA-1002"_s)}));
+    EXPECT_EQ(found({u"stahl"_s, {}, {}}), (QStringList{u"UA-9009"_s}));
+
+    // A second call finds everything in place and keeps the texts.
+    ensure();
+    EXPECT_EQ(found({u"eisen"_s, {}, {}}), (QStringList{u"UA-2001"_s}));
+}
+
+TEST_P(RegisterSearchTest, RebuildsWhatIsMissing)
+{
+    saveAll();
+    ensure();
+    const QString dropTrigger = GetParam() == TEngine::PostgreSQL
+                                    ? u"DROP TRIGGER cert_search_cert ON cert"_s
+                                    : u"DROP TRIGGER cert_search_cert_ai"_s;
+    ASSERT_TRUE(test.db()->exec(dropTrigger)) << qPrintable(test.db()->lastError());
+    ensure();
+    save({u"UA-3001"_s, QDate(2024, 7, 1), u"EX4"_s, u"Nova"_s, u"Stahl GmbH"_s, u"DE"_s,
+          u"Німеччина"_s});
+    EXPECT_EQ(found({u"stahl"_s, {}, {}}).size(), 3);
+}
+
+TEST_P(RegisterSearchTest, FollowsARebuiltCertTable)
+{
+    saveAll();
+    ensure();
+    // A new field rebuilds `cert` under another name and back.
+    std::optional<TTableDef> def = CertDataTable(u"cert"_s);
+    ASSERT_TRUE(def);
+    def->fields << TFieldDef{u"cor_extra"_s, TFieldType::WideString, 20};
+    ASSERT_TRUE(test.db()->restructureTable(*def)) << qPrintable(test.db()->lastError());
+    ensure();
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert_client SET cor_cli_name = ? WHERE cor_cli_name = ?"_s,
+                                {u"Eisen AG"_s, u"Acier SA"_s}))
+        << qPrintable(test.db()->lastError());
+    EXPECT_EQ(found({u"eisen"_s, {}, {}}), (QStringList{u"UA-2001"_s}));
+    ids.insert(u"UA-3001"_s, save({u"UA-3001"_s, QDate(2024, 7, 1), u"EX4"_s, u"Nova"_s,
+                                   u"Eisen AG"_s, u"DE"_s, u"Німеччина"_s}));
+    EXPECT_EQ(found({u"eisen"_s, {}, {}}), (QStringList{u"UA-3001"_s, u"UA-2001"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RegisterSearchTest,
+                         ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
+                         [](const auto& info) { return std::string(EngineName(info.param)); });
