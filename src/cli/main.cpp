@@ -184,6 +184,12 @@ int patchDbCommand(const QStringList& args)
         err() << "plemoctl: " << error << '\n';
         return 1;
     }
+    // A rebuilt table leaves the search's triggers on the embedded engine naming the old
+    // one; they are made again before the next save needs them.
+    if (const TRegisterSearchState search = EnsureRegisterSearch(*db); !search.ok) {
+        err() << "plemoctl: " << search.error << '\n';
+        return 1;
+    }
     return 0;
 }
 
