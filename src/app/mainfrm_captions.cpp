@@ -36,6 +36,7 @@ void TMainFrm::ApplyLanguageCaptions()
             applyCaptionsTo(object, text, entry.kind == TCaptionKind::Hint);
     }
     applyColumnCaptions();
+    captionShortcuts();
     captionUnsharedPanel();
     rebuildZoomCombo();
     rgPrintBlank->SetCaptions(PrintBlankItems());

@@ -81,6 +81,7 @@ void TMainFrm::CreateCertificatePages()
     sbEdit->hide();
     EditPage->layout()->addWidget(CertPage);
     bindEditorCommands();
+    bindShortcuts();
     bindPackageCommands();
     bindDocumentCommands();
     bindGoodsCapacityCheck();
