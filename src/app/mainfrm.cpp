@@ -8,6 +8,7 @@
 #include "captiontable.h"
 #include "packages/imfximagedocuments.h"
 #include "refdata/datacache.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"
 #include "widgets/ribbon.h"
@@ -31,6 +32,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
 {
     Initialized = false;
     setObjectName(u"MainFrm"_s);
+    InstallAccessibleNames();
     setWindowTitle(MainWindowTitle());
     applyInitialGeometry();
 

@@ -7,6 +7,7 @@
 #include "register/registermodel.h"
 #include "register/registerview.h"
 #include "settingspage.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
@@ -43,6 +44,7 @@ void TMainFrm::ApplyLanguageCaptions()
     captionPrintCert();
     SettingsView->retranslate();
     RetranslateNotAvailable(this);
+    NameAccessibly(this);
     if (visible)
         setUpdatesEnabled(true);
 }
