@@ -10,6 +10,7 @@
 #include "refdata/datacache.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"
 #include "widgets/ribbon.h"
@@ -33,6 +34,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
 {
     Initialized = false;
     setObjectName(u"MainFrm"_s);
+    InstallAccessibleNames();
     setWindowTitle(MainWindowTitle());
     applyInitialGeometry();
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -97,6 +98,17 @@ private:
     void CreateCertificatePages();
     void bindEditorCommands();
     void markUnavailableCommands();
+    // The keys of the frequent commands (mainfrm_shortcuts.cpp).
+    void bindShortcuts();
+    void syncShortcuts();
+    void captionShortcuts();
+    struct TFrameShortcut
+    {
+        QAction* action;
+        QToolButton* button;
+        TRibbonTab* tab;
+    };
+    QList<TFrameShortcut> FShortcuts;
     void PrepareNewCertificate();
     bool LoadCertificate();
     bool EnsureFillDateIndex();

@@ -7,6 +7,7 @@
 #include "register/registermodel.h"
 #include "register/registerview.h"
 #include "settingspage.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
@@ -36,12 +37,14 @@ void TMainFrm::ApplyLanguageCaptions()
             applyCaptionsTo(object, text, entry.kind == TCaptionKind::Hint);
     }
     applyColumnCaptions();
+    captionShortcuts();
     captionUnsharedPanel();
     rebuildZoomCombo();
     rgPrintBlank->SetCaptions(PrintBlankItems());
     captionPrintCert();
     SettingsView->retranslate();
     RetranslateNotAvailable(this);
+    NameAccessibly(this);
     if (visible)
         setUpdatesEnabled(true);
 }

@@ -82,6 +82,7 @@ void TMainFrm::CreateCertificatePages()
     sbEdit->hide();
     EditPage->layout()->addWidget(CertPage);
     bindEditorCommands();
+    bindShortcuts();
     bindPackageCommands();
     bindDocumentCommands();
     bindGoodsCapacityCheck();

@@ -180,6 +180,7 @@ void TfrmLoadInvoice::buildWindow()
     layout->addWidget(splitter, 1);
     FTree = new QTreeWidget(splitter);
     FTree->setObjectName(u"SchemeTree"_s);
+    FTree->setAccessibleName(PickLangText(u"Графы сертификата|Графи сертификату"));
     FTree->setColumnCount(2);
     FTree->setHeaderLabels({PickLangText(u"Графы сертификата|Графи сертификату"), QString()});
     FTree->setRootIsDecorated(false);
@@ -231,6 +232,7 @@ void TfrmLoadInvoice::buildWindow()
     FModel = new TSheetModel(this);
     FSheetView = new QTableView(sheetSide);
     FSheetView->setObjectName(u"SheetView"_s);
+    FSheetView->setAccessibleName(PickLangText(u"Лист книги MS Excel|Аркуш книги MS Excel"));
     FSheetView->setModel(FModel);
     FSheetView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Cells cut their text as spreadsheets do instead of growing rows.
@@ -243,6 +245,7 @@ void TfrmLoadInvoice::buildWindow()
     sheetLayout->addLayout(bottom);
     FSheetTabs = new QTabBar(sheetSide);
     FSheetTabs->setObjectName(u"SheetTabs"_s);
+    FSheetTabs->setAccessibleName(PickLangText(u"Листы книги MS Excel|Аркуші книги MS Excel"));
     FSheetTabs->setShape(QTabBar::RoundedSouth);
     bottom->addWidget(FSheetTabs, 1);
     FZoomBox = new QSpinBox(sheetSide);

@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+// Gives every control under root that takes the focus and has no accessible name yet the
+// caption a reader sees beside it: its own text, the label whose buddy it is, the title of
+// its box or ribbon group, or its tool tip. Names given this way follow the next call (after
+// a language switch); names set by hand are kept.
+void NameAccessibly(QWidget* root);
+
+// Names the controls of every window as it is shown.
+void InstallAccessibleNames();
