@@ -121,6 +121,10 @@ int initSharedDbCommand(const QString& connection)
         err() << "plemoctl: " << error << '\n';
         return 1;
     }
+    if (const TRegisterSearchState search = EnsureRegisterSearch(*db); !search.ok) {
+        err() << "plemoctl: " << search.error << '\n';
+        return 1;
+    }
     out() << SharedServerDisplayName(connection) << ": the certificate register is ready\n";
     return 0;
 }

@@ -2,6 +2,7 @@
 // database folder through the remote-file channel to clients holding a session on the
 // database, and answers clients looking for servers on the network.
 
+#include "register/registersearch.h"
 #include "remotefs/rfsserver.h"
 #include "remotefs/rfswire.h"
 #include "serverconfig.h"
@@ -75,6 +76,11 @@ int main(int argc, char** argv)
         logLine(u"plemo-server: database: "_s + error);
         return 1;
     }
+    // The register's search index is made here once, before the workstations open it.
+    if (const TRegisterSearchState search = EnsureRegisterSearch(*db); !search.ok)
+        logSetup(u"register search not made: "_s + search.error);
+    else if (!search.note.isEmpty())
+        logSetup(search.note);
 
     // A new token at every start: clients read it through their database session.
     QByteArray token(RfsWire::TokenSize, Qt::Uninitialized);
