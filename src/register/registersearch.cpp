@@ -82,6 +82,26 @@ QList<std::pair<QString, QString>> sqliteTriggers()
     };
 }
 
+// The search's objects are made whole or not at all.
+TRegisterSearchState makeInOneTransaction(TDbDatabase& db, const QStringList& statements,
+                                          TRegisterSearchState state)
+{
+    TDbTransaction transaction(db);
+    if (!transaction.isActive()) {
+        state.error = db.lastError();
+        return state;
+    }
+    if (!run(db, statements, state.error))
+        return state;
+    if (!transaction.commit()) {
+        state.error = db.lastError();
+        return state;
+    }
+    db.forgetDefinitions();
+    state.ok = true;
+    return state;
+}
+
 TRegisterSearchState ensureSqlite(TDbDatabase& db)
 {
     TRegisterSearchState state;
@@ -123,20 +143,7 @@ TRegisterSearchState ensureSqlite(TDbDatabase& db)
                       rowsSql(TEngine::SQLite, u"1 = 1"_s);
     for (const auto& [name, sql] : triggers)
         statements << sql;
-    TDbTransaction transaction(db);
-    if (!transaction.isActive()) {
-        state.error = db.lastError();
-        return state;
-    }
-    if (!run(db, statements, state.error))
-        return state;
-    if (!transaction.commit()) {
-        state.error = db.lastError();
-        return state;
-    }
-    db.forgetDefinitions();
-    state.ok = true;
-    return state;
+    return makeInOneTransaction(db, statements, state);
 }
 
 TRegisterSearchState ensurePostgres(TDbDatabase& db)
@@ -201,20 +208,7 @@ TRegisterSearchState ensurePostgres(TDbDatabase& db)
             statements << u"CREATE INDEX %1 ON cert_search USING gin (%2 gin_trgm_ops)"_s.arg(
                 PgIndexes[i], columns[i]);
     }
-    TDbTransaction transaction(db);
-    if (!transaction.isActive()) {
-        state.error = db.lastError();
-        return state;
-    }
-    if (!run(db, statements, state.error))
-        return state;
-    if (!transaction.commit()) {
-        state.error = db.lastError();
-        return state;
-    }
-    db.forgetDefinitions();
-    state.ok = true;
-    return state;
+    return makeInOneTransaction(db, statements, state);
 }
 
 // A text matched as it stands: LIKE's wildcards and the escape character lose their meaning.
