@@ -53,6 +53,7 @@ void TMainFrm::applyColumnCaptions()
 {
     if (!RegisterView)
         return;
+    RegisterView->RetranslateFind();
     for (const TCaptionEntry& entry : MainWindowCaptions())
         if (entry.kind == TCaptionKind::Column)
             RegisterView->model()->setCaption(entry.name.toString(), LanguageCaption(entry.name));

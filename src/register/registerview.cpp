@@ -108,6 +108,18 @@ TRegisterView::TRegisterView(TDbDatabase& db, QWidget* parent)
     });
 }
 
+void TRegisterView::RetranslateFind()
+{
+    FindEdit->setPlaceholderText(
+        PickLangText(u"Найти: номер, экспортёр, получатель, страна (Ctrl+F)|"
+                     "Знайти: номер, експортер, одержувач, країна (Ctrl+F)"_s));
+    FindEdit->setAccessibleName(PickLangText(u"Найти|Знайти"_s));
+    for (QLabel* label : std::as_const(FindLabels)) {
+        label->setText(PickLangText(label->property("caption").toString()));
+        label->buddy()->setAccessibleName(label->text());
+    }
+}
+
 QWidget* TRegisterView::makeFindBar()
 {
     auto* bar = new QWidget(this);
@@ -116,18 +128,15 @@ QWidget* TRegisterView::makeFindBar()
     FindEdit = new QLineEdit(bar);
     FindEdit->setObjectName(u"FindEdit"_s);
     FindEdit->setClearButtonEnabled(true);
-    FindEdit->setPlaceholderText(
-        PickLangText(u"Найти: номер, экспортёр, получатель, страна (Ctrl+F)|"
-                     "Знайти: номер, експортер, одержувач, країна (Ctrl+F)"_s));
-    FindEdit->setAccessibleName(PickLangText(u"Найти|Знайти"_s));
     FindEdit->installEventFilter(this);
     connect(FindEdit, &QLineEdit::textChanged, FFindTimer, qOverload<>(&QTimer::start));
     row->addWidget(FindEdit, 1);
     const auto dateEdit = [this, bar, row](const QString& name, const QString& caption) {
-        auto* label = new QLabel(PickLangText(caption), bar);
+        auto* label = new QLabel(bar);
+        label->setProperty("caption", caption);
+        FindLabels << label;
         auto* edit = new QDateEdit(bar);
         edit->setObjectName(name);
-        edit->setAccessibleName(label->text());
         edit->setDisplayFormat(QString::fromUtf16(ShortDateFormat));
         edit->setCalendarPopup(true);
         edit->setMinimumDate(NoDate);
@@ -147,6 +156,7 @@ QWidget* TRegisterView::makeFindBar()
     FindError->setStyleSheet(u"color: red"_s);
     FindError->hide();
     row->addWidget(FindError);
+    RetranslateFind();
 
     auto* find = new QAction(this);
     find->setObjectName(u"actFind"_s);
@@ -207,6 +217,7 @@ void TRegisterView::setupColumns()
     // Long captions wrap onto a second line instead of being cut.
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter |
                                 Qt::Alignment::fromInt(Qt::TextWordWrap));
+    header->setMinimumHeight(2 * header->fontMetrics().lineSpacing() + 6);
     // Ascending on the number column shows the latest fill dates first.
     header->setSortIndicator(TRegisterModel::cor_number, Qt::AscendingOrder);
     for (int column :

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QDateEdit;
@@ -39,6 +40,8 @@ public:
     QDateEdit* FindFrom;
     QDateEdit* FindTo;
     QLabel* FindError;
+    // Captions the find bar in the interface language (after a language switch).
+    void RetranslateFind();
 
 public Q_SLOTS:
     void NewCertificate();
@@ -67,6 +70,7 @@ private:
     void ListGridViewSortingChanged(int section);
     void ListGridDoubleClick(const QModelIndex& index);
     void setupColumns();
+    QList<QLabel*> FindLabels;
     QWidget* makeFindBar();
     void applyFind();
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QtTest>
 
@@ -167,6 +168,7 @@ private Q_SLOTS:
         };
         QCOMPARE(header(TRegisterModel::cor_number).toString(), u"Номер / Дата"_s);
         QCOMPARE(header(TRegisterModel::cor_cli2_id).toString(), u"Импортер"_s);
+        QVERIFY(Ui(frm).RegisterView->FindEdit->placeholderText().startsWith(u"Найти:"_s));
         // Qt's own texts switch too.
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Копировать"_s);
 
@@ -176,6 +178,7 @@ private Q_SLOTS:
         QCOMPARE(Ui(frm).rgPrintBlank->Captions().last(), u"Дані на бланку"_s);
         QCOMPARE(frm->StatusText(0), u"Сертифікати: перелік"_s);
         QCOMPARE(header(TRegisterModel::cor_fill_place).toString(), u"Місце / Підписант"_s);
+        QVERIFY(Ui(frm).RegisterView->FindEdit->placeholderText().startsWith(u"Знайти:"_s));
     }
 
     void everyListedControlIsReached()
