@@ -9,11 +9,13 @@ BUILD_PACKAGES=(
     libqt6sql6-sqlite libqt6sql6-psql
     libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev libzip-dev
     liborcus-dev libixion-dev libboost-dev libfreexl-dev libx11-dev
+    libcurl4-openssl-dev libgmime-3.0-dev
 )
 RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
 TEST_PACKAGES=(git clang-format googletest libgtest-dev libgmock-dev fonts-dejavu-core
     fonts-liberation2 postgresql-15 python3 openssl poppler-utils python3-openpyxl python3-xlwt
-    libreoffice-writer-nogui cups printer-driver-cups-pdf)
+    libreoffice-writer-nogui cups printer-driver-cups-pdf
+    dovecot-imapd dovecot-pop3d python3-aiosmtpd python3-cryptography)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {

@@ -30,6 +30,10 @@ struct TMailParams
     bool RemoveOnSuccess = false;
     QString EDSPath;
     bool UseSoap = false;
+    // A CA file trusted besides the system store for the mail and web servers' certificates.
+    QString TlsCaFile;
+    // The desktop mail client's Maildir folder, read when replies do not come through POP3/IMAP.
+    QString MapiMaildir;
     // Stored passwords that did not unseal at loading, by setting name ("POP3Password",
     // "SmtpPassword"): their stored text is kept until the user types the password again.
     QMap<QString, QString> UnreadablePasswords;

@@ -114,6 +114,8 @@ const std::vector<Key>& keys()
         {u"DuaneCode"_s, stringField(&TMailParams::DuaneCode)},
         {u"AddDuaneCode"_s, stringField(&TMailParams::AddDuaneCode)},
         {u"MailTo"_s, stringField(&TMailParams::MailTo)},
+        {u"MailCAFile"_s, stringField(&TMailParams::TlsCaFile)},
+        {u"MapiMaildir"_s, stringField(&TMailParams::MapiMaildir)},
         {u"POP3Port"_s, stringField(&TMailParams::POP3Port)},
         {u"POP3Server"_s, stringField(&TMailParams::POP3Server)},
         {u"POP3User"_s, stringField(&TMailParams::POP3User)},
@@ -193,6 +195,10 @@ QStringList BuildMainSettingsLines(const TMainWindowSettings& window, const TMai
           << line(u"SmtpAuthenticate"_s, mail.SmtpAuthenticate) << line(u"SmtpSSL"_s, mail.SmtpSSL)
           << line(u"NotifyOnSuccess"_s, mail.NotifyOnSuccess)
           << line(u"RemoveOnSuccess"_s, mail.RemoveOnSuccess) << line(u"UseSoap"_s, mail.UseSoap);
+    if (!mail.TlsCaFile.isEmpty())
+        lines << line(u"MailCAFile"_s, mail.TlsCaFile);
+    if (!mail.MapiMaildir.isEmpty())
+        lines << line(u"MapiMaildir"_s, mail.MapiMaildir);
     return lines;
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The answer of the customs web service to one upload. errorCode 0: accepted; otherwise
+// errorText says why (in the interface language), -1 when the service was not reached or
+// the package could not be encrypted.
+struct TUploadResult
+{
+    int errorCode = 0;
+    QString errorText;
+};
+
+// Encrypts the package for the service's key and uploads it (UploadImfx1).
+TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int connectTimeoutMs);
