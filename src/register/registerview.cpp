@@ -368,6 +368,15 @@ bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
         ListGrid->setFocus();
         return true;
     }
+    if ((watched == FindFrom || watched == FindTo) && event->type() == QEvent::KeyPress) {
+        // An empty date box has no sections for Tab to walk, and would keep the focus.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+            static_cast<QDateEdit*>(watched)->date() == NoDate) {
+            focusNextPrevChild(key == Qt::Key_Tab);
+            return true;
+        }
+    }
     if (watched == FindEdit && event->type() == QEvent::KeyPress &&
         (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {

@@ -2,6 +2,7 @@
 // the main window and in every dialog, in either language.
 #include "app/aboutdlg.h"
 #include "frametestenv.h"
+#include "mail/edsmailparam.h"
 #include "packages/frmcertdocuments.h"
 #include "packages/imfximagedocuments.h"
 #include "refdata/freedir.h"
@@ -110,6 +111,9 @@ private Q_SLOTS:
             return new TfrmCertDocuments(list, nullptr);
         });
         QTest::newRow("import") << Make([this] { return new TfrmLoadInvoice(frm); });
+        QTest::newRow("sending") << Make([] {
+            return new TEDSMailParam({u"broker@firm.com.ua"_s, {}, {}, false}, true, nullptr);
+        });
         // The exporters' directory as the editor opens it.
         QTest::newRow("directory picker")
             << Make([this] { return OpenFreeDir(100, 200, Ui(frm).CertPage); });
