@@ -18,6 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const char DerivedNameProperty[] = "plemoDerivedAccessibleName";
+const char DerivedDescriptionProperty[] = "plemoDerivedAccessibleDescription";
 
 // A caption as read aloud: no mnemonic marks, no line breaks of a two-line button.
 QString plain(QString text)
@@ -106,6 +107,19 @@ QString derivedName(QWidget* widget, const QHash<QWidget*, QString>& buddies)
     return {};
 }
 
+// A tool tip that tells more than the caption (a shortcut key, what a command does) is read
+// as the control's description.
+void describe(QWidget* widget)
+{
+    const bool derived = widget->property(DerivedDescriptionProperty).toBool();
+    if (!widget->accessibleDescription().isEmpty() && !derived)
+        return;
+    const QString tip = plain(widget->toolTip());
+    const QString caption = plain(ownCaption(widget));
+    widget->setAccessibleDescription(tip == caption ? QString() : tip);
+    widget->setProperty(DerivedDescriptionProperty, true);
+}
+
 class TAccessibleNamer : public QObject
 {
 public:
@@ -137,6 +151,7 @@ void NameAccessibly(QWidget* root)
     for (QWidget* widget : widgets) {
         if (widget->focusPolicy() == Qt::NoFocus)
             continue;
+        describe(widget);
         const bool derived = widget->property(DerivedNameProperty).toBool();
         if (!widget->accessibleName().isEmpty() && !derived)
             continue;

@@ -5,7 +5,8 @@ class QWidget;
 // Gives every control under root that takes the focus and has no accessible name yet the
 // caption a reader sees beside it: its own text, the label whose buddy it is, the title of
 // its box or ribbon group, or its tool tip. Names given this way follow the next call (after
-// a language switch); names set by hand are kept.
+// a language switch); names set by hand are kept. A tool tip that says more than the caption
+// becomes the control's accessible description.
 void NameAccessibly(QWidget* root);
 
 // Names the controls of every window as it is shown.

@@ -83,6 +83,11 @@ private Q_SLOTS:
         QTest::keyClick(Ui(frm).cbLanguage, Qt::Key_Up);
         QCOMPARE(CurrentLanguage(), LangUkrainian);
         QCOMPARE(Part(Ui(frm).ribList, u"btnDeleteCert"_s)->accessibleName(), u"Вилучити"_s);
+        // The tool tip that names the key is the description.
+        QCOMPARE(Part(Ui(frm).ribList, u"btnDeleteCert"_s)->accessibleDescription(),
+                 Part(Ui(frm).ribList, u"btnDeleteCert"_s)->toolTip());
+        QVERIFY(
+            Part(Ui(frm).ribList, u"btnDeleteCert"_s)->accessibleDescription().contains(u"Del"));
         // A spin box and its inner editor by the tool tip, a combo box by the label beside it.
         QCOMPARE(Part(frm, u"edLeftMargin"_s)->accessibleName(), u"Відступ зліва"_s);
         QCOMPARE(Part(frm, u"edLeftMargin"_s)->findChild<QLineEdit*>()->accessibleName(),
