@@ -93,36 +93,6 @@ pugi::xml_node descendantByLocalName(const pugi::xml_node& parent, std::string_v
     return parent.find_node([name](const pugi::xml_node& n) { return localName(n) == name; });
 }
 
-// The service's answer: ErrorCode and ErrorMessage of UploadImfx1Result, a SOAP fault's text,
-// or, when neither is there, "no response".
-TUploadResult readResponse(const QByteArray& body, long httpStatus)
-{
-    pugi::xml_document doc;
-    const pugi::xml_node soapBody =
-        doc.load_buffer(body.constData(), size_t(body.size()), pugi::parse_default)
-            ? childByLocalName(childByLocalName(doc, "Envelope"), "Body")
-            : pugi::xml_node();
-    if (const pugi::xml_node fault = childByLocalName(soapBody, "Fault")) {
-        const QString text =
-            QString::fromUtf8(childByLocalName(fault, "faultstring").text().get()).trimmed();
-        return {-1, text.isEmpty() ? u"SOAP fault"_s : text};
-    }
-    if (const pugi::xml_node result = descendantByLocalName(soapBody, "UploadImfx1Result")) {
-        bool ok = false;
-        const int code = QString::fromUtf8(childByLocalName(result, "ErrorCode").text().get())
-                             .trimmed()
-                             .toInt(&ok);
-        if (ok) {
-            if (code == 0)
-                return {};
-            return {code, QString::fromUtf8(childByLocalName(result, "ErrorMessage").text().get())};
-        }
-    }
-    if (httpStatus != 200)
-        return {-1, u"HTTP %1"_s.arg(httpStatus)};
-    return failure(ServiceUnavailable);
-}
-
 size_t collect(char* data, size_t size, size_t count, void* target)
 {
     static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
@@ -173,10 +143,38 @@ TUploadResult post(const TWebServiceConfig& config, const QByteArray& request, i
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    return readResponse(body, status);
+    return ReadUploadResponse(body, status);
 }
 
 } // namespace
+
+TUploadResult ReadUploadResponse(const QByteArray& body, long httpStatus)
+{
+    pugi::xml_document doc;
+    const pugi::xml_node soapBody =
+        doc.load_buffer(body.constData(), size_t(body.size()), pugi::parse_default)
+            ? childByLocalName(childByLocalName(doc, "Envelope"), "Body")
+            : pugi::xml_node();
+    if (const pugi::xml_node fault = childByLocalName(soapBody, "Fault")) {
+        const QString text =
+            QString::fromUtf8(childByLocalName(fault, "faultstring").text().get()).trimmed();
+        return {-1, text.isEmpty() ? u"SOAP fault"_s : text};
+    }
+    if (const pugi::xml_node result = descendantByLocalName(soapBody, "UploadImfx1Result")) {
+        bool ok = false;
+        const int code = QString::fromUtf8(childByLocalName(result, "ErrorCode").text().get())
+                             .trimmed()
+                             .toInt(&ok);
+        if (ok) {
+            if (code == 0)
+                return {};
+            return {code, QString::fromUtf8(childByLocalName(result, "ErrorMessage").text().get())};
+        }
+    }
+    if (httpStatus != 200)
+        return {-1, u"HTTP %1"_s.arg(httpStatus)};
+    return failure(ServiceUnavailable);
+}
 
 TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int connectTimeoutMs)
 {

@@ -20,3 +20,7 @@ TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int
 // The same with a given configuration.
 TUploadResult UploadPackage(const TWebServiceConfig& config, const QString& fileName,
                             const QByteArray& data, int connectTimeoutMs);
+
+// The service's answer to UploadImfx1: ErrorCode and ErrorMessage of UploadImfx1Result, a SOAP
+// fault's text, or, when neither is there, "service unavailable" (or the HTTP status).
+TUploadResult ReadUploadResponse(const QByteArray& body, long httpStatus);

@@ -131,6 +131,57 @@ private:
 
 } // namespace
 
+TEST(WebServiceResponse, ReadsResultsFaultsAndNonAnswers)
+{
+    const QByteArray envelope = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                "<s:Body>%1</s:Body></s:Envelope>";
+    auto wrap = [&](const QByteArray& inner) {
+        QByteArray whole = envelope;
+        return whole.replace("%1", inner);
+    };
+    auto result = [&](const char* code, const char* message) {
+        return wrap(QByteArray("<UploadImfx1Response xmlns=\"urn:t/\"><UploadImfx1Result>") + code +
+                    message + "</UploadImfx1Result></UploadImfx1Response>");
+    };
+    struct Case
+    {
+        QByteArray body;
+        long status;
+        int code;
+        QString text;
+    };
+    SetCurrentLanguage(LangRussian);
+    const QString unavailable = PickLangText(ServiceUnavailable);
+    const Case cases[] = {
+        {result("<ErrorCode>0</ErrorCode>", "<ErrorMessage/>"), 200, 0, QString()},
+        {result("<ErrorCode> 0 </ErrorCode>", "<ErrorMessage>ok</ErrorMessage>"), 200, 0,
+         QString()},
+        {result("<ErrorCode>5</ErrorCode>", ""), 200, 5, QString()},
+        {result("<ErrorCode>12</ErrorCode>", "<ErrorMessage>Файл відхилено</ErrorMessage>"), 200,
+         12, u"Файл відхилено"_s},
+        {result("<ErrorCode>x</ErrorCode>", "<ErrorMessage>m</ErrorMessage>"), 200, -1,
+         unavailable},
+        {result("", "<ErrorMessage>m</ErrorMessage>"), 200, -1, unavailable},
+        {wrap("<q:UploadImfx1Response xmlns:q=\"urn:t/\"><q:UploadImfx1Result>"
+              "<q:ErrorCode>3</q:ErrorCode><q:ErrorMessage>m</q:ErrorMessage>"
+              "</q:UploadImfx1Result></q:UploadImfx1Response>"),
+         200, 3, u"m"_s},
+        {wrap("<s:Fault><faultcode>s:Server</faultcode>"
+              "<faultstring>Server was unable to read request.</faultstring>"
+              "</s:Fault>"),
+         500, -1, u"Server was unable to read request."_s},
+        {wrap(""), 200, -1, unavailable},
+        {"<html>Not Found</html>", 404, -1, u"HTTP 404"_s},
+        {"", 200, -1, unavailable},
+    };
+    for (const Case& c : cases) {
+        const TUploadResult r = ReadUploadResponse(c.body, c.status);
+        EXPECT_EQ(r.errorCode, c.code) << c.body.constData();
+        EXPECT_EQ(r.errorText, c.text) << c.body.constData();
+    }
+    SetCurrentLanguage(LangUkrainian);
+}
+
 TEST_F(WebService, PackageArrivesWholeThroughTheConfiguredService)
 {
     // The configuration comes from the setting, as in the program.
