@@ -19,34 +19,17 @@ constexpr int SessionKeyBytes = 32;
 constexpr int IvBytes = 16;
 constexpr int BlobHeaderBytes = 20;
 
-struct PkeyFree
+// Frees an OpenSSL object with its own free function.
+template <auto Free> struct Freer
 {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+    template <typename T> void operator()(T* p) const { Free(p); }
 };
-struct PkeyCtxFree
-{
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct CipherCtxFree
-{
-    void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
-};
-struct BnFree
-{
-    void operator()(BIGNUM* p) const { BN_free(p); }
-};
-struct ParamBldFree
-{
-    void operator()(OSSL_PARAM_BLD* p) const { OSSL_PARAM_BLD_free(p); }
-};
-struct ParamFree
-{
-    void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
+using Pkey = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY_free>>;
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, Freer<EVP_PKEY_CTX_free>>;
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, Freer<EVP_CIPHER_CTX_free>>;
+using Bn = std::unique_ptr<BIGNUM, Freer<BN_free>>;
+using ParamBld = std::unique_ptr<OSSL_PARAM_BLD, Freer<OSSL_PARAM_BLD_free>>;
+using Params = std::unique_ptr<OSSL_PARAM, Freer<OSSL_PARAM_free>>;
 
 // Base64 text of an element; whitespace between the characters is allowed.
 std::optional<QByteArray> base64Child(const pugi::xml_node& parent, const char* name)
@@ -93,11 +76,11 @@ Pkey keyFromBlob(const QByteArray& blob)
     Bn e(BN_new());
     if (!n || !e || !BN_set_word(e.get(), exponentValue))
         return {};
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
+    ParamBld bld(OSSL_PARAM_BLD_new());
     if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) ||
         !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.get()))
         return {};
-    std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
+    Params params(OSSL_PARAM_BLD_to_param(bld.get()));
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     EVP_PKEY* key = nullptr;
     if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) <= 0 ||
