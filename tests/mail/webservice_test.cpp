@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 // Uploads against the SOAP peer of scripts/services/soappeer.sh, which decrypts what it gets
 // with its own private key and keeps the package.
 
@@ -29,21 +32,28 @@ const QString EncryptionFailed = u"Ошибка шифрования исход�
                                  u"Помилка шифрування вихідного повідомлення"_s;
 const QString ServiceUnavailable = u"Сервис временно недоступен|Сервіс тимчасово недоступний"_s;
 
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    return address;
+}
+
 // A loopback port of our own: listening (connections wait in its queue, so a test sees
 // whether anything came) or only bound (connections are refused).
 class LoopbackPort
 {
 public:
-    explicit LoopbackPort(bool listening) : FFd(::socket(AF_INET, SOCK_STREAM, 0))
+    explicit LoopbackPort(bool listening, int backlog = 4) : FFd(::socket(AF_INET, SOCK_STREAM, 0))
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in address = loopback(0);
         socklen_t length = sizeof address;
         auto* raw = reinterpret_cast<sockaddr*>(&address);
         EXPECT_EQ(::bind(FFd, raw, length), 0);
         if (listening) {
-            EXPECT_EQ(::listen(FFd, 4), 0);
+            EXPECT_EQ(::listen(FFd, backlog), 0);
         }
         EXPECT_EQ(::getsockname(FFd, raw, &length), 0);
         FPort = ntohs(address.sin_port);
@@ -63,6 +73,33 @@ public:
 private:
     int FFd;
     int FPort = 0;
+};
+
+// A client connection to a loopback port, started without waiting for it.
+class LoopbackClient
+{
+public:
+    explicit LoopbackClient(int port) : FFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0))
+    {
+        sockaddr_in address = loopback(port);
+        ::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~LoopbackClient() { ::close(FFd); }
+    LoopbackClient(const LoopbackClient&) = delete;
+    LoopbackClient& operator=(const LoopbackClient&) = delete;
+
+    // Whether the connection got through (waits up to ten seconds).
+    bool connected() const
+    {
+        pollfd poller{FFd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        return ::poll(&poller, 1, 10000) == 1 &&
+               ::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+
+private:
+    int FFd;
 };
 
 QByteArray randomPackage(int size)
@@ -257,14 +294,24 @@ TEST_F(WebService, KeyWithoutExponentStopsBeforeAnythingIsSent)
 
 TEST_F(WebService, UnreachableServiceGivesTheTransportMessage)
 {
-    LoopbackPort closed(false);
-    TWebServiceConfig config = peerConfig();
-    config.endpoint = closed.endpoint();
-    const TUploadResult result = UploadPackage(config, uniqueName(u"c-"_s), "package", 2000);
-    EXPECT_EQ(result.errorCode, -1);
-    EXPECT_TRUE(result.errorText.contains(QString::number(closed.port())))
-        << result.errorText.toStdString();
-    EXPECT_NE(result.errorText, PickLangText(ServiceUnavailable));
+    // Refused at once, and never answered: the accept queue of a port listening with no
+    // room is full, so the kernel drops further connection attempts until the time-out.
+    LoopbackPort refusing(false);
+    LoopbackPort full(true, 0);
+    std::vector<std::unique_ptr<LoopbackClient>> fillers;
+    for (int i = 0; i < 3; ++i)
+        fillers.push_back(std::make_unique<LoopbackClient>(full.port()));
+    ASSERT_TRUE(fillers.front()->connected());
+
+    for (const LoopbackPort* port : {&refusing, &full}) {
+        TWebServiceConfig config = peerConfig();
+        config.endpoint = port->endpoint();
+        const TUploadResult result = UploadPackage(config, uniqueName(u"c-"_s), "package", 500);
+        EXPECT_EQ(result.errorCode, -1);
+        EXPECT_TRUE(result.errorText.contains(QString::number(port->port())))
+            << result.errorText.toStdString();
+        EXPECT_NE(result.errorText, PickLangText(ServiceUnavailable));
+    }
 }
 
 TEST_F(WebService, UntrustedCertificateIsRefused)
