@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QUrl>
 #include <QUuid>
 
@@ -19,6 +20,14 @@ const QString BuiltInConfig = u":/config/customs-webservice.xml"_s;
 QString childText(const pugi::xml_node& root, const char* name)
 {
     return QString::fromUtf8(root.child(name).text().get()).trimmed();
+}
+
+bool isLoopback(const QString& host)
+{
+    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -53,6 +62,9 @@ std::optional<TWebServiceConfig> LoadWebServiceConfig(const QString& path, QStri
     if (!url.isValid() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s) ||
         url.host().isEmpty() || !url.path().endsWith(u"/ImfxOperations.asmx"_s))
         return fail(u"Endpoint is not an http(s) address ending in /ImfxOperations.asmx"_s);
+    // Plain http leaves the service unchecked: only for a service on this computer.
+    if (url.scheme() == u"http"_s && !isLoopback(url.host()))
+        return fail(u"Endpoint must use https unless the service runs on this computer"_s);
     config.targetNamespace = childText(root, "Namespace");
     if (config.targetNamespace.isEmpty())
         return fail(u"Namespace is empty"_s);
