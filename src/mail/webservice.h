@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct TWebServiceConfig;
+
 // The answer of the customs web service to one upload. errorCode 0: accepted; otherwise
 // errorText says why (in the interface language), -1 when the service was not reached or
 // the package could not be encrypted.
@@ -12,5 +14,13 @@ struct TUploadResult
     QString errorText;
 };
 
-// Encrypts the package for the service's key and uploads it (UploadImfx1).
+// Encrypts the package for the service's key and uploads it (UploadImfx1), with the
+// configuration in force (WebServiceConfigPath).
 TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int connectTimeoutMs);
+// The same with a given configuration.
+TUploadResult UploadPackage(const TWebServiceConfig& config, const QString& fileName,
+                            const QByteArray& data, int connectTimeoutMs);
+
+// The service's answer to UploadImfx1: ErrorCode and ErrorMessage of UploadImfx1Result, a SOAP
+// fault's text, or, when neither is there, "service unavailable" (or the HTTP status).
+TUploadResult ReadUploadResponse(const QByteArray& body, long httpStatus);

@@ -32,6 +32,8 @@ struct TMailParams
     bool UseSoap = false;
     // A CA file trusted besides the system store for the mail and web servers' certificates.
     QString TlsCaFile;
+    // A file that replaces the built-in customs web service configuration (address, key).
+    QString WebServiceConfig;
     // The desktop mail client's Maildir folder, read when replies do not come through POP3/IMAP.
     QString MapiMaildir;
     // Stored passwords that did not unseal at loading, by setting name ("POP3Password",

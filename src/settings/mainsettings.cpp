@@ -116,6 +116,7 @@ const std::vector<Key>& keys()
         {u"MailTo"_s, stringField(&TMailParams::MailTo)},
         {u"MailCAFile"_s, stringField(&TMailParams::TlsCaFile)},
         {u"MapiMaildir"_s, stringField(&TMailParams::MapiMaildir)},
+        {u"WebServiceConfig"_s, stringField(&TMailParams::WebServiceConfig)},
         {u"POP3Port"_s, stringField(&TMailParams::POP3Port)},
         {u"POP3Server"_s, stringField(&TMailParams::POP3Server)},
         {u"POP3User"_s, stringField(&TMailParams::POP3User)},
@@ -199,6 +200,8 @@ QStringList BuildMainSettingsLines(const TMainWindowSettings& window, const TMai
         lines << line(u"MailCAFile"_s, mail.TlsCaFile);
     if (!mail.MapiMaildir.isEmpty())
         lines << line(u"MapiMaildir"_s, mail.MapiMaildir);
+    if (!mail.WebServiceConfig.isEmpty())
+        lines << line(u"WebServiceConfig"_s, mail.WebServiceConfig);
     return lines;
 }
 

@@ -220,6 +220,8 @@ TEST_F(MainSettings, ReadingIgnoresCaseOddValuesAndUnknownNames)
         {u"mailto=a@b.ua"_s, [](W, M m) { return m.MailTo == u"a@b.ua"_s; }},
         {u"smtpserver=mail=x.ua"_s, [](W, M m) { return m.SmtpServer == u"mail=x.ua"_s; }},
         {u"pop3password=c2VjcmV0"_s, [](W, M m) { return m.POP3Pswd == u"secret"_s; }},
+        {u"webserviceconfig=/etc/plemo/ws.xml"_s,
+         [](W, M m) { return m.WebServiceConfig == u"/etc/plemo/ws.xml"_s; }},
         {u"DMSUMail=x@customs.gov.ua"_s, [](W, M m) { return m.MailTo.isEmpty(); }},
         {u"Unknown=1"_s,
          [](W w, M m) {

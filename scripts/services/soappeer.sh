@@ -1,0 +1,39 @@
+# A stand-in for the customs web service on loopback (soappeer.py): http on 42080, https on
+# 42443 (certificate from the test CA) and 42444 (rogue certificate). testca_make must run
+# first. Exports while it runs:
+#   PLEMO_SOAP_CONFIG        client configuration for the https port (trust $PLEMO_TEST_CA_DIR/ca.pem)
+#   PLEMO_SOAP_CONFIG_HTTP   the same for the http port
+#   PLEMO_SOAP_CONFIG_ROGUE  the same for the port with the rogue certificate
+#   PLEMO_SOAP_OUT           folder where the peer writes each decrypted package
+#   PLEMO_SOAP_LOG           one line per request it handled: port and file name
+
+soappeer_start() {
+    SOAPPEER_DIR="$(mktemp -d /tmp/plemo-soappeer.XXXXXX)"
+    # Debian's python3 with python3-cryptography, whatever else is first on the PATH.
+    /usr/bin/python3 "$PLEMO_ROOT/scripts/services/soappeer.py" --dir "$SOAPPEER_DIR" \
+        --ca-dir "$PLEMO_TEST_CA_DIR" >"$SOAPPEER_DIR/peer.log" 2>&1 &
+    SOAPPEER_PID=$!
+    for _ in $(seq 1 300); do
+        if [ -f "$SOAPPEER_DIR/ready" ]; then
+            export PLEMO_SOAP_CONFIG="$SOAPPEER_DIR/config-https.xml"
+            export PLEMO_SOAP_CONFIG_HTTP="$SOAPPEER_DIR/config-http.xml"
+            export PLEMO_SOAP_CONFIG_ROGUE="$SOAPPEER_DIR/config-rogue.xml"
+            export PLEMO_SOAP_OUT="$SOAPPEER_DIR/out"
+            export PLEMO_SOAP_LOG="$SOAPPEER_DIR/requests.log"
+            echo "SOAP peer on 127.0.0.1:42080 (http), 42443 and 42444 (https)"
+            return 0
+        fi
+        kill -0 "$SOAPPEER_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$SOAPPEER_DIR/peer.log"
+    return 1
+}
+
+soappeer_stop() {
+    [ -n "${SOAPPEER_PID:-}" ] && kill "$SOAPPEER_PID" 2>/dev/null && wait "$SOAPPEER_PID" 2>/dev/null
+    SOAPPEER_PID=
+    [ -n "${SOAPPEER_DIR:-}" ] && rm -rf "$SOAPPEER_DIR"
+    SOAPPEER_DIR=
+    return 0
+}
