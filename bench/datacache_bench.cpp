@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     std::printf("datacache: %d first lookups (one table open each): %.1f us per lookup\n", Codes,
                 double(firstNs) / Codes / 1000.0);
     std::printf("datacache: %d hits over %d codes: cache %.1f ns, std::unordered_map %.1f ns "
-                "per lookup, ratio %.2f (target <= 10)\n",
+                "per lookup, ratio %.2f (target <= 4)\n",
                 Lookups, Codes, nsPerLookup(cacheNs), nsPerLookup(mapNs),
                 double(cacheNs) / double(mapNs));
     dmRemote().SetActive(false);

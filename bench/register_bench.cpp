@@ -1,10 +1,12 @@
-// The certificate register on a database of 100 000 certificates with 5 goods lines each:
-// opening the register order (newest first) and reading its first 50 rows, locating one
-// certificate by key, and saving one certificate with its goods in one transaction. Each
-// is timed against raw SQLite C code doing the same work on the same file.
+// The certificate register on a database of 100 000 certificates with 5 goods lines each and
+// 2 000 clients: opening the register order (newest first) and reading its first rows,
+// searching it, locating one certificate by key, and saving one certificate with its goods in
+// one transaction. Each is timed against raw SQLite C code doing the same work on the same
+// file. Last, the resident size after the register model has read every row.
 
 #include "certpage/certificatestore.h"
 #include "register/registermodel.h"
+#include "register/registersearch.h"
 #include "storage/datamodel.h"
 #include "storage/dbdatabase.h"
 #include "storage/dbtable.h"
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int Certificates = 100000;
 constexpr int GoodsPerCertificate = 5;
+constexpr int Clients = 2000;
 
 // Median time of a run, in microseconds.
 double medianMicros(int runs, const std::function<void()>& work)
@@ -63,12 +67,27 @@ void fill(const QString& file)
     sqlite3* raw = nullptr;
     check(sqlite3_open(file.toUtf8().constData(), &raw), raw);
     check(sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr), raw);
+    sqlite3_stmt* client = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO cert_client (cor_cli_code, cor_cli_name, cor_cli_cnt) "
+                       "VALUES (?, ?, 'PL')",
+                       -1, &client, nullptr);
+    for (int c = 1; c <= Clients; ++c) {
+        const QByteArray code = QByteArray::number(30000000 + c);
+        const QByteArray name =
+            "Client " + QByteArray::number(c).rightJustified(4, '0') + " Handelsgesellschaft mbH";
+        sqlite3_bind_text(client, 1, code.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(client, 2, name.constData(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(client), raw);
+        sqlite3_reset(client);
+    }
+    sqlite3_finalize(client);
     sqlite3_stmt* cert = nullptr;
     sqlite3_stmt* goods = nullptr;
     sqlite3_prepare_v2(raw,
                        "INSERT INTO cert (cor_number, cor_type, cor_status, cor_fill_date, "
-                       "cor_orig_code, cor_dest_code, cor_fill_place) VALUES (?, 1, 'W', ?, "
-                       "'UA', 'PL', 'KYIV')",
+                       "cor_orig_code, cor_dest_code, cor_fill_place, cor_cli1_id, cor_cli2_id) "
+                       "VALUES (?, 1, 'W', ?, 'UA', 'PL', 'KYIV', ?, ?)",
                        -1, &cert, nullptr);
     sqlite3_prepare_v2(raw,
                        "INSERT INTO cert_goods (cor_id, cor_g_num, cor_g_name, cor_g_quant, "
@@ -82,6 +101,8 @@ void fill(const QString& file)
             start.addDays(random.bounded(5 * 365)).toString(Qt::ISODate).toLatin1();
         sqlite3_bind_text(cert, 1, number.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(cert, 2, date.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(cert, 3, int(random.bounded(Clients)) + 1);
+        sqlite3_bind_int(cert, 4, int(random.bounded(Clients)) + 1);
         check(sqlite3_step(cert), raw);
         sqlite3_reset(cert);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(raw);
@@ -100,12 +121,24 @@ void fill(const QString& file)
     sqlite3_close(raw);
 }
 
+double residentMegabytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 // A target of 0 means none is set.
 void report(const char* what, double ours, double raw, double target)
 {
     std::printf("%-34s plemo %9.1f us   raw %9.1f us   ratio %6.2f", what, ours, raw, ours / raw);
     if (target > 0)
-        std::printf("  (target %.0fx)", target);
+        std::printf("  (target <= %gx)", target);
     std::printf("\n");
 }
 
@@ -156,19 +189,26 @@ int main(int argc, char** argv)
     });
     report("open register, first 50 rows", oursPage, rawPage, 2);
 
-    // The register grid's model: its first window of rows with client names and goods counts.
+    // The register grid's model: its first window of rows, every column, with both client
+    // names and goods counts. The search index is made once, at the first opening.
+    QElapsedTimer indexTimer;
+    indexTimer.start();
+    TRegisterModel model(*db);
+    model.open();
+    std::printf("first opening, search index made: %.0f ms\n", double(indexTimer.elapsed()));
     const double oursModel = medianMicros(15, [&] {
-        TRegisterModel model(*db);
-        model.open();
+        model.refresh();
         for (int r = 0; r < model.rowCount(); ++r)
-            (void)model.data(model.index(r, TRegisterModel::cor_number));
+            for (int c = 0; c < model.columnCount(); ++c)
+                (void)model.data(model.index(r, c));
     });
     const double rawModel = medianMicros(15, [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw,
-                           "SELECT c.*, a.cor_cli_name, (SELECT count(*) FROM cert_goods g "
-                           "WHERE g.cor_id = c.cor_id) FROM cert c LEFT JOIN cert_client a "
-                           "ON a.cor_cli_id = c.cor_cli1_id ORDER BY cor_fill_date DESC, "
+                           "SELECT c.*, a.cor_cli_name, b.cor_cli_name, (SELECT count(*) FROM "
+                           "cert_goods g WHERE g.cor_id = c.cor_id) FROM cert c LEFT JOIN "
+                           "cert_client a ON a.cor_cli_id = c.cor_cli1_id LEFT JOIN cert_client b "
+                           "ON b.cor_cli_id = c.cor_cli2_id ORDER BY cor_fill_date DESC, "
                            "c._refnr DESC LIMIT 100",
                            -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -177,7 +217,37 @@ int main(int argc, char** argv)
         }
         sqlite3_finalize(st);
     });
-    report("register model, first 100 rows", oursModel, rawModel, 0);
+    report("register model, first 100 rows", oursModel, rawModel, 3);
+
+    // Searching the register for one client's certificates, against a LIKE scan of the same
+    // columns.
+    const QString wanted = u"Client 0042"_s;
+    std::size_t oursFound = 0;
+    const double oursSearch = medianMicros(15, [&] {
+        oursFound = SearchRegister(*db, {wanted, {}, {}}).corIds.size();
+    });
+    std::size_t rawFound = 0;
+    const double rawSearch = medianMicros(5, [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT c.cor_id FROM cert c LEFT JOIN cert_client a ON a.cor_cli_id "
+                           "= c.cor_cli1_id LEFT JOIN cert_client b ON b.cor_cli_id = "
+                           "c.cor_cli2_id WHERE c.cor_number LIKE ?1 OR c.cor_dest_code LIKE ?1 "
+                           "OR a.cor_cli_code LIKE ?1 OR a.cor_cli_name LIKE ?1 OR "
+                           "b.cor_cli_code LIKE ?1 OR b.cor_cli_name LIKE ?1 "
+                           "ORDER BY c.cor_fill_date DESC",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, "%Client 0042%", -1, SQLITE_STATIC);
+        rawFound = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++rawFound;
+        sqlite3_finalize(st);
+    });
+    if (oursFound != rawFound) {
+        std::fprintf(stderr, "search found %zu, the scan %zu\n", oursFound, rawFound);
+        return 1;
+    }
+    report("search one client in 100 000", oursSearch, rawSearch, 0.1);
 
     // Locating one certificate by key in an open table.
     TDbTable byKey(db.get());
@@ -259,6 +329,15 @@ int main(int argc, char** argv)
     const double oursEditorSave =
         medianMicros(51, [&] { (void)SaveCertificate(*db, certificate); });
     report("editor save, 2 clients + 5 goods", oursEditorSave, rawSave, 0);
+
+    // Scrolling the register to its end reads every row into the model.
+    model.refresh();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    for (int r = 0; r < model.rowCount(); r += 97)
+        (void)model.data(model.index(r, TRegisterModel::cor_number));
+    std::printf("register memory: resident %.1f MB with %d rows read (target <= 100 MB)\n",
+                residentMegabytes(), model.rowCount());
 
     sqlite3_close(raw);
     return 0;

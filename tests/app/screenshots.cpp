@@ -12,6 +12,7 @@
 #include "base/xmlinifile.h"
 #include "certpage/certificate.h"
 #include "certpage/certificatestore.h"
+#include "mail/edsmailparam.h"
 #include "printing/pageunits.h"
 #include "printing/printpages.h"
 #include "register/registerview.h"
@@ -249,6 +250,11 @@ void saveDialogs(TMainFrm& frm, const QString& language)
                           &frm);
     errors.show();
     save(&errors, u"errors-"_s + language);
+
+    // The sending dialog with a subdivision code one character short: its box is marked.
+    TEDSMailParam sending({u"broker@oliyar.com.ua"_s, u"UA100000"_s, u"1001"_s, false}, true, &frm);
+    sending.show();
+    save(&sending, u"sending-"_s + language);
 
     // The rich-text window with the starter cover letter of a new database.
     QFile letter(u":/data/doc_mask_cover_letter.xml"_s);
