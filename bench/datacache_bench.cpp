@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int Codes = 250;
 constexpr int Lookups = 1000000;
+constexpr int Rounds = 9;
 
 struct Country
 {
@@ -42,6 +44,12 @@ std::vector<Country> readCountries()
         countries.push_back(
             {earth.field(u"a2code").toString(), earth.field(u"NAME_EN").toString()});
     return countries;
+}
+
+qint64 median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double nsPerLookup(qint64 nsecs)
@@ -82,25 +90,32 @@ int main(int argc, char** argv)
     }
     const qint64 firstNs = timer.nsecsElapsed();
 
-    qsizetype cacheSum = 0;
-    timer.restart();
-    for (int i = 0; i < Lookups; ++i) {
-        if (cache.FindKey(table, keyFields, keys[size_t(i % Codes)]))
-            cacheSum += cache.GetValuesByName(u"NAME_EN").toString().size();
-    }
-    const qint64 cacheNs = timer.nsecsElapsed();
-
     std::unordered_map<QString, QVariant> map;
     for (const Country& c : countries)
         map.emplace(c.code, c.name);
+
+    // Rounds of each in turn, so a busy moment of the machine falls on both; medians.
+    qsizetype cacheSum = 0;
     qsizetype mapSum = 0;
-    timer.restart();
-    for (int i = 0; i < Lookups; ++i) {
-        const auto it = map.find(countries[size_t(i % Codes)].code);
-        if (it != map.end())
-            mapSum += it->second.toString().size();
+    std::vector<qint64> cacheRounds;
+    std::vector<qint64> mapRounds;
+    for (int round = 0; round < Rounds; ++round) {
+        timer.restart();
+        for (int i = 0; i < Lookups / Rounds; ++i) {
+            if (cache.FindKey(table, keyFields, keys[size_t(i % Codes)]))
+                cacheSum += cache.GetValuesByName(u"NAME_EN").toString().size();
+        }
+        cacheRounds.push_back(timer.nsecsElapsed());
+        timer.restart();
+        for (int i = 0; i < Lookups / Rounds; ++i) {
+            const auto it = map.find(countries[size_t(i % Codes)].code);
+            if (it != map.end())
+                mapSum += it->second.toString().size();
+        }
+        mapRounds.push_back(timer.nsecsElapsed());
     }
-    const qint64 mapNs = timer.nsecsElapsed();
+    const qint64 cacheNs = median(cacheRounds) * Rounds;
+    const qint64 mapNs = median(mapRounds) * Rounds;
 
     if (cacheSum != mapSum) {
         std::fprintf(stderr, "the cache and the map disagree\n");

@@ -71,8 +71,12 @@ void TCacheItem::SetKeepActive(bool keepActive)
 bool TCacheItem::lookup(const QString& keyFields, const QVariantList& keyValues, const QDate& date)
 {
     const int dayNumber = CacheDayNumber(date);
+    if (keyFields != FKeyFieldsAsked) {
+        FKeyFieldsAsked = keyFields;
+        FKeyPrefix = RecordKeyPrefix(keyFields);
+    }
     TRecordKeyBuffer buffer;
-    BuildRecordKey(buffer, keyFields, keyValues, dayNumber);
+    BuildRecordKey(buffer, FKeyPrefix, keyValues, dayNumber);
     const QStringView key(buffer.constData(), buffer.size());
     if (!FCacheRecords)
         FCacheRecords = std::make_unique<TCacheRecords>();
@@ -169,6 +173,9 @@ QVariant TCacheItem::GetValuesByName(QStringView fieldName) const
 {
     if (FLastRecordIndex < 0 || !FCacheRecords)
         return {};
+    // A screen reads the same few fields of many records: the last name asked is kept.
+    if (!FLastFieldName.isEmpty() && QStringView(FLastFieldName) == fieldName)
+        return FCacheRecords->Get(FLastRecordIndex).GetValue(FLastFieldIndex);
     // Field names are plain identifiers: lower-cased on the stack, read on every redraw.
     QVarLengthArray<QChar, 64> buffer;
     QString other;
@@ -187,5 +194,7 @@ QVariant TCacheItem::GetValuesByName(QStringView fieldName) const
                                      });
     if (it == FFieldNames.end() || it->first != name || it->second < 0)
         return {};
-    return FCacheRecords->Get(FLastRecordIndex).GetValue(int(it - FFieldNames.begin()));
+    FLastFieldName = fieldName.toString();
+    FLastFieldIndex = int(it - FFieldNames.begin());
+    return FCacheRecords->Get(FLastRecordIndex).GetValue(FLastFieldIndex);
 }

@@ -56,6 +56,10 @@ private:
     int FDateSupport = 0; // 0 not known yet, 1 no validity period, 2 date_s and date_f
     std::unique_ptr<TCacheRecords> FCacheRecords;
     int FLastRecordIndex = -1;
+    QString FKeyFieldsAsked; // the key fields of the last lookup, and their key prefix
+    QString FKeyPrefix;
+    mutable QString FLastFieldName; // as asked, letter case and all
+    mutable int FLastFieldIndex = -1;
     bool FKeepActive = false;
     std::unique_ptr<TDbTable> FnxTable;
 };

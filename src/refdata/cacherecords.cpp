@@ -2,8 +2,6 @@
 
 #include "asciilower.h"
 
-#include <algorithm>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -45,6 +43,20 @@ void appendValue(TRecordKeyBuffer& key, const QVariant& value)
         appendLower(key, valueText(value));
 }
 
+void appendKeyValues(TRecordKeyBuffer& key, const QVariantList& keyValues, int dayNumber)
+{
+    for (qsizetype i = 0; i < keyValues.size(); ++i) {
+        if (i > 0)
+            key.append(u';');
+        appendValue(key, keyValues[i]);
+    }
+    key.append(u'|');
+    if (dayNumber > 0) {
+        const QString day = QString::number(dayNumber);
+        key.append(day.constData(), day.size());
+    }
+}
+
 } // namespace
 
 int CacheDayNumber(const QDate& date)
@@ -59,16 +71,23 @@ void BuildRecordKey(TRecordKeyBuffer& key, const QString& keyFields, const QVari
     key.clear();
     appendLower(key, keyFields);
     key.append(u'|');
-    for (qsizetype i = 0; i < keyValues.size(); ++i) {
-        if (i > 0)
-            key.append(u';');
-        appendValue(key, keyValues[i]);
-    }
+    appendKeyValues(key, keyValues, dayNumber);
+}
+
+QString RecordKeyPrefix(const QString& keyFields)
+{
+    TRecordKeyBuffer key;
+    appendLower(key, keyFields);
     key.append(u'|');
-    if (dayNumber > 0) {
-        const QString day = QString::number(dayNumber);
-        key.append(day.constData(), day.size());
-    }
+    return QString(key.constData(), key.size());
+}
+
+void BuildRecordKey(TRecordKeyBuffer& key, QStringView prefix, const QVariantList& keyValues,
+                    int dayNumber)
+{
+    key.clear();
+    key.append(prefix.data(), prefix.size());
+    appendKeyValues(key, keyValues, dayNumber);
 }
 
 QString CacheRecordKey(const QString& keyFields, const QVariantList& keyValues, int dayNumber)
@@ -85,26 +104,16 @@ QVariant TCacheRec::GetValue(int index) const
     return FRecordPtr->at(index);
 }
 
-std::vector<TCacheRec>::const_iterator TCacheRecords::lowerBound(QStringView key) const
-{
-    return std::lower_bound(FRecords.begin(), FRecords.end(), key,
-                            [](const TCacheRec& rec, QStringView k) {
-                                return QStringView(rec.recordKey()).compare(k) < 0;
-                            });
-}
-
 int TCacheRecords::IndexOfKey(QStringView key) const
 {
-    const auto it = lowerBound(key);
-    if (it == FRecords.end() || it->recordKey() != key)
-        return -1;
-    return int(it - FRecords.begin());
+    const auto it = FIndex.find(key);
+    return it == FIndex.end() ? -1 : it->second;
 }
 
 int TCacheRecords::Add(QStringView key)
 {
-    const auto it = lowerBound(key);
-    const auto pos = it - FRecords.begin();
-    FRecords.insert(it, TCacheRec(key.toString()));
-    return int(pos);
+    const int pos = int(FRecords.size());
+    FRecords.emplace_back(key.toString());
+    FIndex.emplace(FRecords.back().recordKey(), pos);
+    return pos;
 }

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // Whole days since 1899-12-30, the day numbers the lookup keys have always used; 0 for no
@@ -19,6 +20,10 @@ QString CacheRecordKey(const QString& keyFields, const QVariantList& keyValues, 
 // The same key built on the stack: a repeated lookup allocates nothing.
 using TRecordKeyBuffer = QVarLengthArray<QChar, 128>;
 void BuildRecordKey(TRecordKeyBuffer& key, const QString& keyFields, const QVariantList& keyValues,
+                    int dayNumber);
+// The same with the "fields|" part made once by RecordKeyPrefix.
+QString RecordKeyPrefix(const QString& keyFields);
+void BuildRecordKey(TRecordKeyBuffer& key, QStringView prefix, const QVariantList& keyValues,
                     int dayNumber);
 
 // One looked-up key: the values of the record found, in the order of its table's field-name
@@ -39,19 +44,39 @@ private:
     std::optional<QVariantList> FRecordPtr;
 };
 
-// The entries of one table, kept sorted by key (code point order) for binary search.
+// The entries of one table in the order they were looked up, found by key through a hash:
+// a hit is one hash of the key and one comparison. Positions never change.
 class TCacheRecords
 {
 public:
     int IndexOfKey(QStringView key) const; // -1 when absent
-    // Inserts an entry with no values in key order; gives its position.
+    // Adds an entry with no values; gives its position.
     int Add(QStringView key);
     TCacheRec& Get(int index) { return FRecords[size_t(index)]; }
     const TCacheRec& Get(int index) const { return FRecords[size_t(index)]; }
     int count() const { return int(FRecords.size()); }
 
 private:
-    std::vector<TCacheRec>::const_iterator lowerBound(QStringView key) const;
+    struct KeyHash
+    {
+        using is_transparent = void;
+        // FNV-1a: the keys are short, and Qt's seeded string hash costs more than the lookup.
+        size_t operator()(QStringView key) const noexcept
+        {
+            quint64 hash = 14695981039346656037ULL;
+            for (const QChar c : key) {
+                hash ^= c.unicode();
+                hash *= 1099511628211ULL;
+            }
+            return size_t(hash);
+        }
+    };
+    struct KeyEqual
+    {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    };
 
     std::vector<TCacheRec> FRecords;
+    std::unordered_map<QString, int, KeyHash, KeyEqual> FIndex;
 };

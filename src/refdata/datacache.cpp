@@ -43,23 +43,34 @@ bool TDataCache::FindKey(const QString& tableName, const QString& keyFields,
                          const QVariantList& keyValues, const QDate& date, bool keepActive)
 {
     FSelectedItem = nullptr;
-    const qsizetype semicolon = tableName.indexOf(u';');
-    const QStringView name =
-        semicolon < 0 ? QStringView(tableName) : QStringView(tableName).left(semicolon);
-    TCacheItem* found = item(name);
+    TCacheItem* found = FLastItem && tableName == FLastTableName ? FLastItem : nullptr;
     if (!found) {
-        // The name reaches SQL: only a plain identifier makes an item.
-        if (!IsSqlName(name))
+        found = findOrAddItem(tableName);
+        if (!found)
             return false;
-        const QString alias = semicolon < 0 ? FAliasName : tableName.mid(semicolon + 1);
-        found =
-            FItems.insert(lowerBound(name), std::make_unique<TCacheItem>(name.toString(), alias))
-                ->get();
+        FLastTableName = tableName;
+        FLastItem = found;
     }
     found->SetKeepActive(keepActive);
     if (found->lookup(keyFields, keyValues, date))
         FSelectedItem = found;
     return FSelectedItem != nullptr;
+}
+
+// "name" or "name;alias".
+TCacheItem* TDataCache::findOrAddItem(const QString& tableName)
+{
+    const qsizetype semicolon = tableName.indexOf(u';');
+    const QStringView name =
+        semicolon < 0 ? QStringView(tableName) : QStringView(tableName).left(semicolon);
+    if (TCacheItem* found = item(name))
+        return found;
+    // The name reaches SQL: only a plain identifier makes an item.
+    if (!IsSqlName(name))
+        return nullptr;
+    const QString alias = semicolon < 0 ? FAliasName : tableName.mid(semicolon + 1);
+    return FItems.insert(lowerBound(name), std::make_unique<TCacheItem>(name.toString(), alias))
+        ->get();
 }
 
 QVariant TDataCache::GetValuesByName(QStringView fieldName) const

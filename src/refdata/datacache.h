@@ -37,12 +37,16 @@ public:
 
     // The item of a table looked up before, none otherwise.
     TCacheItem* item(QStringView tableName) const;
+    TCacheItem* findOrAddItem(const QString& tableName);
 
 private:
     std::vector<std::unique_ptr<TCacheItem>>::const_iterator lowerBound(QStringView name) const;
 
     QString FAliasName;
     std::vector<std::unique_ptr<TCacheItem>> FItems; // by table name ignoring case
+    // Lookups come in runs on one table: its name as last asked, and its item.
+    QString FLastTableName;
+    TCacheItem* FLastItem = nullptr;
     TCacheItem* FSelectedItem = nullptr;
 };
 
