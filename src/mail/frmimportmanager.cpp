@@ -171,6 +171,8 @@ void TfrmImportManager::buildWindow()
     FMainSplit->addWidget(tlFolders);
     FMainSplit->addWidget(FViewSplit);
     FMainSplit->setStretchFactor(1, 1);
+    FMainSplit->setSizes({220, 680});
+    FViewSplit->setSizes({300, 340});
 
     pbProgress = new QProgressBar;
     pbProgress->setObjectName(u"pbProgress"_s);

@@ -56,6 +56,9 @@ public:
     // Opens the manager modally for the main window.
     static void Execute(TDbDatabase* database, QWidget* owner);
 
+    // Captions and folders, then the start folder; the opener runs it once before showing.
+    void prepare();
+
     const QStringList& mailAddList() const { return FMailAddList; }
 
 protected:
@@ -71,7 +74,6 @@ private:
     };
 
     void buildWindow();
-    void prepare();
     void loadLayout();
     void saveLayout();
     void rebuildFolders();
