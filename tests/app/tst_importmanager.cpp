@@ -1,3 +1,4 @@
+#include "base/xmlinifile.h"
 #include "mail/frmimportmanager.h"
 #include "mail/mailarchive.h"
 #include "packages/imfxzip.h"
@@ -137,6 +138,20 @@ private Q_SLOTS:
         QVERIFY2(page.contains(u"20240131140509-000015"_s), qPrintable(page));
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(archived(1), 0);
+    }
+
+    void theFocusedFolderIsWhereTheNextOpeningStarts()
+    {
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            clickFolder(window, TfrmImportManager::FileFolder);
+            QTRY_VERIFY(window->findChild<QLineEdit*>(u"edFileName"_s)->isVisible());
+        }));
+        QCOMPARE(ReadPrivateSetting(u"importmanager"_s, u"StateIndex"_s), u"4"_s);
+        QCOMPARE(ReadPrivateSetting(u"importmanager"_s, u"ImportDir"_s).isEmpty(), false);
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            QTRY_VERIFY(window->findChild<QLineEdit*>(u"edFileName"_s)->isVisible());
+            QVERIFY(!window->findChild<QTableWidget*>(u"gridArchive"_s)->isVisible());
+        }));
     }
 
     void escapeStopsButDoesNotClose()
