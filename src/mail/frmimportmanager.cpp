@@ -2,7 +2,6 @@
 
 #include "base/langtext.h"
 #include "mail/mailarchive.h"
-#include "mail/receiptnotice.h"
 #include "mail/replyviewer.h"
 #include "settings/customsmailboxes.h"
 #include "settings/mailparams.h"
@@ -67,7 +66,7 @@ QString TBackMessage::Answer() const
 }
 
 TfrmImportManager::TfrmImportManager(TDbDatabase* database, QWidget* parent)
-    : QDialog(parent), FDatabase(database),
+    : QDialog(parent), FDatabase(database), FMailbox(TakeImportMailbox()),
       CloseMailThread(std::make_shared<std::atomic<bool>>(false))
 {
     setObjectName(u"frmImportManager"_s);
@@ -417,7 +416,7 @@ void TfrmImportManager::DeleteMessageActionExecute()
     TMessageNode* node = focusedMessage();
     if (!node || node->message.FMessageID.isEmpty())
         return;
-    DeleteMessages(MailboxAccountFrom(MailParams()), {node->message.FMessageID});
+    FMailbox.remove({node->message.FMessageID});
     delete tlMessages->currentItem();
 }
 
@@ -543,8 +542,8 @@ void TfrmImportManager::closeTimeHandling()
     }
     if (params.NotifyOnSuccess)
         for (const TBackMessage& back : std::as_const(FRemoveMsgList))
-            SendReceiptNotice(params, back.Answer(), back.FMailTo);
+            FMailbox.notify(back.Answer(), back.FMailTo);
     if (params.RemoveOnSuccess)
-        DeleteMessages(MailboxAccountFrom(params), FRemoveMsgList.keys());
+        FMailbox.remove(FRemoveMsgList.keys());
     FRemoveMsgList.clear();
 }

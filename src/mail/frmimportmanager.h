@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/htmlproducer.h"
+#include "mail/importmailbox.h"
 #include "mail/mailarchivelist.h"
 #include "mail/mailbox.h"
 
@@ -108,6 +109,7 @@ private:
     const TMailArchiveRow* focusedRecord() const;
 
     TDbDatabase* FDatabase;
+    TImportMailbox FMailbox;
     QStringList FMailAddList;
     bool FReadThruePop3 = true;
     bool FInLoadProgress = false;

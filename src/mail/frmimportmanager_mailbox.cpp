@@ -64,9 +64,9 @@ void TfrmImportManager::startListing()
     pbProgress->setVisible(true);
     CloseMailThread = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<std::atomic<bool>> stop = CloseMailThread;
-    const TMailboxAccount account = MailboxAccountFrom(MailParams());
+    const auto list = FMailbox.list;
     const QStringList senders = FMailAddList;
-    CheckMailThread = QThread::create([this, stop, account, senders] {
+    CheckMailThread = QThread::create([this, stop, list, senders] {
         const TMailProgress progress = [this, stop](int total, int position) {
             QMetaObject::invokeMethod(
                 this, [this, total, position] { listingProgress(total, position); },
@@ -74,7 +74,7 @@ void TfrmImportManager::startListing()
             return stop->load();
         };
         QString status;
-        QList<TEDSMailMessage> messages = ListNewMessages(account, senders, progress, &status);
+        QList<TEDSMailMessage> messages = list(senders, progress, &status);
         QMetaObject::invokeMethod(
             this,
             [this, stop, messages = std::move(messages), status]() mutable {
@@ -184,10 +184,8 @@ bool TfrmImportManager::openMessage(TMessageNode& node)
     message.FStream.clear();
     QTemporaryDir folder;
     QString body;
-    const QStringList files = folder.isValid()
-                                  ? FetchAttachments(MailboxAccountFrom(MailParams()),
-                                                     message.FMessageID, folder.path(), &body)
-                                  : QStringList();
+    const QStringList files =
+        folder.isValid() ? FMailbox.fetch(message.FMessageID, folder.path(), &body) : QStringList();
     int errors = 0;
     if (!files.isEmpty()) {
         QStringList names;

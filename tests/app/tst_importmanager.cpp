@@ -1,19 +1,71 @@
 #include "base/xmlinifile.h"
 #include "mail/frmimportmanager.h"
+#include "mail/importmailbox.h"
 #include "mail/mailarchive.h"
 #include "packages/imfxzip.h"
 #include "programfixture.h"
+#include "settings/mailparams.h"
 #include "support/modalhelper.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the scripted mailbox was asked to do; the listing runs on the worker thread.
+struct TMailboxLog
+{
+    QMutex lock;
+    std::atomic<int> fetches = 0;
+    std::atomic<bool> listing = false;
+    QStringList removed;
+    QList<QPair<QString, QString>> notices; // body, recipient
+};
+
+TEDSMailMessage CustomsMessage(const QString& id)
+{
+    TEDSMailMessage message;
+    message.FFromName = u"Customs"_s;
+    message.FFromAddr = u"noreply@customs.gov.ua"_s;
+    message.FMailTo = u"broker@example.org"_s;
+    message.FSubject = u"EUR.1"_s;
+    message.FDateTimeStr = u"2024.01.31 14:05"_s;
+    message.FMessageID = id;
+    return message;
+}
+
+bool WriteReply(const QString& file, const QByteArray& response)
+{
+    TZipWriter zip;
+    return zip.create(file) &&
+           zip.add(u"doclist.xml"_s, "<?xml version=\"1.0\"?><cor><Document><DocCode>61</DocCode>"
+                                     "<FileName>r.xml</FileName></Document></cor>") &&
+           zip.add(u"r.xml"_s, response) && zip.close();
+}
+
+// Restores the mail parameters a test changed.
+class MailParamsGuard
+{
+public:
+    MailParamsGuard() : FSaved(MailParams()) {}
+    ~MailParamsGuard() { MailParams() = FSaved; }
+
+private:
+    TMailParams FSaved;
+};
+
+} // namespace
 
 // The reply import manager opened from the register's ribbon, driven as a user does.
 class TestImportManager : public QObject
@@ -49,6 +101,35 @@ private:
         });
         ClickRibbonButton(frm, u"btnMailList"_s);
         return shown && !QApplication::activeModalWidget();
+    }
+
+    // A mailbox holding the messages, each with the attachment the factory writes.
+    static TImportMailbox scripted(const std::shared_ptr<TMailboxLog>& log,
+                                   const QList<TEDSMailMessage>& messages,
+                                   const std::function<QStringList(const QString&)>& attachments)
+    {
+        TImportMailbox mailbox;
+        mailbox.list = [messages](const QStringList&, const TMailProgress&, QString*) {
+            return messages;
+        };
+        mailbox.fetch = [log, attachments](const QString&, const QString& folder, QString*) {
+            ++log->fetches;
+            return attachments(folder);
+        };
+        mailbox.remove = [log](const QStringList& ids) {
+            QMutexLocker locked(&log->lock);
+            log->removed << ids;
+        };
+        mailbox.notify = [log](const QString& body, const QString& recipient) {
+            QMutexLocker locked(&log->lock);
+            log->notices.append({body, recipient});
+        };
+        return mailbox;
+    }
+
+    static QTreeWidget* messageTree(TfrmImportManager* window)
+    {
+        return window->findChild<QTreeWidget*>(u"tlMessages"_s);
     }
 
     static qint64 archived(int dir)
@@ -151,6 +232,109 @@ private Q_SLOTS:
         QVERIFY(withManager([&](TfrmImportManager* window) {
             QTRY_VERIFY(window->findChild<QLineEdit*>(u"edFileName"_s)->isVisible());
             QVERIFY(!window->findChild<QTableWidget*>(u"gridArchive"_s)->isVisible());
+        }));
+    }
+
+    void messageWithoutAttachmentsIsFetchedAgain()
+    {
+        auto log = std::make_shared<TMailboxLog>();
+        SetNextImportMailbox(
+            scripted(log, {CustomsMessage(u"m1"_s)}, [](const QString&) { return QStringList(); }));
+        QString firstPage;
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            QTreeWidget* tree = messageTree(window);
+            QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            QCOMPARE(tree->topLevelItem(0)->text(0), u"Customs"_s);
+            QCOMPARE(window->findChild<QLabel*>(u"lbMailTo"_s)->text(),
+                     u"Кому : broker@example.org"_s);
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Return);
+            QCOMPARE(log->fetches.load(), 1);
+            firstPage = html(window);
+            QTest::keyClick(tree, Qt::Key_Return);
+            QCOMPARE(log->fetches.load(), 2);
+        }));
+        QVERIFY2(firstPage.contains(u"Помилка отримання вмісту повідомлення"_s),
+                 qPrintable(firstPage));
+    }
+
+    // A handled message is told and removed at closing only as the settings ask, and only
+    // when its attachment showed no document.
+    void closingSendsNoticesAndRemovesAsTheSettingsSay()
+    {
+        struct Case
+        {
+            const char* name;
+            bool useMail, notify, remove, documentShown;
+            bool noticeSent, removed;
+        };
+        const Case cases[] = {
+            {"mail off", false, true, true, false, false, false},
+            {"notice only", true, true, false, false, true, false},
+            {"removal only", true, false, true, false, false, true},
+            {"both", true, true, true, false, true, true},
+            {"a shown response is not queued", true, true, true, true, false, false},
+        };
+        for (const Case& c : cases) {
+            const MailParamsGuard params;
+            MailParams().UseMail = c.useMail;
+            MailParams().NotifyOnSuccess = c.notify;
+            MailParams().RemoveOnSuccess = c.remove;
+            auto log = std::make_shared<TMailboxLog>();
+            const QByteArray response =
+                c.documentShown ? QByteArray("<EdAction><ActionCode>1</ActionCode></EdAction>")
+                                : QByteArray();
+            SetNextImportMailbox(
+                scripted(log, {CustomsMessage(u"m7"_s)}, [response](const QString& folder) {
+                    const QString file = folder + u"/reply.zip"_s;
+                    return WriteReply(file, response) ? QStringList{file} : QStringList();
+                }));
+            QVERIFY2(withManager([&](TfrmImportManager* window) {
+                         QTreeWidget* tree = messageTree(window);
+                         QTRY_COMPARE(tree->topLevelItemCount(), 1);
+                         tree->setFocus();
+                         QTest::keyClick(tree, Qt::Key_Return);
+                         QCOMPARE(log->fetches.load(), 1);
+                     }),
+                     c.name);
+            QMutexLocker locked(&log->lock);
+            const QList<QPair<QString, QString>> notices =
+                c.noticeSent
+                    ? QList<QPair<QString, QString>>{{u"Повідомлення з вкладенням<br>reply.zip"
+                                                      u"<br>отримано та оброблено."_s,
+                                                      u"noreply@customs.gov.ua"_s}}
+                    : QList<QPair<QString, QString>>{};
+            QVERIFY2(log->notices == notices, c.name);
+            QVERIFY2(log->removed == (c.removed ? QStringList{u"m7"_s} : QStringList{}), c.name);
+        }
+    }
+
+    void escapeDuringTheListingThrowsItsResultAway()
+    {
+        auto log = std::make_shared<TMailboxLog>();
+        TImportMailbox mailbox = scripted(log, {}, [](const QString&) { return QStringList(); });
+        mailbox.list = [log](const QStringList&, const TMailProgress& progress, QString*) {
+            log->listing = true;
+            // A slow server: one message after the other until the window says stop.
+            const QDeadlineTimer deadline(60000);
+            for (int position = 1; !deadline.hasExpired(); ++position) {
+                if (progress(1000, position))
+                    break;
+                QThread::msleep(5);
+            }
+            return QList<TEDSMailMessage>{CustomsMessage(u"partial"_s)};
+        };
+        SetNextImportMailbox(mailbox);
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            auto* bar = window->findChild<QProgressBar*>(u"pbProgress"_s);
+            QTRY_VERIFY(log->listing.load());
+            QTRY_VERIFY(bar->isVisible());
+            QCOMPARE(bar->format(), u"[Esc] - зупинити отримання повідомлень"_s);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!bar->isVisible());
+            QCOMPARE(messageTree(window)->topLevelItemCount(), 0);
+            QVERIFY(html(window).contains(u"Нові повідомлення від відправників відсутні"_s) ||
+                    html(window).contains(u"Підключeння до поштового серверу"_s));
         }));
     }
 
