@@ -105,7 +105,6 @@ void TfrmImportManager::buildWindow()
     tlMessages = new QTreeWidget;
     tlMessages->setObjectName(u"tlMessages"_s);
     tlMessages->setColumnCount(3);
-    tlMessages->setRootIsDecorated(false);
     tlMessages->setContextMenuPolicy(Qt::CustomContextMenu);
     gridArchive = new QTableWidget(0, 3);
     gridArchive->setObjectName(u"gridArchive"_s);
@@ -417,7 +416,11 @@ void TfrmImportManager::DeleteMessageActionExecute()
     if (!node || node->message.FMessageID.isEmpty())
         return;
     FMailbox.remove({node->message.FMessageID});
-    delete tlMessages->currentItem();
+    QTreeWidgetItem* item = tlMessages->currentItem();
+    QTreeWidgetItem* group = item->parent();
+    delete item;
+    if (group && group->childCount() == 0)
+        delete group;
 }
 
 void TfrmImportManager::edFileNameChanged()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -133,21 +134,29 @@ void TfrmImportManager::listingFinished(QList<TEDSMailMessage> messages, QString
         showStatusPage(text);
         return;
     }
-    QTreeWidgetItem* top = nullptr;
+    // One group per sender; groups and their messages newest first.
+    QMap<QString, QTreeWidgetItem*> groups;
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         auto node = std::make_unique<TMessageNode>();
         node->message = std::move(messages[i]);
+        const TEDSMailMessage& message = node->message;
+        QTreeWidgetItem*& group = groups[message.FFromName];
+        if (!group) {
+            group = new QTreeWidgetItem(tlMessages, {message.FFromName});
+            group->setFlags(Qt::ItemIsEnabled);
+            lbMailTo->setText(groups.size() == 1 ? u"Кому : "_s + message.FMailTo
+                                                 : lbMailTo->text());
+        }
+        if (group->text(2) < message.FDateTimeStr)
+            group->setText(2, message.FDateTimeStr);
         auto* item =
-            new QTreeWidgetItem(tlMessages, {node->message.FFromName, node->message.FSubject,
-                                             node->message.FDateTimeStr});
+            new QTreeWidgetItem(group, {message.FFromName, message.FSubject, message.FDateTimeStr});
         item->setData(0, NodeRole, QVariant::fromValue(static_cast<void*>(node.get())));
-        if (!top)
-            lbMailTo->setText(u"Кому : "_s + node->message.FMailTo);
-        top = item;
         FMessages.push_back(std::move(node));
     }
     tlMessages->sortItems(2, Qt::DescendingOrder);
-    tlMessages->setCurrentItem(tlMessages->topLevelItem(0));
+    tlMessages->expandAll();
+    tlMessages->setCurrentItem(tlMessages->topLevelItem(0)->child(0));
 }
 
 TfrmImportManager::TMessageNode* TfrmImportManager::focusedMessage() const

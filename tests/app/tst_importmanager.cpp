@@ -7,6 +7,7 @@
 #include "settings/mailparams.h"
 #include "support/modalhelper.h"
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -233,6 +234,38 @@ private Q_SLOTS:
             QTRY_VERIFY(window->findChild<QLineEdit*>(u"edFileName"_s)->isVisible());
             QVERIFY(!window->findChild<QTableWidget*>(u"gridArchive"_s)->isVisible());
         }));
+    }
+
+    void messagesGroupedBySenderNewestFirstAndDeletedFromTheMailbox()
+    {
+        auto log = std::make_shared<TMailboxLog>();
+        TEDSMailMessage older = CustomsMessage(u"a"_s);
+        older.FDateTimeStr = u"2024.01.30 09:00"_s;
+        TEDSMailMessage newest = CustomsMessage(u"b"_s);
+        newest.FFromName = u"Kyiv customs"_s;
+        newest.FDateTimeStr = u"2024.02.01 10:00"_s;
+        TEDSMailMessage middle = CustomsMessage(u"c"_s);
+        middle.FDateTimeStr = u"2024.01.31 12:00"_s;
+        SetNextImportMailbox(
+            scripted(log, {older, newest, middle}, [](const QString&) { return QStringList(); }));
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            QTreeWidget* tree = messageTree(window);
+            QTRY_COMPARE(tree->topLevelItemCount(), 2);
+            QCOMPARE(tree->topLevelItem(0)->text(0), u"Kyiv customs"_s);
+            QTreeWidgetItem* customs = tree->topLevelItem(1);
+            QCOMPARE(customs->text(0), u"Customs"_s);
+            QCOMPARE(customs->childCount(), 2);
+            QCOMPARE(customs->child(0)->text(2), u"2024.01.31 12:00"_s);
+            QCOMPARE(customs->child(1)->text(2), u"2024.01.30 09:00"_s);
+            QCOMPARE(tree->currentItem()->text(2), u"2024.02.01 10:00"_s);
+            window->findChild<QAction*>(u"DeleteMessageAction"_s)->trigger();
+            QCOMPARE(tree->topLevelItemCount(), 1);
+            tree->setCurrentItem(customs->child(1));
+            window->findChild<QAction*>(u"DeleteMessageAction"_s)->trigger();
+            QCOMPARE(customs->childCount(), 1);
+        }));
+        QCOMPARE(log->removed, (QStringList{u"b"_s, u"a"_s}));
+        QCOMPARE(log->fetches.load(), 0);
     }
 
     void messageWithoutAttachmentsIsFetchedAgain()
