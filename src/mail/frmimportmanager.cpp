@@ -122,6 +122,9 @@ void TfrmImportManager::buildWindow()
     lbMailTo->setObjectName(u"lbMailTo"_s);
     lbAttach = new QLabel;
     lbAttach->setObjectName(u"lbAttach"_s);
+    // Addresses and names come from mail headers: shown as text, never as markup.
+    for (QLabel* label : {lbCaption, lbMailTo, lbAttach})
+        label->setTextFormat(Qt::PlainText);
     auto* viewPage = new QWidget;
     viewPage->setObjectName(u"tsView"_s);
     auto* viewLayout = new QVBoxLayout(viewPage);
