@@ -248,6 +248,9 @@ void TfrmImportManager::rebuildFolders()
     for (int folder = InboxFolder; folder <= FileFolder; ++folder) {
         auto* item = new QTreeWidgetItem(root, {PickLangText(FolderNames[folder])});
         item->setData(0, FolderRole, folder);
+        // The archive folders need the archive table.
+        if (!FDatabase && (folder == SentFolder || folder == ReceivedFolder))
+            item->setFlags(Qt::NoItemFlags);
     }
     tlFolders->expandAll();
 }
