@@ -118,6 +118,8 @@ private:
     qint64 certificateReadyForExport();
     void btnIMFXClick();
     void btnImportIMFXClick();
+    void bindMailCommands();
+    void btnMailListClick();
     TImfxImageDocuments& documentList();
     // The attached-documents window and the list following the editor's certificate.
     void bindDocumentCommands();

@@ -8,6 +8,7 @@
 #include "base/xmlinifile.h"
 #include "cli/packagecommands.h"
 #include "cli/printcommand.h"
+#include "cli/replycommand.h"
 #include "cli/showcommand.h"
 #include "register/registersearch.h"
 #include "storage/certdata.h"
@@ -71,7 +72,10 @@ int usage()
              "                                 blank form only, 3 data on the blank (default)\n"
              "  statement COR_ID [--kind 0..3] -o FILE.pdf\n"
              "                                 the exporter's application: 0 by destination\n"
-             "                                 (default), 1 EFTA, 2 EU, 3 PEM convention\n";
+             "                                 (default), 1 EFTA, 2 EU, 3 PEM convention\n"
+             "  replies                        read the mailbox with the stored settings, archive\n"
+             "                                 the reply files and print one line per reply:\n"
+             "                                 certificate key, status, file name\n";
     err().flush();
     return 2;
 }
@@ -357,6 +361,8 @@ int main(int argc, char** argv)
         status = packageCommand(ExportPackageCommand, args);
     } else if (command == u"import"_s) {
         status = packageCommand(ImportPackageCommand, args);
+    } else if (command == u"replies"_s) {
+        status = packageCommand(RepliesCommand, args);
     } else if (IsPrintCommand(command)) {
         status = PrintCommand(command, args, OpenCertDataOrSay, out(), err());
     } else {

@@ -5,9 +5,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-QStringList CustomsMailboxes()
+namespace {
+
+QStringList ConfiguredAddresses(const QString& resource)
 {
-    QFile file(u":/config/dmsumail.txt"_s);
+    QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList boxes;
@@ -17,6 +19,29 @@ QStringList CustomsMailboxes()
             boxes << line;
     }
     return boxes;
+}
+
+} // namespace
+
+QStringList CustomsMailboxes()
+{
+    return ConfiguredAddresses(u":/config/dmsumail.txt"_s);
+}
+
+QString CustomsNoReplySender()
+{
+    return ConfiguredAddresses(u":/config/dmsunoreply.txt"_s).value(0);
+}
+
+QStringList AcceptedReplySenders(const QString& mailTo)
+{
+    QStringList senders = CustomsMailboxes();
+    if (const QString noReply = CustomsNoReplySender(); !noReply.isEmpty())
+        senders << noReply;
+    const QString own = mailTo.trimmed();
+    if (!own.isEmpty() && !senders.contains(own, Qt::CaseInsensitive))
+        senders << own;
+    return senders;
 }
 
 QString PickCustomsMailbox()

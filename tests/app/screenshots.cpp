@@ -13,6 +13,9 @@
 #include "certpage/certificate.h"
 #include "certpage/certificatestore.h"
 #include "mail/edsmailparam.h"
+#include "mail/frmimportmanager.h"
+#include "mail/mailarchive.h"
+#include "packages/imfxzip.h"
 #include "printing/pageunits.h"
 #include "printing/printpages.h"
 #include "register/registerview.h"
@@ -313,6 +316,47 @@ void saveImportWindow(TMainFrm& frm, const QString& language)
     save(&window, u"import-"_s + language);
 }
 
+// The reply import manager on the received folder, a customs decision opened in its viewer.
+void saveImportManager(TMainFrm& frm, const QString& language)
+{
+    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"reply.imfx"_s);
+    TZipWriter zip;
+    const bool written =
+        zip.create(file) &&
+        zip.add(u"doclist.xml"_s, "<?xml version=\"1.0\"?><cor><Document><DocCode>61</DocCode>"
+                                  "<FileName>action.xml</FileName></Document></cor>") &&
+        zip.add(u"action.xml"_s,
+                "<?xml version=\"1.0\"?><EdAction><ActionCode>3</ActionCode>"
+                "<MessageID>20240131140509-000001</MessageID><UserName>broker</UserName>"
+                "<ActionDate>20240131T141502</ActionDate><OrgCode>UA100150</OrgCode>"
+                "<OrgName>Kyiv customs</OrgName></EdAction>") &&
+        zip.close();
+    QFile bytes(file);
+    if (!db || !written || !bytes.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no reply for the import manager\n");
+        return;
+    }
+    TMailFileRecord record;
+    record.dir = TMailFileRecord::Received;
+    record.corId = 1;
+    record.fileTime = QDateTime(QDate(2024, 1, 31), QTime(14, 20));
+    record.fileName = u"reply.imfx"_s;
+    record.description = u"noreply@customs.gov.ua"_s;
+    record.attach = bytes.readAll();
+    StoreMailFile(*db, record);
+    TfrmImportManager window(db, &frm);
+    window.prepare();
+    window.resize(1000, 700);
+    window.show();
+    if (auto* tree = window.findChild<QTreeWidget*>(u"tlFolders"_s))
+        tree->setCurrentItem(tree->topLevelItem(0)->child(TfrmImportManager::ReceivedFolder - 1));
+    if (auto* open = window.findChild<QAction*>(u"OpenMessageAction"_s))
+        open->trigger();
+    save(&window, u"importmanager-"_s + language);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -342,6 +386,7 @@ int main(int argc, char** argv)
         savePages(frm, suffix);
         saveDialogs(frm, suffix);
         saveImportWindow(frm, suffix);
+        saveImportManager(frm, suffix);
         TAboutDlg about(false, &frm);
         about.show();
         save(&about, u"about-"_s + suffix);

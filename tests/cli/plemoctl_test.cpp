@@ -415,3 +415,15 @@ TEST(Plemoctl, FailedReadsAreErrors)
         EXPECT_FALSE(run.out.contains(u"cor_id\t"_s)) << "no heading over a list that failed";
     }
 }
+
+// No mailbox is configured in a fresh program folder: nothing is read, nothing archived.
+TEST(Plemoctl, RepliesWithoutAReadableMailboxFail)
+{
+    QTemporaryDir home;
+    ASSERT_EQ(plemoctl(home.path(), {u"init-db"_s}).status, 0);
+    const CtlResult replies = plemoctl(home.path(), {u"replies"_s});
+    EXPECT_EQ(replies.status, 1) << replies.err.toStdString();
+    EXPECT_TRUE(replies.out.isEmpty());
+    EXPECT_TRUE(replies.err.startsWith(u"plemoctl: "_s)) << replies.err.toStdString();
+    EXPECT_EQ(plemoctl(home.path(), {u"replies"_s, u"now"_s}).status, 2);
+}

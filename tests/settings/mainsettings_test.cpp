@@ -301,3 +301,27 @@ TEST_F(MainSettings, PasswordsThatDoNotUnsealAreKeptAndNamed)
     EXPECT_EQ(reread.SmtpPassword, u"typed again"_s);
     EXPECT_EQ(reread.UnreadablePasswords.keys(), QStringList({u"POP3Password"_s}));
 }
+
+TEST(CustomsReplySenders, MailboxesNoReplySenderThenTheUsersOwnAddress)
+{
+    const QStringList customs = CustomsMailboxes();
+    const QString noReply = CustomsNoReplySender();
+    ASSERT_TRUE(noReply.endsWith(u"@customs.gov.ua"_s)) << noReply.toStdString();
+    ASSERT_FALSE(customs.contains(noReply));
+    struct Case
+    {
+        QString mailTo;
+        QStringList added;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {u"   "_s, {}},
+        {u"broker@example.org"_s, {u"broker@example.org"_s}},
+        {u" broker@example.org "_s, {u"broker@example.org"_s}},
+        {customs.first().toUpper(), {}},
+        {noReply, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AcceptedReplySenders(c.mailTo), customs + QStringList{noReply} + c.added)
+            << c.mailTo.toStdString();
+}

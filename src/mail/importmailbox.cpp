@@ -1,0 +1,45 @@
+#include "importmailbox.h"
+
+#include "mail/receiptnotice.h"
+#include "settings/mailparams.h"
+
+namespace {
+
+std::optional<TImportMailbox>& NextMailbox()
+{
+    static std::optional<TImportMailbox> next;
+    return next;
+}
+
+} // namespace
+
+TImportMailbox TImportMailbox::FromMailParams()
+{
+    const TMailParams params = MailParams();
+    const TMailboxAccount account = MailboxAccountFrom(params);
+    TImportMailbox mailbox;
+    mailbox.list = [account](const QStringList& senders, const TMailProgress& progress,
+                             QString* statusText) {
+        return ListNewMessages(account, senders, progress, statusText);
+    };
+    mailbox.fetch = [account](const QString& id, const QString& folder, QString* bodyText) {
+        return FetchAttachments(account, id, folder, bodyText);
+    };
+    mailbox.remove = [account](const QStringList& ids) { DeleteMessages(account, ids); };
+    mailbox.notify = [params](const QString& body, const QString& recipient) {
+        SendReceiptNotice(params, body, recipient);
+    };
+    return mailbox;
+}
+
+void SetNextImportMailbox(std::optional<TImportMailbox> mailbox)
+{
+    NextMailbox() = std::move(mailbox);
+}
+
+TImportMailbox TakeImportMailbox()
+{
+    std::optional<TImportMailbox> next;
+    next.swap(NextMailbox());
+    return next ? *next : TImportMailbox::FromMailParams();
+}

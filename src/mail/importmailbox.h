@@ -1,0 +1,30 @@
+#pragma once
+
+#include "mail/mailbox.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The mailbox as the reply import manager uses it: the listing (run off the GUI thread),
+// the attachments of one message, removal, and the receipt notice. Made from the mail
+// parameters; tests put a scripted one in its place.
+struct TImportMailbox
+{
+    std::function<QList<TEDSMailMessage>(const QStringList& senders, const TMailProgress& progress,
+                                         QString* statusText)>
+        list;
+    std::function<QStringList(const QString& messageId, const QString& folder, QString* bodyText)>
+        fetch;
+    std::function<void(const QStringList& ids)> remove;
+    std::function<void(const QString& body, const QString& recipient)> notify;
+
+    // The configured mailbox: POP3/IMAP or the Maildir, as the mail parameters say.
+    static TImportMailbox FromMailParams();
+};
+
+// For tests: the next import manager uses this mailbox instead of the configured one.
+void SetNextImportMailbox(std::optional<TImportMailbox> mailbox);
+// The mailbox for a new import manager (the one set for tests, once, else the configured one).
+TImportMailbox TakeImportMailbox();
