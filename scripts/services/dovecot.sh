@@ -24,6 +24,8 @@ ssl_key = <$PLEMO_TEST_CA_DIR/$cert.key
 ssl_min_protocol = TLSv1.2
 disable_plaintext_auth = no
 auth_mechanisms = plain login
+# Wrong passwords are tried on purpose; no need to slow the tests down.
+auth_failure_delay = 0
 default_internal_user = $DOVECOT_INTERNAL_USER
 default_internal_group = $DOVECOT_INTERNAL_GROUP
 default_login_user = $DOVECOT_LOGIN_USER

@@ -40,7 +40,8 @@ QList<qint64> SearchNumbers(const QByteArray& answer)
 QStringList FolderNames(const QByteArray& listAnswer)
 {
     // * LIST (\HasNoChildren) "/" PlemoRefuse   or   ... "PlemoRefuse"
-    static const QRegularExpression listLine(uR"re(^\* LIST \([^)]*\) (?:"[^"]*"|NIL) "?([^"\r\n]*)"?\s*$)re"_s);
+    static const QRegularExpression listLine(
+        uR"re(^\* LIST \([^)]*\) (?:"[^"]*"|NIL) "?([^"\r\n]*)"?\s*$)re"_s);
     QStringList names;
     for (const QByteArray& line : listAnswer.split('\n')) {
         const auto match = listLine.match(QString::fromUtf8(line.trimmed()));

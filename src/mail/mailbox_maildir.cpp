@@ -92,8 +92,8 @@ QList<TEDSMailMessage> ListMaildir(const TMailboxAccount& account, const QString
     return messages;
 }
 
-std::optional<QByteArray> RetrieveMaildir(const TMailboxAccount& account,
-                                          const QString& messageId, QString* error)
+std::optional<QByteArray> RetrieveMaildir(const TMailboxAccount& account, const QString& messageId,
+                                          QString* error)
 {
     if (!IsMaildir(account.maildir)) {
         *error = NotMaildirText(account.maildir);

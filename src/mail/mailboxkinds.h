@@ -29,8 +29,8 @@ std::optional<QByteArray> RetrievePop3(const TMailboxAccount& account, const QSt
                                        QString* error);
 std::optional<QByteArray> RetrieveImap(const TMailboxAccount& account, const QString& messageId,
                                        QString* error);
-std::optional<QByteArray> RetrieveMaildir(const TMailboxAccount& account,
-                                          const QString& messageId, QString* error);
+std::optional<QByteArray> RetrieveMaildir(const TMailboxAccount& account, const QString& messageId,
+                                          QString* error);
 
 void DeletePop3(const TMailboxAccount& account, const QStringList& ids);
 void DeleteImap(const TMailboxAccount& account, const QStringList& ids);

@@ -30,8 +30,7 @@ struct GObjectUnref
             g_object_unref(object);
     }
 };
-template <typename T>
-using GPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct ParserOptionsFree
 {
@@ -85,7 +84,8 @@ void CollectAddresses(InternetAddressList* list, QStringList* out)
     for (int i = 0; i < internet_address_list_length(list); ++i) {
         InternetAddress* address = internet_address_list_get_address(list, i);
         if (INTERNET_ADDRESS_IS_MAILBOX(address))
-            out->append(FromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))));
+            out->append(
+                FromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))));
         else if (INTERNET_ADDRESS_IS_GROUP(address))
             CollectAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)),
                              out);

@@ -83,7 +83,8 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.isEmpty() ? nullptr : request.constData());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST,
+                     request.isEmpty() ? nullptr : request.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, noBody ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, out ? &AppendData : &DropData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
