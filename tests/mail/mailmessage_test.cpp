@@ -1,5 +1,6 @@
 #include "mail/mailbox.h"
 #include "mail/mailmessage.h"
+#include "mailservers.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,10 +203,14 @@ TEST(MailContent, TwoAttachmentsOfOneNameAreBothKept)
               QStringList({folder.filePath(u"r.xml"_s), folder.filePath(u"r (2).xml"_s)}));
 }
 
+// Broken input is either refused with a reason or read as far as it goes; never more files
+// than it names, never a crash.
 struct BrokenCase
 {
     const char* name;
     QByteArray raw;
+    bool readable;
+    QStringList files;
 };
 
 class BrokenMessages : public testing::TestWithParam<BrokenCase>
@@ -218,12 +223,13 @@ TEST_P(BrokenMessages, GiveAnErrorNotACrash)
     const BrokenCase& c = GetParam();
     QString error;
     const auto headers = ReadMailHeaders(c.raw, &error);
+    EXPECT_EQ(bool(headers), c.readable);
     const auto content = SaveMailContent(c.raw, folder.path(), &error);
-    if (!headers || !content) {
+    EXPECT_EQ(bool(content), c.readable);
+    if (!c.readable) {
         EXPECT_FALSE(error.isEmpty());
     }
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
-              content ? content->files.size() : 0);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), c.files);
 }
 
 TEST(BrokenMessages, WithoutHeadersAreRefused)
@@ -239,15 +245,22 @@ TEST(BrokenMessages, WithoutHeadersAreRefused)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenMessages,
     testing::Values(
-        BrokenCase{"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        BrokenCase{"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, {}},
         BrokenCase{"unclosedMultipart",
                    "From: a@b.test\r\nContent-Type: multipart/mixed; boundary=q\r\n\r\n--q\r\n"
                    "Content-Disposition: attachment; filename=x.bin\r\n"
-                   "Content-Transfer-Encoding: base64\r\n\r\n!!!not base64"},
-        BrokenCase{"badEncodedWord", "From: =?koi8-r?B?@@@?= <a@b.test>\r\nSubject: =?x-nonsense?Q?"
-                                     "=FF=FE?=\r\nDate: 99 Foo 2026\r\n\r\n"},
+                   "Content-Transfer-Encoding: base64\r\n\r\n!!!not base64",
+                   true,
+                   {u"x.bin"_s}},
+        BrokenCase{"badEncodedWord",
+                   "From: =?koi8-r?B?@@@?= <a@b.test>\r\nSubject: =?x-nonsense?Q?"
+                   "=FF=FE?=\r\nDate: 99 Foo 2026\r\n\r\n",
+                   true,
+                   {}},
         BrokenCase{"boundaryMissing",
-                   "From: a@b.test\r\nContent-Type: multipart/mixed\r\n\r\n--\r\n--\r\n"}),
+                   "From: a@b.test\r\nContent-Type: multipart/mixed\r\n\r\n--\r\n--\r\n",
+                   true,
+                   {}}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
 
 struct FileTimeCase
