@@ -2,6 +2,8 @@
 
 #include "base/langtext.h"
 
+#include <QRegularExpression>
+
 #include <curl/curl.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,6 +73,13 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
     }
     if (m_account.server.trimmed().isEmpty()) {
         m_error = PickLangText(u"Не указан сервер входящей почты|Не вказано сервер вхідної пошти");
+        return false;
+    }
+    // The name goes into a URL: anything but a host name or address would change its meaning.
+    static const QRegularExpression hostName(u"^[A-Za-z0-9.\\-]+$|^\\[?[0-9A-Fa-f:.]+\\]?$"_s);
+    if (!hostName.match(m_account.server.trimmed()).hasMatch()) {
+        m_error = PickLangText(u"Неверное имя сервера: %1|Невірне ім'я сервера: %1")
+                      .arg(m_account.server);
         return false;
     }
     const QByteArray url = (m_baseUrl + path).toUtf8();

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,8 +78,7 @@ protected:
         for (int n = 1; n <= 5; ++n)
             server.deliver(ReplyMessage(Replies[n - 1].from, Subject(n),
                                         u"r%1@customs.test"_s.arg(n), u"reply%1.p7s"_s.arg(n),
-                                        AttachmentBytes(n)),
-                           n);
+                                        AttachmentBytes(n)));
     }
     static QStringList subjects(const QList<TEDSMailMessage>& messages)
     {
@@ -240,6 +241,50 @@ TEST_F(DovecotTest, ImapDeletionKeepsACopyInTheRefusalFolder)
     EXPECT_EQ(kept, QStringList({u"1"_s, u"5"_s}));
 }
 
+TEST_F(DovecotTest, ImapDeletionWithoutARefusalFolderStillDeletes)
+{
+    deliverFive();
+    // A plain file where the folder would go: the server cannot create the folder.
+    QFile blocker(QDir(server.maildir).filePath(u".PlemoRefuse"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const TMailboxAccount imap = server.account(Kind::Imap, false);
+    QString status;
+    const auto messages = ListNewMessages(imap, Senders, {}, &status);
+    ASSERT_EQ(messages.size(), 3) << status.toStdString();
+    DeleteMessages(imap, {messages[0].FMessageID});
+    EXPECT_EQ(subjects(ListNewMessages(imap, Senders, {}, &status)),
+              QStringList({Subject(3), Subject(1)}));
+    EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
+}
+
+TEST_F(DovecotTest, ListingsInParallelThreadsDoNotMeet)
+{
+    deliverFive();
+    const QStringList expected = {Subject(5), Subject(3), Subject(1)};
+    // The server numbers the new messages at its first look; that look comes first here.
+    QString status;
+    ASSERT_EQ(subjects(ListNewMessages(server.account(Kind::Imap, false), Senders, {}, &status)),
+              expected)
+        << status.toStdString();
+    QStringList results[4];
+    const TMailboxAccount accounts[4] = {
+        server.account(Kind::Imap, true), server.account(Kind::Pop3, true),
+        server.account(Kind::Imap, false), server.account(Kind::Pop3, false)};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            QString status;
+            for (int round = 0; round < 3; ++round)
+                results[i] += subjects(ListNewMessages(accounts[i], Senders, {}, &status));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QStringList& result : results)
+        EXPECT_EQ(result, expected + expected + expected);
+}
+
 TEST_F(DovecotTest, ImapWithoutUnseenMessagesSaysSo)
 {
     Progress progress;
@@ -312,6 +357,25 @@ INSTANTIATE_TEST_SUITE_P(
                     CertificateCase{"imapsWithoutTheTestCa", 42993, Kind::Imap, false},
                     CertificateCase{"pop3sWithoutTheTestCa", 42995, Kind::Pop3, false}),
     [](const testing::TestParamInfo<CertificateCase>& info) { return info.param.name; });
+
+TEST(MailboxAccount, ServerNamesThatAreNoHostAreRefused)
+{
+    for (const QString& name : {u"localhost/INBOX;UID=1"_s, u"mail host"_s, u"user@localhost"_s,
+                                u"localhost?x"_s, QString()}) {
+        for (const Kind kind : {Kind::Imap, Kind::Pop3}) {
+            TMailboxAccount account;
+            account.kind = kind;
+            account.server = name;
+            account.port = 42143;
+            QString error;
+            EXPECT_FALSE(TestIncoming(account, &error)) << name.toStdString();
+            EXPECT_FALSE(error.isEmpty());
+            QString status;
+            EXPECT_TRUE(ListNewMessages(account, Senders, {}, &status).isEmpty());
+            EXPECT_EQ(status, error);
+        }
+    }
+}
 
 TEST(MailboxAccount, ComesFromTheMailParameters)
 {

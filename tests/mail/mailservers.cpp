@@ -1,7 +1,11 @@
 #include "mailservers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,22 +49,35 @@ TMailboxAccount TestDovecot::account(TMailboxAccount::Kind kind, bool ssl) const
 
 void TestDovecot::clear() const
 {
+    if (maildir.isEmpty())
+        return;
     const QDir root(maildir);
     for (const QString& sub : {u"new"_s, u"cur"_s}) {
         QDir dir(root.filePath(sub));
         for (const QString& name : dir.entryList(QDir::Files))
             dir.remove(name);
     }
-    for (const QString& folder :
-         root.entryList({u".*"_s}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        QDir(root.filePath(folder)).removeRecursively();
-    QFile::remove(root.filePath(u"subscriptions"_s));
+    // Folders, and whatever a test put in their place.
+    for (const QFileInfo& entry :
+         root.entryInfoList({u".*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.isDir())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    // The server's indexes and folder list go too, so that it looks afresh.
+    for (const QString& name : root.entryList(QDir::Files))
+        QFile::remove(root.filePath(name));
 }
 
-void TestDovecot::deliver(const QByteArray& raw, int order) const
+void TestDovecot::deliver(const QByteArray& raw) const
 {
-    // The server numbers new messages in the order of the time their names start with.
-    const QString name = u"%1.M%2P1.plemotest"_s.arg(1800000000 + order).arg(order);
+    // The server numbers new messages in the order of the time their names start with. A
+    // name is never used twice: the server may still remember a removed one.
+    static std::atomic<int> serial = 0;
+    const int n = ++serial;
+    const QString name =
+        u"%1.M%2P%3.plemotest"_s.arg(1800000000 + n).arg(n).arg(QCoreApplication::applicationPid());
     QFile tmp(QDir(maildir).filePath(u"tmp/"_s + name));
     if (tmp.open(QIODevice::WriteOnly)) {
         tmp.write(raw);

@@ -20,7 +20,7 @@ struct TestDovecot
     // Empties the mailbox: messages, and the refusal folder.
     void clear() const;
     // Delivers a message; later deliveries get higher numbers on the server.
-    void deliver(const QByteArray& raw, int order) const;
+    void deliver(const QByteArray& raw) const;
 };
 
 // A reply from customs with one attachment.
