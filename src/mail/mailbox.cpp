@@ -20,7 +20,7 @@ QString NormaliseSender(QString text)
         if (at >= 0)
             text.remove(at, prefix.size());
     }
-    static const QRegularExpression spaces(u" {2,}"_s);
+    static thread_local const QRegularExpression spaces(u" {2,}"_s);
     text.replace(spaces, u" "_s);
     return text.trimmed();
 }

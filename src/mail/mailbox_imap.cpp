@@ -15,7 +15,7 @@ const QString RefusalFolder = u"PlemoRefuse"_s;
 
 bool IsUid(const QString& id)
 {
-    static const QRegularExpression digits(u"^[1-9][0-9]{0,9}$"_s);
+    static thread_local const QRegularExpression digits(u"^[1-9][0-9]{0,9}$"_s);
     return digits.match(id).hasMatch();
 }
 
@@ -40,7 +40,7 @@ QList<qint64> SearchNumbers(const QByteArray& answer)
 QStringList FolderNames(const QByteArray& listAnswer)
 {
     // * LIST (\HasNoChildren) "/" PlemoRefuse   or   ... "PlemoRefuse"
-    static const QRegularExpression listLine(
+    static thread_local const QRegularExpression listLine(
         uR"re(^\* LIST \([^)]*\) (?:"[^"]*"|NIL) "?([^"\r\n]*)"?\s*$)re"_s);
     QStringList names;
     for (const QByteArray& line : listAnswer.split('\n')) {
@@ -66,7 +66,7 @@ QList<TEDSMailMessage> ListImap(const TMailboxAccount& account, const QStringLis
         ReportProgress(progress, 0, -1);
         return messages;
     }
-    static const QRegularExpression unseenField(u"UNSEEN (\\d+)"_s);
+    static thread_local const QRegularExpression unseenField(u"UNSEEN (\\d+)"_s);
     const int unseen = unseenField.match(QString::fromUtf8(status)).captured(1).toInt();
     if (unseen == 0) {
         *statusText = PickLangText(u"Новые сообщения на сервере %1 отсутствуют|Нові повідомлення "

@@ -76,7 +76,8 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
         return false;
     }
     // The name goes into a URL: anything but a host name or address would change its meaning.
-    static const QRegularExpression hostName(u"^[A-Za-z0-9.\\-]+$|^\\[?[0-9A-Fa-f:.]+\\]?$"_s);
+    static thread_local const QRegularExpression hostName(
+        u"^[A-Za-z0-9.\\-]+$|^\\[?[0-9A-Fa-f:.]+\\]?$"_s);
     if (!hostName.match(m_account.server.trimmed()).hasMatch()) {
         m_error = PickLangText(u"Неверное имя сервера: %1|Невірне ім'я сервера: %1")
                       .arg(m_account.server);
