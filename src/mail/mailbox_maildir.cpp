@@ -49,16 +49,31 @@ QFileInfoList UnreadFiles(const QString& folder)
     return files;
 }
 
+// The unique part of a message's file name: the mail client adds ":2,<flags>" and moves the
+// file from new/ to cur/ as it reads it, the part before stays.
+QString BaseName(const QString& fileName)
+{
+    return fileName.section(u':', 0, 0);
+}
+
 // The path of the message with that file name, or empty. Only bare names are looked up.
 QString MessagePath(const QString& folder, const QString& id)
 {
-    if (id.isEmpty() || id.contains(u'/') || id.contains(u'\\') || id == u".."_s || id == u"."_s)
+    if (id.isEmpty() || id.contains(u'/') || id.contains(u'\\') || id.startsWith(u'.'))
         return {};
     const QDir root(folder);
     for (const QString& sub : {u"new"_s, u"cur"_s}) {
         const QString path = root.filePath(sub + u'/' + id);
         if (QFileInfo(path).isFile())
             return path;
+    }
+    const QString base = BaseName(id);
+    for (const QString& sub : {u"new"_s, u"cur"_s}) {
+        const QDir dir(root.filePath(sub));
+        for (const QString& name : dir.entryList({base + u'*'}, QDir::Files)) {
+            if (BaseName(name) == base)
+                return dir.filePath(name);
+        }
     }
     return {};
 }

@@ -146,7 +146,9 @@ void SavePart(GMimeObject*, GMimeObject* object, gpointer data)
     const char* fileName = g_mime_part_get_filename(part);
     if (fileName || g_mime_part_is_attachment(part)) {
         const QString name = UniqueName(walk, BareAttachmentName(FromUtf8(fileName), walk->index));
-        const QString path = walk->folder.filePath(name);
+        // Not QDir::filePath: it takes a name starting with ":" for a resource path and
+        // returns it alone, which would write the file into the working folder.
+        const QString path = walk->folder.absolutePath() + u'/' + name;
         QFile::remove(path);
         QSaveFile file(path);
         // A part that cannot be saved is left out; the others still are.

@@ -77,6 +77,24 @@ TEST_F(MaildirTest, ListsUnreadMessagesOfAcceptedSendersNewestFirst)
     EXPECT_TRUE(QFile::exists(root.filePath(u"new/101.b.host"_s)));
 }
 
+TEST_F(MaildirTest, AMessageTheMailClientMovedIsStillFound)
+{
+    put(u"new/200.f.host"_s, u"reply@customs.gov.ua"_s, u"moving"_s, QDateTime::currentDateTime());
+    QString status;
+    const auto messages = ListNewMessages(account, {u"reply@customs.gov.ua"_s}, {}, &status);
+    ASSERT_EQ(messages.size(), 1) << status.toStdString();
+    // The client reads it meanwhile: new/ to cur/, with its flags after the name.
+    ASSERT_TRUE(
+        QFile::rename(root.filePath(u"new/200.f.host"_s), root.filePath(u"cur/200.f.host:2,S"_s)));
+    QTemporaryDir folder;
+    QString body;
+    EXPECT_EQ(FetchAttachments(account, messages[0].FMessageID, folder.path(), &body),
+              QStringList{folder.filePath(u"a.xml"_s)})
+        << body.toStdString();
+    DeleteMessages(account, {messages[0].FMessageID});
+    EXPECT_FALSE(QFile::exists(root.filePath(u"cur/200.f.host:2,S"_s)));
+}
+
 TEST_F(MaildirTest, IdentifiersNeverLeaveTheMailbox)
 {
     QTemporaryDir outside;
@@ -85,7 +103,7 @@ TEST_F(MaildirTest, IdentifiersNeverLeaveTheMailbox)
     victim.write(ReplyMessage(u"reply@customs.gov.ua"_s, u"x"_s, u"x@y"_s, u"a.xml"_s, "1"));
     victim.close();
     const QString relative = QDir(root.filePath(u"new"_s)).relativeFilePath(victim.fileName());
-    for (const QString& id : {relative, victim.fileName(), u".."_s, QString()}) {
+    for (const QString& id : {relative, victim.fileName(), u".."_s, QString(), u"*"_s}) {
         QString body;
         EXPECT_TRUE(FetchAttachments(account, id, outside.path(), &body).isEmpty())
             << id.toStdString();

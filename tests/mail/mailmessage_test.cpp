@@ -125,7 +125,7 @@ TEST_P(AttachmentNames, StayInsideTheFolder)
     QString error;
     const auto content = SaveMailContent(MessageWithAttachment(c.partHeaders), folder, &error);
     ASSERT_TRUE(content) << error.toStdString();
-    ASSERT_EQ(content->files, QStringList{QDir(folder).filePath(c.savedAs)});
+    ASSERT_EQ(content->files, QStringList{folder + u'/' + c.savedAs});
     QFile saved(content->files.first());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), EveryByte());
@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Content-Type: application/octet-stream\r\n"
                  "Content-Disposition: attachment; filename=\"=?utf-8?B?YQdiCS56aXA=?=\"\r\n",
                  u"ab.zip"_s},
+        NameCase{"resourcePrefix",
+                 "Content-Type: application/octet-stream\r\n"
+                 "Content-Disposition: attachment; filename=\":escape.xml\"\r\n",
+                 u":escape.xml"_s},
         NameCase{"onlyDots",
                  "Content-Type: application/octet-stream\r\n"
                  "Content-Disposition: attachment; filename=\"..\"\r\n",
