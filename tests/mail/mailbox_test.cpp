@@ -1,5 +1,6 @@
 #include "base/langtext.h"
 #include "mail/mailbox.h"
+#include "mail/mailsession.h"
 #include "mailservers.h"
 #include "settings/mailparams.h"
 
@@ -374,6 +375,31 @@ TEST(MailboxAccount, ServerNamesThatAreNoHostAreRefused)
             EXPECT_TRUE(ListNewMessages(account, Senders, {}, &status).isEmpty());
             EXPECT_EQ(status, error);
         }
+    }
+}
+
+TEST(MailboxAccount, PortFollowsProtocolAndTls)
+{
+    struct Case
+    {
+        Kind kind;
+        bool ssl;
+        int given;
+        int used;
+    };
+    const Case cases[] = {
+        {Kind::Pop3, false, 0, 110},       {Kind::Pop3, true, 0, 995},
+        {Kind::Pop3, true, 110, 995},      {Kind::Pop3, false, 110, 110},
+        {Kind::Pop3, true, 42995, 42995},  {Kind::Imap, false, 0, 143},
+        {Kind::Imap, true, 0, 993},        {Kind::Imap, true, 143, 143},
+        {Kind::Imap, false, 42143, 42143},
+    };
+    for (const Case& c : cases) {
+        TMailboxAccount account;
+        account.kind = c.kind;
+        account.ssl = c.ssl;
+        account.port = c.given;
+        EXPECT_EQ(MailPort(account), c.used) << int(c.kind) << ' ' << c.ssl << ' ' << c.given;
     }
 }
 
