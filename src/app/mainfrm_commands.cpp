@@ -11,7 +11,6 @@ void TMainFrm::markUnavailableCommands()
     const QString names[] = {
         u"btnSendMail"_s,
         u"btnSMTPTest"_s,
-        u"btnPOP3test"_s,
         u"btnRunEDSDialog"_s,
     };
     for (const QString& name : names) {

@@ -252,6 +252,7 @@ void TSettingsPage::connectHandlers()
             [this] { edPathPropertiesButtonClick(edEDSpath); });
     connect(btnDuaneCode, &QToolButton::clicked, this, [this] { openCustomsPicker(700); });
     connect(btnAddDuaneCode, &QToolButton::clicked, this, [this] { openCustomsPicker(800); });
+    connect(btnPOP3test, &QPushButton::clicked, this, &TSettingsPage::btnPOP3testClick);
 }
 
 void TSettingsPage::retranslate()

@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+struct TMailboxAccount;
 
 // The parameters page: mail, signature and IMFX folder settings. It edits copies of the
 // settings; ApplySettingsPage puts them into memory, the file is written at shutdown.
@@ -87,6 +88,8 @@ public:
 Q_SIGNALS:
     void saveRequested();
     void cancelRequested();
+    // The incoming server test has shown its result.
+    void incomingTestFinished(bool ok);
 
 protected:
     bool event(QEvent* event) override;
@@ -100,6 +103,9 @@ private:
     QAction* addErrorIcon(QLineEdit* edit);
 
     void cbReadMailClick(QCheckBox* clicked);
+    // The incoming server as the boxes describe it; runs TestIncoming and shows its result.
+    TMailboxAccount incomingAccountFromBoxes() const;
+    void btnPOP3testClick();
     // Directory 700 (offices valid today) for the office box, 800 (the subdivisions of the
     // office in that box) for the additional code.
     void openCustomsPicker(int dirId);

@@ -1,42 +1,177 @@
 #include "mailbox.h"
 
+#include "base/langtext.h"
+#include "mail/mailarchive.h"
+#include "mailboxkinds.h"
 #include "settings/mailparams.h"
+
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
-// Not built yet: every call reports that the mailbox cannot be read.
+namespace {
 
-TMailboxAccount MailboxAccountFrom(const TMailParams&)
+// A sender entry as users write addresses: without "smtp:" or "smtp :" prefixes, with single
+// spaces, trimmed.
+QString NormaliseSender(QString text)
 {
-    return {};
+    for (const QString& prefix : {u"smtp:"_s, u"smtp :"_s}) {
+        const qsizetype at = text.indexOf(prefix, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            text.remove(at, prefix.size());
+    }
+    static thread_local const QRegularExpression spaces(u" {2,}"_s);
+    text.replace(spaces, u" "_s);
+    return text.trimmed();
+}
+
+} // namespace
+
+bool SenderMatches(const QStringList& senders, const QString& fromName, const QString& fromAddr)
+{
+    for (const QString& entry : senders) {
+        const QString sender = NormaliseSender(entry);
+        if (sender.isEmpty())
+            continue;
+        if (fromAddr.contains(sender, Qt::CaseInsensitive) ||
+            fromName.contains(sender, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+TEDSMailMessage ListedMessage(const TMailHeaders& headers, const QString& id)
+{
+    TEDSMailMessage message;
+    message.FFromAddr = headers.fromAddr;
+    message.FFromName = headers.fromName.isEmpty() ? headers.fromAddr : headers.fromName;
+    message.FMailTo = headers.to;
+    message.FSubject = headers.subject;
+    message.FDateTimeStr = MailDateText(headers.date);
+    message.FMessageID = id;
+    return message;
+}
+
+bool ReportProgress(const TMailProgress& progress, int total, int position)
+{
+    return progress && progress(total, position);
+}
+
+TMailboxAccount MailboxAccountFrom(const TMailParams& params)
+{
+    TMailboxAccount account;
+    if (!params.ReadFromPOP3)
+        account.kind = TMailboxAccount::Kind::Maildir;
+    else
+        account.kind = params.UseImap ? TMailboxAccount::Kind::Imap : TMailboxAccount::Kind::Pop3;
+    account.server = params.POP3Server.trimmed();
+    bool number = false;
+    const int port = params.POP3Port.trimmed().toInt(&number);
+    account.port = number && port > 0 && port < 65536 ? port : 0;
+    account.user = params.POP3User;
+    account.password = params.POP3Pswd;
+    account.ssl = params.Pop3SSL;
+    account.caFile = params.TlsCaFile;
+    account.maildir = params.MapiMaildir;
+    return account;
 }
 
 QDateTime TEDSMailMessage::fileTime() const
 {
-    return {};
+    if (FDateTimeStr.isEmpty())
+        return {};
+    const QDateTime time = QDateTime::fromString(FDateTimeStr, u"yyyy.MM.dd hh:mm"_s);
+    // A date the mailbox could not read is taken as the time it was received here.
+    return MailFileTime(time.isValid() ? time : QDateTime::currentDateTime());
 }
 
-QList<TEDSMailMessage> ListNewMessages(const TMailboxAccount&, const QStringList&,
-                                       const TMailProgress&, QString* statusText)
+QList<TEDSMailMessage> ListNewMessages(const TMailboxAccount& account, const QStringList& senders,
+                                       const TMailProgress& progress, QString* statusText)
 {
+    QString status;
+    QList<TEDSMailMessage> messages;
+    if (!senders.isEmpty()) {
+        switch (account.kind) {
+        case TMailboxAccount::Kind::Pop3:
+            messages = ListPop3(account, senders, progress, &status);
+            break;
+        case TMailboxAccount::Kind::Imap:
+            messages = ListImap(account, senders, progress, &status);
+            break;
+        case TMailboxAccount::Kind::Maildir:
+            messages = ListMaildir(account, senders, progress, &status);
+            break;
+        }
+    }
     if (statusText)
-        *statusText = u"The mailbox is not available yet."_s;
-    return {};
+        *statusText = status;
+    return messages;
 }
 
-QStringList FetchAttachments(const TMailboxAccount&, const QString&, const QString&,
-                             QString* bodyText)
+QStringList FetchAttachments(const TMailboxAccount& account, const QString& messageId,
+                             const QString& folder, QString* bodyText)
 {
+    QString error;
+    std::optional<QByteArray> raw;
+    switch (account.kind) {
+    case TMailboxAccount::Kind::Pop3:
+        raw = RetrievePop3(account, messageId, &error);
+        break;
+    case TMailboxAccount::Kind::Imap:
+        raw = RetrieveImap(account, messageId, &error);
+        break;
+    case TMailboxAccount::Kind::Maildir:
+        raw = RetrieveMaildir(account, messageId, &error);
+        break;
+    }
+    std::optional<TMailContent> content;
+    if (raw)
+        content = SaveMailContent(*raw, folder, &error);
+    if (!content) {
+        if (bodyText)
+            *bodyText = PickLangText(u" Ошибка получения содержимого сообщения:| Помилка "
+                                     u"отримання вмісту повідомлення:") +
+                        u' ' + error;
+        return {};
+    }
     if (bodyText)
-        *bodyText = u"The mailbox is not available yet."_s;
-    return {};
+        *bodyText = content->bodyText;
+    return content->files;
 }
 
-void DeleteMessages(const TMailboxAccount&, const QStringList&) {}
-
-bool TestIncoming(const TMailboxAccount&, QString* errorText)
+void DeleteMessages(const TMailboxAccount& account, const QStringList& ids)
 {
+    if (ids.isEmpty())
+        return;
+    switch (account.kind) {
+    case TMailboxAccount::Kind::Pop3:
+        DeletePop3(account, ids);
+        break;
+    case TMailboxAccount::Kind::Imap:
+        DeleteImap(account, ids);
+        break;
+    case TMailboxAccount::Kind::Maildir:
+        DeleteMaildir(account, ids);
+        break;
+    }
+}
+
+bool TestIncoming(const TMailboxAccount& account, QString* errorText)
+{
+    QString error;
+    bool ok = false;
+    switch (account.kind) {
+    case TMailboxAccount::Kind::Pop3:
+        ok = TestPop3(account, &error);
+        break;
+    case TMailboxAccount::Kind::Imap:
+        ok = TestImap(account, &error);
+        break;
+    case TMailboxAccount::Kind::Maildir:
+        ok = TestMaildir(account, &error);
+        break;
+    }
     if (errorText)
-        *errorText = u"The mailbox is not available yet."_s;
-    return false;
+        *errorText = ok ? QString() : error;
+    return ok;
 }

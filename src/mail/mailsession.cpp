@@ -1,0 +1,144 @@
+#include "mailsession.h"
+
+#include "base/langtext.h"
+
+#include <QRegularExpression>
+
+#include <curl/curl.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void InitCurl()
+{
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+size_t AppendData(char* data, size_t size, size_t count, void* out)
+{
+    static_cast<QByteArray*>(out)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+size_t DropData(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+constexpr long ConnectSeconds = 20;
+// A server that sends less than 1 byte a second for this long is given up.
+constexpr long StallSeconds = 60;
+
+} // namespace
+
+int MailPort(const TMailboxAccount& account)
+{
+    const bool pop3 = account.kind == TMailboxAccount::Kind::Pop3;
+    int port = account.port;
+    if (port <= 0)
+        port = pop3 ? 110 : (account.ssl ? 993 : 143);
+    if (pop3 && account.ssl && port == 110)
+        port = 995;
+    return port;
+}
+
+TMailSession::TMailSession(const TMailboxAccount& account) : m_account(account)
+{
+    InitCurl();
+    const bool pop3 = account.kind == TMailboxAccount::Kind::Pop3;
+    QString scheme = pop3 ? u"pop3"_s : u"imap"_s;
+    if (account.ssl)
+        scheme += u's';
+    QString host = account.server.trimmed();
+    if (host.contains(u':') && !host.startsWith(u'['))
+        host = u'[' + host + u']';
+    m_baseUrl = u"%1://%2:%3/"_s.arg(scheme, host).arg(MailPort(account));
+    m_curl = curl_easy_init();
+}
+
+TMailSession::~TMailSession()
+{
+    if (m_curl)
+        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+}
+
+bool TMailSession::run(const QString& path, const QString& command, QByteArray* out, bool noBody)
+{
+    auto* curl = static_cast<CURL*>(m_curl);
+    if (!curl) {
+        m_error = u"The mail library could not start a connection."_s;
+        return false;
+    }
+    if (m_account.server.trimmed().isEmpty()) {
+        m_error = PickLangText(u"Не указан сервер входящей почты|Не вказано сервер вхідної пошти");
+        return false;
+    }
+    // The name goes into a URL: anything but a host name or address would change its meaning.
+    static thread_local const QRegularExpression hostName(
+        u"^[A-Za-z0-9.\\-]+$|^\\[?[0-9A-Fa-f:.]+\\]?$"_s);
+    if (!hostName.match(m_account.server.trimmed()).hasMatch()) {
+        m_error = PickLangText(u"Неверное имя сервера: %1|Невірне ім'я сервера: %1")
+                      .arg(m_account.server);
+        return false;
+    }
+    const QByteArray url = (m_baseUrl + path).toUtf8();
+    const QByteArray user = m_account.user.toUtf8();
+    const QByteArray password = m_account.password.toUtf8();
+    const QByteArray request = command.toUtf8();
+    const QByteArray caFile = m_account.caFile.toLocal8Bit();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST,
+                     request.isEmpty() ? nullptr : request.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, noBody ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, out ? &AppendData : &DropData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    // The password lives in libcurl only while a command runs.
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, "");
+    if (code == CURLE_OK) {
+        m_error.clear();
+        return true;
+    }
+    QString detail = QString::fromUtf8(errorBuffer).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(code));
+    if (!password.isEmpty())
+        detail.replace(m_account.password, u"***"_s);
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        m_error = PickLangText(u"Сертификат сервера %1 не прошёл проверку, соединение не "
+                               u"установлено:\r\n%2|Сертифікат сервера %1 не пройшов перевірку, "
+                               u"з'єднання не встановлено:\r\n%2")
+                      .arg(m_account.server, detail);
+        break;
+    case CURLE_LOGIN_DENIED:
+        m_error = PickLangText(u"Сервер %1 не принял имя пользователя или пароль:\r\n%2|Сервер %1 "
+                               u"не прийняв ім'я користувача або пароль:\r\n%2")
+                      .arg(m_account.server, detail);
+        break;
+    default:
+        m_error = detail;
+    }
+    return false;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "mailbox.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// One connection to a POP3 or IMAP server through libcurl, kept open between the commands of
+// one operation and closed (QUIT/LOGOUT) when the object goes. Not shared between threads.
+class TMailSession
+{
+public:
+    explicit TMailSession(const TMailboxAccount& account);
+    ~TMailSession();
+    TMailSession(const TMailSession&) = delete;
+    TMailSession& operator=(const TMailSession&) = delete;
+
+    // Runs one command. path follows the server's address ("INBOX", "INBOX;UID=5", "3" for
+    // a POP3 message); command is the raw command or empty for the one the path implies.
+    // noBody: the command answers with one line only (DELE, STORE...). The answer's data
+    // goes to out; false with lastError() on failure.
+    bool run(const QString& path, const QString& command, QByteArray* out, bool noBody = false);
+
+    QString lastError() const { return m_error; }
+    QString host() const { return m_account.server; }
+
+private:
+    TMailboxAccount m_account;
+    QString m_baseUrl;
+    void* m_curl = nullptr;
+    QString m_error;
+};
+
+// The port a connection uses: the protocol's own when none is given; POP3's 110 turns into
+// 995 with TLS, since TLS is implicit there.
+int MailPort(const TMailboxAccount& account);
