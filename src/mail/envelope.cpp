@@ -44,8 +44,7 @@ QString zipErrorText(zip_error_t* error)
 
 } // namespace
 
-bool AddEnvelopeToPackage(const QString& packagePath, const QByteArray& envelope,
-                          QString* error)
+bool AddEnvelopeToPackage(const QString& packagePath, const QByteArray& envelope, QString* error)
 {
     auto fail = [&](const QString& reason) {
         if (error)
@@ -62,8 +61,8 @@ bool AddEnvelopeToPackage(const QString& packagePath, const QByteArray& envelope
         return fail(reason);
     }
     // libzip reads the buffer only at zip_close(); the envelope outlives it.
-    zip_source_t* source = zip_source_buffer(archive, envelope.constData(),
-                                             zip_uint64_t(envelope.size()), 0);
+    zip_source_t* source =
+        zip_source_buffer(archive, envelope.constData(), zip_uint64_t(envelope.size()), 0);
     const zip_int64_t index =
         source ? zip_file_add(archive, "envelope.xml", source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
                : -1;

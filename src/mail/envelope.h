@@ -22,5 +22,4 @@ QByteArray BuildEnvelope(const TEnvelope& envelope);
 
 // Adds (or replaces) "envelope.xml" in a package file, compressed with Deflate. The file is
 // rewritten only when the whole archive could be written; false with the reason otherwise.
-bool AddEnvelopeToPackage(const QString& packagePath, const QByteArray& envelope,
-                          QString* error);
+bool AddEnvelopeToPackage(const QString& packagePath, const QByteArray& envelope, QString* error);

@@ -100,8 +100,7 @@ bool IsSendRequestComplete(const TSendRequest& request)
 QString SendPackagePath(qint64 corId)
 {
     const QString folder = ImfxFilesDir();
-    const QString base =
-        !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::tempPath();
+    const QString base = !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::tempPath();
     return QDir(base).filePath(ProposedPackageName(corId));
 }
 
@@ -109,8 +108,8 @@ QStringList ReceptionMailboxes()
 {
     const TXmlIniFile ini;
     static const QRegularExpression separators(u"[;,\\s]+"_s);
-    const QStringList listed = ini.ReadString(u"CustomsMailboxes"_s, u"Reception"_s)
-                                   .split(separators, Qt::SkipEmptyParts);
+    const QStringList listed =
+        ini.ReadString(u"CustomsMailboxes"_s, u"Reception"_s).split(separators, Qt::SkipEmptyParts);
     return listed.isEmpty() ? CustomsMailboxes() : listed;
 }
 
@@ -172,8 +171,7 @@ TSendOutcome SendCertificate(TSendContext& context, const TSendRequest& request)
     TEnvelope envelope;
     envelope.exportTime = exported.stamp;
     envelope.corId = request.corId;
-    envelope.sender =
-        IsValidMailAddress(params.POP3User) ? params.POP3User : request.senderAddress;
+    envelope.sender = IsValidMailAddress(params.POP3User) ? params.POP3User : request.senderAddress;
     envelope.receiver = params.AddDuaneCode;
     QString error;
     if (!AddEnvelopeToPackage(packagePath, BuildEnvelope(envelope), &error)) {
@@ -184,9 +182,8 @@ TSendOutcome SendCertificate(TSendContext& context, const TSendRequest& request)
 
     if (request.useWeb)
         return sendByWeb(context.db, packagePath, request.corId, exported.stamp);
-    const QStringList mailboxes = context.receptionMailboxes.isEmpty()
-                                      ? ReceptionMailboxes()
-                                      : context.receptionMailboxes;
+    const QStringList mailboxes =
+        context.receptionMailboxes.isEmpty() ? ReceptionMailboxes() : context.receptionMailboxes;
     const QString mailbox =
         mailboxes.isEmpty()
             ? QString()

@@ -27,10 +27,10 @@ bool IsSendRequestComplete(const TSendRequest& request);
 struct TSendContext
 {
     TDbDatabase& db;
-    TMailParams& params;             // DuaneCode, AddDuaneCode and UseSoap are stored here
-    TImfxImageDocuments& documents;  // the attached-documents list, switched to the certificate
-    TSignFiles signer;               // required: packages go out signed
-    QStringList receptionMailboxes;  // empty: ReceptionMailboxes()
+    TMailParams& params;            // DuaneCode, AddDuaneCode and UseSoap are stored here
+    TImfxImageDocuments& documents; // the attached-documents list, switched to the certificate
+    TSignFiles signer;              // required: packages go out signed
+    QStringList receptionMailboxes; // empty: ReceptionMailboxes()
 };
 
 // How a sending ended, and the message for the user in the interface language.

@@ -63,13 +63,15 @@ QByteArray phrase(const QString& name)
 void setRawHeader(GMimeObject* object, const char* name, const QByteArray& value)
 {
     g_mime_object_set_header(object, name, "", nullptr);
-    GMimeHeader* header = g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
+    GMimeHeader* header =
+        g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
     g_mime_header_set_raw_value(header, (' ' + value + '\n').constData());
 }
 
 void setContent(GMimePart* part, const QByteArray& bytes)
 {
-    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+    GRef<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
     GRef<GMimeDataWrapper> wrapper(
         g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part, wrapper.get());
@@ -89,7 +91,10 @@ QByteArray contentType(const QString& fileName)
     // Signatures must reach customs untouched, never as a type a gateway might rewrite.
     if (fileName.contains(u".p7s"_s, Qt::CaseInsensitive))
         return "application/octet-stream";
-    return QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name().toLatin1();
+    return QMimeDatabase()
+        .mimeTypeForFile(fileName, QMimeDatabase::MatchExtension)
+        .name()
+        .toLatin1();
 }
 
 GMimeObject* attachmentPart(const QString& path, QString* error)
@@ -97,8 +102,9 @@ GMimeObject* attachmentPart(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = PickLangText(u"Не удалось прочитать файл %1: %2|Не вдалося прочитати файл %1: %2")
-                         .arg(path, file.errorString());
+            *error =
+                PickLangText(u"Не удалось прочитать файл %1: %2|Не вдалося прочитати файл %1: %2")
+                    .arg(path, file.errorString());
         return nullptr;
     }
     const QString name = QFileInfo(path).fileName();
@@ -143,7 +149,8 @@ std::optional<QByteArray> BuildSmtpMessage(const TSmtpMessage& message, QString*
     GMimeObject* object = GMIME_OBJECT(mail.get());
     const QByteArray address = message.fromAddress.toUtf8();
     setRawHeader(object, "From",
-                 message.fromName.isEmpty() ? address : phrase(message.fromName) + " <" + address + '>');
+                 message.fromName.isEmpty() ? address
+                                            : phrase(message.fromName) + " <" + address + '>');
     setRawHeader(object, "To", message.to.toUtf8());
     if (!message.subject.isEmpty())
         setRawHeader(object, "Subject", EncodedWords(message.subject));

@@ -64,9 +64,12 @@ TEST(IsValidMailAddress, AcceptsWhatTheExchangeAccepts)
 TEST(SmtpSettings, GreetingNamePortsAndNumbers)
 {
     const std::pair<QString, QString> names[] = {
-        {u"office-pc7"_s, u"office-pc7"_s}, {u"OFFICE"_s, u"OFFICE"_s},
-        {u"офис"_s, u"UserPC"_s},           {u"officeп"_s, u"UserPC"_s},
-        {u"office_pc"_s, u"UserPC"_s},      {u"office.lan"_s, u"UserPC"_s},
+        {u"office-pc7"_s, u"office-pc7"_s},
+        {u"OFFICE"_s, u"OFFICE"_s},
+        {u"офис"_s, u"UserPC"_s},
+        {u"officeп"_s, u"UserPC"_s},
+        {u"office_pc"_s, u"UserPC"_s},
+        {u"office.lan"_s, u"UserPC"_s},
         {u""_s, u"UserPC"_s},
     };
     for (const auto& [host, greeting] : names)

@@ -75,7 +75,8 @@ void collectPart(GMimeObject*, GMimeObject* object, gpointer data)
     GMimePart* part = GMIME_PART(object);
     MailPart out;
     out.fileName = QString::fromUtf8(g_mime_part_get_filename(part));
-    out.contentType = takeText(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(object)));
+    out.contentType =
+        takeText(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(object)));
     out.charset = QString::fromUtf8(g_mime_object_get_content_type_parameter(object, "charset"));
     GMimeStream* stream = g_mime_stream_mem_new();
     g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(part), stream);
@@ -113,7 +114,8 @@ ParsedMail ParseMail(const QByteArray& raw)
             mail.fromAddress = QString::fromUtf8(
                 internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
     }
-    mail.to = takeText(internet_address_list_to_string(g_mime_message_get_to(message), nullptr, FALSE));
+    mail.to =
+        takeText(internet_address_list_to_string(g_mime_message_get_to(message), nullptr, FALSE));
     g_mime_message_foreach(message, collectPart, &mail);
     g_object_unref(message);
     return mail;

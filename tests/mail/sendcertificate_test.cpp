@@ -34,11 +34,13 @@ QList<ArchiveRow> archive(TDbDatabase& db)
 {
     QList<ArchiveRow> rows;
     TDbTable table(&db);
-    EXPECT_TRUE(table.open(u"mail_files"_s, u"dir;filetime"_s, true)) << qPrintable(table.lastError());
+    EXPECT_TRUE(table.open(u"mail_files"_s, u"dir;filetime"_s, true))
+        << qPrintable(table.lastError());
     for (table.first(); !table.eof(); table.next())
-        rows << ArchiveRow{table.field(u"dir").toInt(),         table.field(u"cor_id").toLongLong(),
-                           table.field(u"filename").toString(), table.field(u"description").toString(),
-                           table.field(u"sentby").toInt(),      table.field(u"attach").toByteArray()};
+        rows << ArchiveRow{
+            table.field(u"dir").toInt(),         table.field(u"cor_id").toLongLong(),
+            table.field(u"filename").toString(), table.field(u"description").toString(),
+            table.field(u"sentby").toInt(),      table.field(u"attach").toByteArray()};
     return rows;
 }
 
@@ -121,7 +123,8 @@ TEST_P(SendCertificateTest, MailsTheSignedPackageWithItsEnvelopeAndArchivesIt)
         EXPECT_EQ(params.DuaneCode, u"UA100000"_s);
         EXPECT_EQ(params.AddDuaneCode, u"UA100020"_s);
         EXPECT_FALSE(params.UseSoap);
-        EXPECT_EQ(params.SmtpMailAddr, u"settings@plemo.test"_s) << "the typed sender is not stored";
+        EXPECT_EQ(params.SmtpMailAddr, u"settings@plemo.test"_s)
+            << "the typed sender is not stored";
 
         const QList<SinkMessage> got = SinkMessagesTo(mailbox);
         ASSERT_EQ(got.size(), 1);

@@ -135,7 +135,11 @@ TEST(SendSmtp, RefusalsSayWhyAndKeepTheFile)
         int expectedPort;
     };
     const Case cases[] = {
-        {"untrusted certificate", SinkRoguePort, true, {}, u"Сертифікат сервера 127.0.0.1"_s,
+        {"untrusted certificate",
+         SinkRoguePort,
+         true,
+         {},
+         u"Сертифікат сервера 127.0.0.1"_s,
          SinkRoguePort},
         {"wrong password", SinkTlsPort, true, u"wrong"_s, u"Сервер 127.0.0.1 відхилив"_s,
          SinkTlsPort},
