@@ -41,15 +41,9 @@ qint64 storeCertificate(TDbDatabase& db)
 void writeSettings(const QString& home, const QString& password, const QString& mailbox,
                    const QString& imfxFolder)
 {
-    const TSmtpJob sink = SinkJob(SinkStartTlsPort, true);
-    TMailParams mail;
-    mail.SmtpServer = sink.server;
-    mail.SmtpPort = QString::number(SinkStartTlsPort);
-    mail.SmtpSSL = true;
-    mail.SmtpUser = sink.user;
-    mail.SmtpPassword = password.isEmpty() ? sink.password : password;
-    mail.SmtpMailAddr = u"broker@plemo.test"_s;
-    mail.TlsCaFile = sink.caFile;
+    TMailParams mail = SinkMailParams(u"broker@plemo.test"_s);
+    if (!password.isEmpty())
+        mail.SmtpPassword = password;
     mail.DuaneCode = u"UA100000"_s;
     mail.AddDuaneCode = u"UA100020"_s;
     TXmlIniFile ini(home + u"/database/plemo.ini"_s);

@@ -35,6 +35,20 @@ TSmtpJob SinkJob(int port, bool useSsl)
     return job;
 }
 
+TMailParams SinkMailParams(const QString& senderAddress)
+{
+    const TSmtpJob sink = SinkJob(SinkStartTlsPort, true);
+    TMailParams params;
+    params.SmtpServer = sink.server;
+    params.SmtpPort = QString::number(SinkStartTlsPort);
+    params.SmtpSSL = true;
+    params.SmtpUser = sink.user;
+    params.SmtpPassword = sink.password;
+    params.SmtpMailAddr = senderAddress;
+    params.TlsCaFile = sink.caFile;
+    return params;
+}
+
 QString UniqueAddress(const QString& prefix)
 {
     return prefix + u'-' + QString::number(QRandomGenerator::global()->generate64(), 16) +

@@ -4,6 +4,7 @@
 // the environment, the messages it took, and those messages taken apart with GMime.
 
 #include "mail/smtpsender.h"
+#include "settings/mailparams.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -19,6 +20,9 @@ QString RequiredEnv(const char* name);
 
 // A job aimed at the sink on a port, with its account and the test CA trusted.
 TSmtpJob SinkJob(int port, bool useSsl);
+
+// The mail parameters of the program aimed at the sink's STARTTLS port with SSL on.
+TMailParams SinkMailParams(const QString& senderAddress);
 
 // An address nobody else's test uses, so a test finds its own messages.
 QString UniqueAddress(const QString& prefix);

@@ -64,14 +64,7 @@ protected:
         ASSERT_TRUE(ca.ok()) << qPrintable(ca.error());
         SetCurrentLanguage(LangUkrainian);
         SetImfxFilesDir(dir.path());
-        const TSmtpJob sink = SinkJob(SinkStartTlsPort, true);
-        params.SmtpServer = sink.server;
-        params.SmtpPort = QString::number(SinkStartTlsPort);
-        params.SmtpSSL = true;
-        params.SmtpUser = sink.user;
-        params.SmtpPassword = sink.password;
-        params.SmtpMailAddr = u"settings@plemo.test"_s;
-        params.TlsCaFile = sink.caFile;
+        params = SinkMailParams(u"settings@plemo.test"_s);
         signer = [this](const QStringList& files, const QString& ext, QString* error) {
             return signing.SignFiles(files, ext, error);
         };

@@ -207,15 +207,7 @@ TEST(SendSmtp, ControlCharactersSendNothing)
 TEST(SendReceiptNotice, SendsTheBodyUnderTheNoticeSubject)
 {
     SetCurrentLanguage(LangUkrainian);
-    const TSmtpJob sink = SinkJob(SinkStartTlsPort, true);
-    TMailParams params;
-    params.SmtpServer = sink.server;
-    params.SmtpPort = QString::number(SinkStartTlsPort);
-    params.SmtpSSL = true;
-    params.SmtpUser = sink.user;
-    params.SmtpPassword = sink.password;
-    params.SmtpMailAddr = u"broker@plemo.test"_s;
-    params.TlsCaFile = sink.caFile;
+    TMailParams params = SinkMailParams(u"broker@plemo.test"_s);
     const QString recipient = UniqueAddress(u"noreply"_s);
     SendReceiptNotice(params, u"Отримано: 20240131_15.imfx"_s, u"smtp:"_s + recipient);
     const QList<SinkMessage> got = SinkMessagesTo(recipient);
