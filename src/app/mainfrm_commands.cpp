@@ -9,8 +9,10 @@ void TMainFrm::markUnavailableCommands()
 {
     // A name leaves this list when its command is connected.
     const QString names[] = {
-        u"btnSendMail"_s, u"btnMailList"_s,     u"btnSMTPTest"_s,
-        u"btnPOP3test"_s, u"btnRunEDSDialog"_s,
+        u"btnSendMail"_s,
+        u"btnMailList"_s,
+        u"btnPOP3test"_s,
+        u"btnRunEDSDialog"_s,
     };
     for (const QString& name : names) {
         for (QObject* command : findChildren<QObject*>(name))

@@ -100,6 +100,8 @@ private:
     QAction* addErrorIcon(QLineEdit* edit);
 
     void cbReadMailClick(QCheckBox* clicked);
+    // Sends the test message with the page's values and tells how it went.
+    void btnSMTPTestClick();
     // Directory 700 (offices valid today) for the office box, 800 (the subdivisions of the
     // office in that box) for the additional code.
     void openCustomsPicker(int dirId);
