@@ -117,9 +117,6 @@ QString hostForUrl(const QString& server)
 // Connects, sends, disconnects; the error text, empty when the server took the message.
 QString transmit(const TSmtpJob& job, int port, const QString& recipient, const QByteArray& data)
 {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl)
-        return u"libcurl"_s;
     const bool implicitTls = job.useSsl && port == job.implicitTlsPort;
     const QString greeting =
         job.greetingName.isEmpty() ? GreetingName(QHostInfo::localHostName()) : job.greetingName;
@@ -134,6 +131,11 @@ QString transmit(const TSmtpJob& job, int port, const QString& recipient, const 
     const QByteArray caFile = job.caFile.toLocal8Bit();
     Upload upload{data};
     char detail[CURL_ERROR_SIZE] = {};
+    // Made after everything it points to, so that it is cleaned up (saying QUIT) first.
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::unique_ptr<CURL, CurlDeleter> curl(init == CURLE_OK ? curl_easy_init() : nullptr);
+    if (!curl)
+        return u"libcurl: "_s + QString::fromLatin1(curl_easy_strerror(init));
 
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
