@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAction;
+class TSigningOperations;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -120,6 +121,9 @@ private:
     void btnImportIMFXClick();
     void bindMailCommands();
     void btnMailListClick();
+    void btnSendMailClick();
+    TSigningOperations& signing();
+    std::unique_ptr<TSigningOperations> FSigning;
     TImfxImageDocuments& documentList();
     // The attached-documents window and the list following the editor's certificate.
     void bindDocumentCommands();

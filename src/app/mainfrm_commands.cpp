@@ -9,8 +9,6 @@ void TMainFrm::markUnavailableCommands()
 {
     // A name leaves this list when its command is connected.
     const QString names[] = {
-        u"btnSendMail"_s,
-        u"btnSMTPTest"_s,
         u"btnRunEDSDialog"_s,
     };
     for (const QString& name : names) {

@@ -1,12 +1,15 @@
 #include "settingspage.h"
 
 #include "base/langtext.h"
+#include "mail/smtpsender.h"
 #include "settings/commonsettings.h"
 #include "settings/emailaddress.h"
 #include "settings/mailparams.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -253,6 +256,26 @@ void TSettingsPage::connectHandlers()
     connect(btnDuaneCode, &QToolButton::clicked, this, [this] { openCustomsPicker(700); });
     connect(btnAddDuaneCode, &QToolButton::clicked, this, [this] { openCustomsPicker(800); });
     connect(btnPOP3test, &QPushButton::clicked, this, &TSettingsPage::btnPOP3testClick);
+    connect(btnSMTPTest, &QPushButton::clicked, this, &TSettingsPage::btnSMTPTestClick);
+}
+
+void TSettingsPage::btnSMTPTestClick()
+{
+    TSmtpJob job;
+    job.port = PortNumber(edSmtpPort->text(), 0);
+    job.server = edSmtpServer->text().trimmed();
+    job.testOnly = true;
+    job.useSsl = cbSSLsmtp->isChecked();
+    job.authenticate = cbAuthenticate->isChecked();
+    job.password = edSmtpPassword->text();
+    job.user = edSmtpUser->text();
+    job.senderAddress = edSmtpMail->text();
+    job.caFile = MailParams().TlsCaFile;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const TSmtpResult result = SendSmtp(job);
+    QApplication::restoreOverrideCursor();
+    ShowMessageDlg(result.text, result.title, 0, false,
+                   MB_OK | (result.sent ? MB_ICONINFORMATION : MB_ICONSTOP));
 }
 
 void TSettingsPage::retranslate()

@@ -106,6 +106,8 @@ private:
     // The incoming server as the boxes describe it; runs TestIncoming and shows its result.
     TMailboxAccount incomingAccountFromBoxes() const;
     void btnPOP3testClick();
+    // Sends the test message with the page's values and tells how it went.
+    void btnSMTPTestClick();
     // Directory 700 (offices valid today) for the office box, 800 (the subdivisions of the
     // office in that box) for the additional code.
     void openCustomsPicker(int dirId);

@@ -9,6 +9,7 @@
 #include "cli/packagecommands.h"
 #include "cli/printcommand.h"
 #include "cli/replycommand.h"
+#include "cli/sendcommand.h"
 #include "cli/showcommand.h"
 #include "register/registersearch.h"
 #include "storage/certdata.h"
@@ -67,6 +68,9 @@ int usage()
              "  export COR_ID [--sign] -o FILE write a certificate as an .imfx package\n"
              "  import [--images DIR] FILE     add the certificates of an .imfx package and\n"
              "                                 print their keys\n"
+             "  send COR_ID [--web]            sign the certificate's package and send it to\n"
+             "                                 customs by e-mail (or the web service) with the\n"
+             "                                 stored mail settings\n"
              "  print COR_ID [--mode 1|2|3] -o FILE.pdf\n"
              "                                 the certificate as an A4 PDF: 1 data only, 2 the\n"
              "                                 blank form only, 3 data on the blank (default)\n"
@@ -363,6 +367,8 @@ int main(int argc, char** argv)
         status = packageCommand(ImportPackageCommand, args);
     } else if (command == u"replies"_s) {
         status = packageCommand(RepliesCommand, args);
+    } else if (command == u"send"_s) {
+        status = packageCommand(SendCommand, args);
     } else if (IsPrintCommand(command)) {
         status = PrintCommand(command, args, OpenCertDataOrSay, out(), err());
     } else {

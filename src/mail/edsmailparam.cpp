@@ -2,6 +2,7 @@
 
 #include "base/langtext.h"
 #include "base/windowmessages.h"
+#include "mail/sendcertificate.h"
 #include "refdata/customspicker.h"
 #include "refdata/dirresult.h"
 #include "settings/emailaddress.h"
@@ -137,7 +138,11 @@ TEDSMailParamValues TEDSMailParam::values() const
 
 bool TEDSMailParam::ResultAccepted(const TEDSMailParamValues& values)
 {
-    return (!values.senderAddress.isEmpty() || values.useSoap) && !values.addDuaneCode.isEmpty();
+    TSendRequest request;
+    request.senderAddress = values.senderAddress;
+    request.addDuaneCode = values.addDuaneCode;
+    request.useWeb = values.useSoap;
+    return IsSendRequestComplete(request);
 }
 
 bool TEDSMailParam::Execute(QWidget* parent, TEDSMailParamValues& values, bool showWebOption)

@@ -1,6 +1,15 @@
 #include "receiptnotice.h"
 
+#include "base/langtext.h"
 #include "settings/mailparams.h"
+#include "smtpsender.h"
 
-// Not built yet: no notice is sent.
-void SendReceiptNotice(const TMailParams&, const QString&, const QString&) {}
+void SendReceiptNotice(const TMailParams& params, const QString& body, const QString& recipient)
+{
+    TSmtpJob job = SmtpJobFromParams(params);
+    job.subject = PickLangText(u"Уведомление о получении|Повідомлення про отримання");
+    job.recipient = recipient;
+    job.body = body;
+    // A notice that does not go out changes nothing for the user: the result is dropped.
+    SendSmtp(job);
+}

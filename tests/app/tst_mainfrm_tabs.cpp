@@ -254,7 +254,7 @@ private Q_SLOTS:
     void commandsStillToComeSaySo()
     {
         QVERIFY(AddCertificate(frm, 8));
-        for (const QString& name : {u"btnSendMail"_s, u"btnSMTPTest"_s}) {
+        for (const QString& name : {u"btnSendMail"_s, u"btnRunEDSDialog"_s}) {
             const QList<QWidget*> commands = frm->findChildren<QWidget*>(name);
             QVERIFY2(!commands.isEmpty(), qPrintable(name));
             for (QWidget* command : commands) {

@@ -1,0 +1,80 @@
+#include "sendcommand.h"
+
+#include "base/langtext.h"
+#include "base/xmlinifile.h"
+#include "mail/sendcertificate.h"
+#include "packages/imfximagedocuments.h"
+#include "settings/commonsettings.h"
+#include "settings/mailparams.h"
+#include "settings/mainsettings.h"
+#include "signing/librarylocation.h"
+#include "signing/signingoperations.h"
+
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The settings the program reads at start-up that sending depends on.
+void loadSettings()
+{
+    const TXmlIniFile ini;
+    TMainWindowSettings window;
+    ReadMainSettingsLines(ini.ReadSectionValues(u"main"_s, u"PrivateSettings"_s), window,
+                          MailParams());
+    SetCurrentLanguage(window.currentLanguage == LangRussian ? LangRussian : LangUkrainian);
+    ReadCommonSettings(ini);
+}
+
+} // namespace
+
+int SendCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    qint64 corId = 0;
+    bool web = false;
+    for (const QString& arg : args) {
+        if (arg == u"--web"_s)
+            web = true;
+        else if (corId == 0)
+            corId = arg.toLongLong();
+        else
+            return 2;
+    }
+    if (corId <= 0)
+        return 2;
+    loadSettings();
+    TMailParams& params = MailParams();
+    TSendRequest request;
+    request.corId = corId;
+    request.senderAddress = params.SmtpMailAddr;
+    request.duaneCode = params.DuaneCode;
+    request.addDuaneCode = params.AddDuaneCode;
+    request.useWeb = web;
+    if (!IsSendRequestComplete(request)) {
+        err << "plemoctl: "
+            << PickLangText(u"Не заданы адрес отправителя или дополнительный код таможни "
+                            u"(main/SmtpMailAddr, main/AddDuaneCode).|Не задано адресу "
+                            u"відправника або додатковий код митниці (main/SmtpMailAddr, "
+                            u"main/AddDuaneCode).")
+            << '\n';
+        return 1;
+    }
+    TSigningOperations signing(FindEdsLibraryFolder(EdsLibraryPathSetting()));
+    signing.setLoadErrorHandler([&err](const QString& text) {
+        err << "plemoctl: " << PickLangText(EdsInitErrorText()) << ": " << PickLangText(text)
+            << '\n';
+    });
+    TImfxImageDocuments documents;
+    TSendContext context{db,
+                         params,
+                         documents,
+                         [&signing](const QStringList& files, const QString& ext, QString* error) {
+                             return signing.SignFiles(files, ext, error);
+                         },
+                         {}};
+    const TSendOutcome outcome = SendCertificate(context, request);
+    QTextStream& stream = outcome.delivered ? out : err;
+    stream << outcome.title << '\n' << outcome.text << '\n';
+    return outcome.delivered ? 0 : 1;
+}
