@@ -65,6 +65,10 @@ int RepliesCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, Q
     QString status;
     QList<TEDSMailMessage> messages =
         ListNewMessages(account, AcceptedReplySenders(params.MailTo), {}, &status);
+    if (messages.isEmpty() && status == NoNewMessagesText(account.server)) {
+        err << "plemoctl: " << status << '\n';
+        return 0;
+    }
     // A listing that ends in an error says so in its status text.
     if (messages.isEmpty() && !status.isEmpty()) {
         err << "plemoctl: " << status << '\n';

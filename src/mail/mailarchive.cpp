@@ -4,6 +4,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Free steps looked for after a taken one: an hour of files of one moment.
+constexpr int MaxSteps = 1800;
+
+} // namespace
+
 QDateTime MailFileTime(const QDateTime& time)
 {
     QDateTime t = time.isValid() ? time : QDateTime::currentDateTime();
@@ -26,13 +33,25 @@ TMailArchiveResult StoreMailFile(TDbDatabase& database, const TMailFileRecord& r
     };
     if (!table.open(u"mail_files"_s, u"dir;filetime"_s))
         return fail();
-    if (table.locate({record.dir, fileTime}))
-        return TMailArchiveResult::AlreadyStored;
+    // The same file again is stored once. Another file of the same moment (replies carry the
+    // minute they were sent) takes the next free step, so no file is dropped from the archive.
+    QDateTime slot = fileTime;
+    for (int step = 0; table.locate({record.dir, slot}); ++step) {
+        if (table.field(u"filename").toString() == record.fileName &&
+            table.field(u"attach").toByteArray() == record.attach)
+            return TMailArchiveResult::AlreadyStored;
+        if (step == MaxSteps) {
+            if (error)
+                *error = u"no free moment for the file in the mail archive"_s;
+            return TMailArchiveResult::Failed;
+        }
+        slot = slot.addSecs(2);
+    }
     if (!table.append())
         return fail();
     const bool filled =
         table.setField(u"dir", record.dir) && table.setField(u"cor_id", record.corId) &&
-        table.setField(u"filetime", fileTime) && table.setField(u"filename", record.fileName) &&
+        table.setField(u"filetime", slot) && table.setField(u"filename", record.fileName) &&
         table.setField(u"description", record.description) &&
         table.setField(u"sentby", record.sentBy) && table.setField(u"attach", record.attach);
     if (!filled || !table.post())

@@ -33,13 +33,14 @@ struct TMailFileRecord
 enum class TMailArchiveResult
 {
     Stored,
-    AlreadyStored, // a record of the same direction in the same two-second step
+    AlreadyStored, // the same file of the same direction and moment is there already
     NothingToStore,
     Failed
 };
 
-// The archive keeps file times as the packed DOS date-time does: to the even second, so
-// two deliveries of one direction within one two-second step are one record.
+// The archive keeps file times as the packed DOS date-time does: to the even second. A
+// direction and a time name one record; the same file stored again is not stored twice, and
+// another file of the same moment goes to the next free two-second step.
 QDateTime MailFileTime(const QDateTime& time);
 
 TMailArchiveResult StoreMailFile(TDbDatabase& database, const TMailFileRecord& record,

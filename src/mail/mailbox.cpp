@@ -1,36 +1,17 @@
 #include "mailbox.h"
 
 #include "base/langtext.h"
+#include "mail/mailaddress.h"
 #include "mail/mailarchive.h"
 #include "mailboxkinds.h"
 #include "settings/mailparams.h"
 
-#include <QRegularExpression>
-
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// A sender entry as users write addresses: without "smtp:" or "smtp :" prefixes, with single
-// spaces, trimmed.
-QString NormaliseSender(QString text)
-{
-    for (const QString& prefix : {u"smtp:"_s, u"smtp :"_s}) {
-        const qsizetype at = text.indexOf(prefix, 0, Qt::CaseInsensitive);
-        if (at >= 0)
-            text.remove(at, prefix.size());
-    }
-    static thread_local const QRegularExpression spaces(u" {2,}"_s);
-    text.replace(spaces, u" "_s);
-    return text.trimmed();
-}
-
-} // namespace
 
 bool SenderMatches(const QStringList& senders, const QString& fromName, const QString& fromAddr)
 {
     for (const QString& entry : senders) {
-        const QString sender = NormaliseSender(entry);
+        const QString sender = NormaliseMailAddress(entry);
         if (sender.isEmpty())
             continue;
         if (fromAddr.contains(sender, Qt::CaseInsensitive) ||
@@ -83,6 +64,13 @@ QDateTime TEDSMailMessage::fileTime() const
     const QDateTime time = QDateTime::fromString(FDateTimeStr, u"yyyy.MM.dd hh:mm"_s);
     // A date the mailbox could not read is taken as the time it was received here.
     return MailFileTime(time.isValid() ? time : QDateTime::currentDateTime());
+}
+
+QString NoNewMessagesText(const QString& server)
+{
+    return PickLangText(u"Новые сообщения на сервере %1 отсутствуют|Нові повідомлення на "
+                        u"сервері %1 відсутні")
+        .arg(server);
 }
 
 QList<TEDSMailMessage> ListNewMessages(const TMailboxAccount& account, const QStringList& senders,

@@ -57,6 +57,9 @@ using TMailProgress = std::function<bool(int total, int position)>;
 QList<TEDSMailMessage> ListNewMessages(const TMailboxAccount& account, const QStringList& senders,
                                        const TMailProgress& progress, QString* statusText);
 
+// The status text of an IMAP listing that found no unseen message: not a failure.
+QString NoNewMessagesText(const QString& server);
+
 // Saves the attachments of one message into folder (names reduced to bare file names) and
 // returns their paths; bodyText gets the message's texts, or the error.
 QStringList FetchAttachments(const TMailboxAccount& account, const QString& messageId,

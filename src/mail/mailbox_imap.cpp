@@ -69,9 +69,7 @@ QList<TEDSMailMessage> ListImap(const TMailboxAccount& account, const QStringLis
     static thread_local const QRegularExpression unseenField(u"UNSEEN (\\d+)"_s);
     const int unseen = unseenField.match(QString::fromUtf8(status)).captured(1).toInt();
     if (unseen == 0) {
-        *statusText = PickLangText(u"Новые сообщения на сервере %1 отсутствуют|Нові повідомлення "
-                                   u"на сервері %1 відсутні")
-                          .arg(account.server);
+        *statusText = NoNewMessagesText(account.server);
         ReportProgress(progress, 0, -1);
         return messages;
     }

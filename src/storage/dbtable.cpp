@@ -457,8 +457,13 @@ bool TDbTable::moveTo(int target)
         return false;
     target = qBound(0, target, count - 1);
     const int here = FRecNo.value_or(-1);
+    const Row* row = current();
     if (here >= 0 && target - here + FPos >= 0 && target - here + FPos < FWindow.size()) {
         FPos += target - here;
+    } else if (row && here >= 0 && std::abs(target - here) < std::min(target, count - 1 - target) &&
+               stepFrom(*row, target - here)) {
+        // Nearer the current record than either end: walked from it by key, so reading on
+        // through a long list costs the same at its end as at its start.
     } else if (target <= count / 2) {
         setWindow(fetch(Direction::Forward, nullptr, false, WindowRows, target), 0);
     } else {
@@ -470,6 +475,22 @@ bool TDbTable::moveTo(int target)
     FRecNo = target;
     FEof = FBof = false;
     return current() != nullptr;
+}
+
+bool TDbTable::stepFrom(const Row& from, int distance)
+{
+    const Row anchor = from; // the window is replaced below
+    const Direction direction = distance > 0 ? Direction::Forward : Direction::Backward;
+    QList<Row> rows = fetch(direction, &anchor, false, WindowRows, std::abs(distance) - 1);
+    if (rows.isEmpty())
+        return false;
+    if (direction == Direction::Forward) {
+        setWindow(rows, 0);
+    } else {
+        std::reverse(rows.begin(), rows.end());
+        setWindow(rows, int(rows.size()) - 1);
+    }
+    return true;
 }
 
 bool TDbTable::setRange(const QVariantList& start, const QVariantList& end)

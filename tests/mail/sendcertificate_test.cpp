@@ -180,6 +180,37 @@ TEST_P(SendCertificateTest, AFailedSendingKeepsThePackageAndSaysWhere)
     }
 }
 
+// Through the web option the service receives the signed package with its envelope, and its
+// own key opens it to the same bytes that stay in the IMFX folder.
+TEST_P(SendCertificateTest, TheWebServiceReceivesThePackageByteForByte)
+{
+    const QString config = qEnvironmentVariable("PLEMO_SOAP_CONFIG");
+    const QString received = qEnvironmentVariable("PLEMO_SOAP_OUT");
+    ASSERT_FALSE(config.isEmpty() || received.isEmpty())
+        << "the SOAP peer is not running: PLEMO_SOAP_CONFIG, PLEMO_SOAP_OUT";
+    const QString kept = MailParams().WebServiceConfig;
+    MailParams().WebServiceConfig = config;
+    const qint64 corId = storeCertificate();
+    const TSendOutcome outcome = send(corId, UniqueAddress(u"eur1"_s), true);
+    MailParams().WebServiceConfig = kept;
+    ASSERT_TRUE(outcome.delivered) << qPrintable(outcome.text);
+    EXPECT_EQ(outcome.icon, TSendOutcome::Information);
+
+    const QString name = ProposedPackageName(corId);
+    QFile sent(dir.filePath(name));
+    QFile decrypted(received + u'/' + name);
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly)) << "the package stays in its folder";
+    ASSERT_TRUE(decrypted.open(QIODevice::ReadOnly)) << qPrintable(decrypted.fileName());
+    const QByteArray package = sent.readAll();
+    EXPECT_EQ(decrypted.readAll(), package);
+    EXPECT_FALSE(entry(package, u"envelope.xml"_s).isEmpty());
+    const QList<ArchiveRow> rows = archive(db());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].sentBy, 2);
+    EXPECT_EQ(rows[0].corId, corId);
+    EXPECT_EQ(rows[0].attach, package);
+}
+
 TEST_P(SendCertificateTest, NothingLeavesUnsignedOrForABadMailbox)
 {
     const qint64 corId = storeCertificate();
