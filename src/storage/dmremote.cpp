@@ -91,6 +91,7 @@ bool TdmRemote::connectLocal()
 bool TdmRemote::connectRemote()
 {
     FServerWithoutRegister = false;
+    FChannelRefused.clear();
     auto db = TDbDatabase::OpenPostgres(FServerName, &FLastError, FConnectTimeout);
     if (!db)
         return false;
@@ -107,7 +108,8 @@ bool TdmRemote::connectRemote()
     // The files of the shared database folder come through the server beside PostgreSQL,
     // opened with the token this session may read.
     if (const auto shared = FindSharedServer(*db)) {
-        FChannel = ConnectRfsShared(shared->host, shared->port, shared->token, &FLastError);
+        FChannel = ConnectRfsShared(shared->host, shared->port, shared->token, shared->fingerprint,
+                                    &FChannelRefused);
         if (FChannel) {
             FPlugin = std::make_unique<TpsnxRFSPlugin>(FChannel.get());
             FRemoteFolder = shared->folder;

@@ -57,6 +57,9 @@ public:
     int FConnectTimeout = TDbDatabase::DefaultConnectTimeout; // seconds, shared server
     // The last shared server tried answered but holds no certificate register.
     bool FServerWithoutRegister = false;
+    // Why the shared server's file channel could not be opened (down, or its certificate not
+    // the registered one), for the user; empty when it opened or none is registered.
+    QString FChannelRefused;
     QStringList FAliasNames;
     QString FDefaultAliasName;
 
