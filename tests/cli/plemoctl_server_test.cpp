@@ -41,3 +41,37 @@ TEST(PlemoctlServer, InitDbMakesTheSharedRegisterAWorkstationThenUses)
 
     EXPECT_EQ(plemoctl(workstation.path(), {u"init-db"_s, u"--server"_s}).status, 2);
 }
+
+// A shared connection across the network without TLS is worth a line on the error output;
+// the command still runs.
+TEST(PlemoctlServer, WarnsAboutASharedConnectionWithoutTls)
+{
+    TestDatabase shared(TEngine::PostgreSQL);
+    ASSERT_TRUE(shared.db()) << qPrintable(shared.error());
+    QTemporaryDir workstation;
+    ASSERT_EQ(
+        plemoctl(workstation.path(), {u"init-db"_s, u"--server"_s, shared.connection()}).status, 0);
+    struct Case
+    {
+        QString extra;
+        bool warns;
+    };
+    // libpq reaches the test server at hostaddr; host is the name the office wrote.
+    const Case cases[] = {
+        {u" host=plemo-office.example hostaddr=127.0.0.1"_s, true},
+        {u" host=plemo-office.example hostaddr=127.0.0.1 sslmode=prefer"_s, true},
+        {QString(), false},
+    };
+    for (const Case& c : cases) {
+        const QString connection = shared.connection() + c.extra;
+        ASSERT_EQ(plemoctl(workstation.path(), {u"setting"_s, u"set"_s, u"DataBaseSettings"_s,
+                                                u"ServerName"_s, connection})
+                      .status,
+                  0);
+        const CtlResult listed = plemoctl(workstation.path(), {u"list"_s});
+        EXPECT_EQ(listed.status, 0) << qPrintable(listed.err);
+        EXPECT_EQ(listed.err.contains(u"plemoctl: warning:"_s), c.warns)
+            << qPrintable(connection) << ": " << qPrintable(listed.err);
+        EXPECT_EQ(listed.err.count(u"sslmode=verify-full"_s), c.warns ? 1 : 0);
+    }
+}

@@ -10,6 +10,7 @@
 #include "remotefs/rfswire.h"
 #include "storage/certdata.h"
 #include "storage/connectdatabase.h"
+#include "storage/connectionsecurity.h"
 #include "storage/dbaccess.h"
 #include "storage/dbquery.h"
 #include "storage/dmremote.h"
@@ -277,4 +278,18 @@ TEST_F(SharedWireTest, KeyIsPrivateAndKeptAcrossRestarts)
     const TSharedServerEntry after = registeredIn(second->connection());
     EXPECT_EQ(after.fingerprint, before);
     EXPECT_TRUE(ConnectRfsShared(after.host, after.port, after.token, before));
+}
+
+// A connection that names the office's server by a network name and does not insist on TLS
+// is told once per run, not at every reconnection.
+TEST_F(SharedWireTest, ConnectionWithoutTlsAcrossTheNetworkIsToldOnce)
+{
+    // libpq reaches the server at hostaddr; the name is what the user wrote.
+    const QString connection = shared() + u" host=plemo-office.example hostaddr=127.0.0.1"_s;
+    QStringList told;
+    ASSERT_EQ(connectTo(connection, told), ConnectedAsConfigured) << qPrintable(told.join(u'\n'));
+    dmRemote().SetActive(false);
+    ASSERT_EQ(connectTo(connection, told), ConnectedAsConfigured);
+    ASSERT_EQ(told.size(), 1) << qPrintable(told.join(u'\n'));
+    EXPECT_EQ(told[0], UnencryptedConnectionText(connection, 1058));
 }
