@@ -154,7 +154,7 @@ bool loadOrMakeIdentity(const QString& folder, const QString& commonName, Identi
             error = u"The server's key and certificate could not be made"_s;
             return false;
         }
-        // The certificate first: a key alone is a half pair the next start refuses.
+        // A crash between the two leaves a half pair, which the next start refuses.
         if (!writeNew(certFile, certPem, 0644, error) || !writeNew(keyFile, keyPem, 0600, error))
             return false;
     }
