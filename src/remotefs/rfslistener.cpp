@@ -126,6 +126,8 @@ void TRfsListener::acceptTcp()
 {
     while (QTcpSocket* socket = FTcp->nextPendingConnection()) {
         socket->setParent(this);
+        // Requests and replies alternate: small frames go out at once.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // No session until the token has come.
         FConnections.emplace(socket, Connection{});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrames(socket); });
