@@ -38,7 +38,8 @@ std::unique_ptr<TRfsChannel> ConnectRfsChannel(int transportCode, const QString&
 
 // A channel to a shared server on another machine over TLS: the server must show the
 // certificate whose SHA-256 fingerprint (hex) its database registered, and the client then
-// proves itself with the token the database hands out to sessions.
+// proves itself with the token the database hands out to sessions. *untrusted tells a
+// refusal of the server itself (another certificate, none registered) from a network fault.
 std::unique_ptr<TRfsChannel> ConnectRfsShared(const QString& host, quint16 port,
                                               const QByteArray& token, const QString& fingerprint,
-                                              QString* error = nullptr);
+                                              QString* error = nullptr, bool* untrusted = nullptr);

@@ -70,9 +70,13 @@ std::unique_ptr<TRfsSocketChannel> TRfsSocketChannel::connectTcpTo(const QString
 
 std::unique_ptr<TRfsSocketChannel>
 TRfsSocketChannel::connectShared(const QString& host, quint16 port, const QByteArray& token,
-                                 const QString& fingerprint, QString& error)
+                                 const QString& fingerprint, QString& error, bool* untrusted)
 {
+    if (untrusted)
+        *untrusted = false;
     if (fingerprint.isEmpty()) {
+        if (untrusted)
+            *untrusted = true;
         error = RfsTls::noFingerprintText(host, port);
         return {};
     }
@@ -92,6 +96,8 @@ TRfsSocketChannel::connectShared(const QString& host, quint16 port, const QByteA
     const QString presented = RfsTls::fingerprint(socket->peerCertificate());
     if (!RfsWire::sameToken(presented.toLatin1(), fingerprint.trimmed().toLower().toLatin1())) {
         socket->abort();
+        if (untrusted)
+            *untrusted = true;
         error = RfsTls::pinMismatchText(host, port);
         return {};
     }
@@ -190,10 +196,11 @@ std::unique_ptr<TRfsChannel> ConnectRfsChannel(int transportCode, const QString&
 
 std::unique_ptr<TRfsChannel> ConnectRfsShared(const QString& host, quint16 port,
                                               const QByteArray& token, const QString& fingerprint,
-                                              QString* error)
+                                              QString* error, bool* untrusted)
 {
     QString reason;
-    auto channel = TRfsSocketChannel::connectShared(host, port, token, fingerprint, reason);
+    auto channel =
+        TRfsSocketChannel::connectShared(host, port, token, fingerprint, reason, untrusted);
     if (!channel && error)
         *error = reason;
     return channel;

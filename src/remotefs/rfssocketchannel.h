@@ -15,11 +15,11 @@ public:
     static std::unique_ptr<TRfsSocketChannel> connectLocal(const QString& folder, QString& error);
     static std::unique_ptr<TRfsSocketChannel> connectTcp(const QString& folder, QString& error);
     // A shared server over TLS: accepted only when its certificate has the pinned SHA-256
-    // fingerprint (hex); the token is sent after that check.
-    static std::unique_ptr<TRfsSocketChannel> connectShared(const QString& host, quint16 port,
-                                                            const QByteArray& token,
-                                                            const QString& fingerprint,
-                                                            QString& error);
+    // fingerprint (hex); the token is sent after that check. *untrusted is set when the
+    // server itself was refused.
+    static std::unique_ptr<TRfsSocketChannel>
+    connectShared(const QString& host, quint16 port, const QByteArray& token,
+                  const QString& fingerprint, QString& error, bool* untrusted = nullptr);
     ~TRfsSocketChannel() override;
 
     QByteArray request(const QByteArray& frame) override;

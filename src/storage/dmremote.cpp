@@ -108,8 +108,14 @@ bool TdmRemote::connectRemote()
     // The files of the shared database folder come through the server beside PostgreSQL,
     // opened with the token this session may read.
     if (const auto shared = FindSharedServer(*db)) {
+        bool untrusted = false;
+        QString reason;
         FChannel = ConnectRfsShared(shared->host, shared->port, shared->token, shared->fingerprint,
-                                    &FChannelRefused);
+                                    &reason, &untrusted);
+        if (!FChannel)
+            FLastError = reason;
+        if (untrusted)
+            FChannelRefused = reason;
         if (FChannel) {
             FPlugin = std::make_unique<TpsnxRFSPlugin>(FChannel.get());
             FRemoteFolder = shared->folder;

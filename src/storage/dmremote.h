@@ -57,8 +57,8 @@ public:
     int FConnectTimeout = TDbDatabase::DefaultConnectTimeout; // seconds, shared server
     // The last shared server tried answered but holds no certificate register.
     bool FServerWithoutRegister = false;
-    // Why the shared server's file channel could not be opened (down, or its certificate not
-    // the registered one), for the user; empty when it opened or none is registered.
+    // Why the shared server's file channel was refused (its certificate is not the one the
+    // database registered, or none is), for the user; empty otherwise.
     QString FChannelRefused;
     QStringList FAliasNames;
     QString FDefaultAliasName;

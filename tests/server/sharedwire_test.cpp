@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -212,25 +213,41 @@ TEST_F(SharedWireTest, ServerRegisteredUnderAStaleFingerprintIsRefused)
     const TSharedServerEntry other = registeredIn(second->connection());
     ASSERT_EQ(other.fingerprint.size(), 64);
     ASSERT_NE(other.fingerprint, office.fingerprint) << "each server makes its own key";
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
 
-    // The second server's row names the first server's certificate: as if an impostor had
-    // taken its address, or its key had been replaced without the database knowing.
-    ASSERT_TRUE(execIn(second->connection(), u"UPDATE nx_rfs_servers SET fingerprint = ?"_s,
-                       {office.fingerprint}));
-    QStringList told;
-    ASSERT_EQ(connectTo(second->connection(), told), ConnectedAsConfigured);
-    EXPECT_FALSE(dmRemote().rfsPlugin()) << "no file channel to a server of another certificate";
-    EXPECT_FALSE(OpenDbFileRead(u"CertData"_s, u"version.xml"_s));
-    EXPECT_TRUE(told.contains(RfsTls::pinMismatchText(other.host, other.port)))
-        << qPrintable(told.join(u'\n'));
-    dmRemote().SetActive(false);
-
-    ASSERT_TRUE(execIn(second->connection(), u"UPDATE nx_rfs_servers SET fingerprint = ?"_s,
-                       {other.fingerprint}));
-    told.clear();
-    ASSERT_EQ(connectTo(second->connection(), told), ConnectedAsConfigured);
-    EXPECT_TRUE(dmRemote().rfsPlugin()) << "the registered certificate is accepted";
-    EXPECT_TRUE(told.isEmpty()) << qPrintable(told.join(u'\n'));
+    struct Case
+    {
+        const char* what;
+        QString fingerprint;
+        quint16 port;
+        bool channel;
+        QString told;
+    };
+    // The first row names the first server's certificate for the second server: as if an
+    // impostor had taken its address, or its key had been replaced behind the database.
+    const Case cases[] = {
+        {"stale fingerprint", office.fingerprint, other.port, false,
+         RfsTls::pinMismatchText(other.host, other.port)},
+        {"no fingerprint", QString(), other.port, false,
+         RfsTls::noFingerprintText(other.host, other.port)},
+        {"server down", other.fingerprint, closedPort, false, QString()},
+        {"registered certificate", other.fingerprint, other.port, true, QString()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(execIn(second->connection(),
+                           u"UPDATE nx_rfs_servers SET fingerprint = coalesce(?, ''), port = ?"_s,
+                           {c.fingerprint, int(c.port)}));
+        QStringList told;
+        ASSERT_EQ(connectTo(second->connection(), told), ConnectedAsConfigured) << c.what;
+        EXPECT_EQ(bool(dmRemote().rfsPlugin()), c.channel) << c.what;
+        EXPECT_EQ(bool(OpenDbFileRead(u"CertData"_s, u"no-such-file"_s)), false) << c.what;
+        EXPECT_EQ(told, c.told.isEmpty() ? QStringList() : QStringList{c.told})
+            << c.what << ": " << qPrintable(told.join(u'\n'));
+        dmRemote().SetActive(false);
+    }
 }
 
 TEST_F(SharedWireTest, StructureFileTravelsThroughTls)
