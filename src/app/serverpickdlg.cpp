@@ -1,6 +1,7 @@
 #include "serverpickdlg.h"
 
 #include "base/langtext.h"
+#include "storage/shareddatabase.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -28,9 +29,13 @@ TServerPickDlg::TServerPickDlg(const QList<TOfferedServer>& servers, QWidget* ow
     lstServers = new QTreeWidget(this);
     lstServers->setObjectName(u"lstServers"_s);
     lstServers->setRootIsDecorated(false);
-    lstServers->setHeaderLabels({PickLangText(u"Имя|Ім'я"), PickLangText(u"Адрес|Адреса")});
+    // The database the connection leads to is shown too: an answer may name another machine
+    // than the one it came from.
+    lstServers->setHeaderLabels({PickLangText(u"Имя|Ім'я"), PickLangText(u"Адрес|Адреса"),
+                                 PickLangText(u"База данных|База даних")});
     for (const TOfferedServer& server : servers)
-        new QTreeWidgetItem(lstServers, {server.name, server.address});
+        new QTreeWidgetItem(
+            lstServers, {server.name, server.address, SharedServerDisplayName(server.connection)});
     lstServers->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(u"buttons"_s);

@@ -8,6 +8,7 @@
 #include "storage/connectdatabase.h"
 #include "storage/defaultdatabase.h"
 #include "storage/dmremote.h"
+#include "storage/shareddatabase.h"
 #include "support/modalhelper.h"
 
 #include <QDialogButtonBox>
@@ -68,6 +69,7 @@ private Q_SLOTS:
         breakThisComputer();
         QStringList names;
         QStringList addresses;
+        QStringList databases;
         bool okEnabledBeforePick = true;
         WhenModalShown<TServerPickDlg>(
             [&](TServerPickDlg* dialog) {
@@ -77,6 +79,7 @@ private Q_SLOTS:
                 for (int i = 0; i < list->topLevelItemCount(); ++i) {
                     names << list->topLevelItem(i)->text(0);
                     addresses << list->topLevelItem(i)->text(1);
+                    databases << list->topLevelItem(i)->text(2);
                 }
                 QPushButton* connectButton = buttons->button(QDialogButtonBox::Ok);
                 okEnabledBeforePick = connectButton->isEnabled();
@@ -89,6 +92,7 @@ private Q_SLOTS:
         QVERIFY(StartProgram());
         QCOMPARE(names, QStringList{u"plemo-test"_s});
         QCOMPARE(addresses, QStringList{u"127.0.0.1"_s});
+        QCOMPARE(databases, QStringList{SharedServerDisplayName(shared())});
         QVERIFY2(!okEnabledBeforePick, "nothing is picked for the user");
         QCOMPARE(dmRemote().FServerType, 1);
         StopProgram();
