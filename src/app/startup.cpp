@@ -6,6 +6,7 @@
 #include "base/xmlinifile.h"
 #include "dircommon.h"
 #include "mainfrm.h"
+#include "serverpickdlg.h"
 #include "settings/passwordprotect.h"
 #include "storage/connectdatabase.h"
 #include "storage/dbaccess.h"
@@ -83,6 +84,8 @@ bool RunStartup()
     dirCommon = std::make_unique<TDirCommon>();
     mainFrm = std::make_unique<TMainFrm>();
     SetDatabaseMessageHandler(showDatabaseMessage);
+    // A server found on the network is used only when the user picks it.
+    SetServerChooser(PickOfferedServer);
     const int connected = ConnectDatabase({{CertData, DatabaseFolder}}, DatabaseFolder, true);
     if (connected == ConnectServerNotSetUp) {
         // Already told: the office must make the register first.
@@ -121,6 +124,7 @@ void ShutdownApplication()
     dirCommon.reset();
     dmRemote().SetActive(false);
     FreeEmbeddedServer();
+    SetServerChooser({});
 }
 
 TMainFrm* MainFrm()

@@ -13,6 +13,7 @@
 #include "cli/showcommand.h"
 #include "register/registersearch.h"
 #include "storage/certdata.h"
+#include "storage/connectionsecurity.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
 #include "storage/localaliasfiles.h"
@@ -119,9 +120,18 @@ int captionsCommand(const QStringList& args)
     return 0;
 }
 
+// A shared connection across the network without TLS is told on the error output.
+void warnIfUnencrypted(const QString& connection)
+{
+    if (!connection.isEmpty() && CrossesNetworkUnencrypted(connection))
+        err() << "plemoctl: warning: " << UnencryptedConnectionText(connection, CurrentLanguage())
+              << '\n';
+}
+
 // The office's shared database made the register, as plemo-server does at its start.
 int initSharedDbCommand(const QString& connection)
 {
+    warnIfUnencrypted(connection);
     QString error;
     const auto db = TDbDatabase::OpenPostgres(connection, &error);
     const auto tell = [](const QString& line) { out() << line << '\n'; };
@@ -166,6 +176,8 @@ int initDbCommand(const QStringList& args)
 // The database, or none after telling why.
 std::unique_ptr<TDbDatabase> OpenCertDataOrSay()
 {
+    // Only the server the settings name: plemoctl never takes one found on the network.
+    warnIfUnencrypted(TXmlIniFile().ReadString(u"DataBaseSettings"_s, u"ServerName"_s));
     QString error;
     auto db = OpenCertData(&error);
     if (!db)
@@ -227,6 +239,7 @@ int listCommand(const QStringList& args)
 {
     if (!args.isEmpty())
         return usage();
+    warnIfUnencrypted(TXmlIniFile().ReadString(u"DataBaseSettings"_s, u"ServerName"_s));
     QString error;
     auto db = OpenCertData(&error);
     TDbTable certs(db.get());

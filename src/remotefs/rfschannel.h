@@ -36,7 +36,10 @@ std::unique_ptr<TRfsChannel> ConnectRfsChannel(int transportCode, const QString&
                                                TRfsServer* inProcessServerForDirect,
                                                QString* error = nullptr);
 
-// A channel to a shared server on another machine, proven with the token its database
-// hands out to sessions.
+// A channel to a shared server on another machine over TLS: the server must show the
+// certificate whose SHA-256 fingerprint (hex) its database registered, and the client then
+// proves itself with the token the database hands out to sessions. *untrusted tells a
+// refusal of the server itself (another certificate, none registered) from a network fault.
 std::unique_ptr<TRfsChannel> ConnectRfsShared(const QString& host, quint16 port,
-                                              const QByteArray& token, QString* error = nullptr);
+                                              const QByteArray& token, const QString& fingerprint,
+                                              QString* error = nullptr, bool* untrusted = nullptr);

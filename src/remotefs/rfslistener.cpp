@@ -8,6 +8,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -69,18 +73,29 @@ bool TRfsListener::listenTcp(QString& error)
 }
 
 bool TRfsListener::listenShared(const QHostAddress& address, quint16 port, const QByteArray& token,
-                                QString& error)
+                                const QSslConfiguration& tls, QString& error)
 {
     if (token.size() != RfsWire::TokenSize) {
         error = u"TCP: the token must be %1 bytes"_s.arg(RfsWire::TokenSize);
         return false;
     }
-    auto server = std::make_unique<QTcpServer>();
+    if (tls.localCertificate().isNull() || tls.privateKey().isNull()) {
+        error = u"TCP: the shared server needs its key and certificate"_s;
+        return false;
+    }
+    if (!QSslSocket::supportsSsl()) {
+        error = u"TCP: TLS is not available (%1)"_s.arg(QSslSocket::activeBackend());
+        return false;
+    }
+    // Sockets come out of the server only once their handshake is done.
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
     if (!server->listen(address, port)) {
         error = u"TCP %1:%2: %3"_s.arg(address.toString()).arg(port).arg(server->errorString());
         return false;
     }
-    connect(server.get(), &QTcpServer::newConnection, this, &TRfsListener::acceptTcp);
+    // newConnection comes before the handshake; the socket is pending only after it.
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &TRfsListener::acceptTcp);
     FToken = token;
     FTcp = std::move(server);
     return true;
@@ -111,6 +126,8 @@ void TRfsListener::acceptTcp()
 {
     while (QTcpSocket* socket = FTcp->nextPendingConnection()) {
         socket->setParent(this);
+        // Requests and replies alternate: small frames go out at once.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // No session until the token has come.
         FConnections.emplace(socket, Connection{});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrames(socket); });

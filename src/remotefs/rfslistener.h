@@ -10,6 +10,7 @@
 class QHostAddress;
 class QIODevice;
 class QLocalServer;
+class QSslConfiguration;
 class QTcpServer;
 class TRfsServer;
 
@@ -24,10 +25,10 @@ public:
 
     bool listenLocal(QString& error);
     bool listenTcp(QString& error);
-    // A shared server: TCP on the given address and port; clients prove themselves with a
-    // token they read through their own database session.
+    // A shared server: TLS on the given address and port; clients check its certificate and
+    // then prove themselves with a token they read through their own database session.
     bool listenShared(const QHostAddress& address, quint16 port, const QByteArray& token,
-                      QString& error);
+                      const QSslConfiguration& tls, QString& error);
     quint16 tcpPort() const;
     // Ends every session and stops listening.
     void shutdown();

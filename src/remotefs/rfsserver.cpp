@@ -47,7 +47,8 @@ bool TRfsServer::start(int transportCode)
     return false;
 }
 
-bool TRfsServer::startShared(const QHostAddress& address, quint16 port, const QByteArray& token)
+bool TRfsServer::startShared(const QHostAddress& address, quint16 port, const QByteArray& token,
+                             const QSslConfiguration& tls)
 {
     if (isActive())
         return true;
@@ -64,7 +65,7 @@ bool TRfsServer::startShared(const QHostAddress& address, quint16 port, const QB
     }
     bool listening = false;
     QMetaObject::invokeMethod(
-        FListener, [&] { listening = FListener->listenShared(address, port, token, FError); },
+        FListener, [&] { listening = FListener->listenShared(address, port, token, tls, FError); },
         Qt::BlockingQueuedConnection);
     if (!listening) {
         stopListener();

@@ -9,6 +9,7 @@
 #include <atomic>
 
 class QHostAddress;
+class QSslConfiguration;
 class TRfsListener;
 
 // The embedded server of the remote files for one database folder. Its sockets live on a
@@ -22,9 +23,11 @@ public:
 
     // Transport 0, 1 or 2, or -1 for the first of them that listens. False when none does.
     bool start(int transportCode = -1);
-    // The shared server beside a PostgreSQL server: TCP/IP on an address and port (0 picks
-    // one) open to clients that send the token. False when it cannot listen.
-    bool startShared(const QHostAddress& address, quint16 port, const QByteArray& token);
+    // The shared server beside a PostgreSQL server: TLS on an address and port (0 picks one)
+    // with the server's own identity, open to clients that send the token. False when it
+    // cannot listen.
+    bool startShared(const QHostAddress& address, quint16 port, const QByteArray& token,
+                     const QSslConfiguration& tls);
     // The TCP port listening, 0 when none.
     quint16 tcpPort() const;
     void stop();

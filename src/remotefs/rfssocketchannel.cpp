@@ -3,10 +3,12 @@
 #include "remotefs/rfsdirectchannel.h"
 #include "remotefs/rfsmessage.h"
 #include "remotefs/rfsserver.h"
+#include "remotefs/rfstls.h"
 #include "remotefs/rfswire.h"
 
 #include <QHostAddress>
 #include <QLocalSocket>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,11 +65,55 @@ std::unique_ptr<TRfsSocketChannel> TRfsSocketChannel::connectTcpTo(const QString
         error = u"TCP %1:%2: %3"_s.arg(host).arg(port).arg(socket->errorString());
         return {};
     }
+    return sendToken(std::move(socket), u"TCP %1:%2"_s.arg(host).arg(port), token, error);
+}
+
+std::unique_ptr<TRfsSocketChannel>
+TRfsSocketChannel::connectShared(const QString& host, quint16 port, const QByteArray& token,
+                                 const QString& fingerprint, QString& error, bool* untrusted)
+{
+    if (untrusted)
+        *untrusted = false;
+    if (fingerprint.isEmpty()) {
+        if (untrusted)
+            *untrusted = true;
+        error = RfsTls::noFingerprintText(host, port);
+        return {};
+    }
+    if (!QSslSocket::supportsSsl()) {
+        error = u"TLS %1:%2: TLS is not available"_s.arg(host).arg(port);
+        return {};
+    }
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setSslConfiguration(RfsTls::clientConfiguration());
+    socket->connectToHostEncrypted(host, port);
+    if (!socket->waitForEncrypted(RfsWire::WaitMs)) {
+        error = u"TLS %1:%2: %3"_s.arg(host).arg(port).arg(socket->errorString());
+        return {};
+    }
+    // Exactly the certificate the database registered; any other is refused before the
+    // token leaves this machine.
+    const QString presented = RfsTls::fingerprint(socket->peerCertificate());
+    if (!RfsWire::sameToken(presented.toLatin1(), fingerprint.trimmed().toLower().toLatin1())) {
+        socket->abort();
+        if (untrusted)
+            *untrusted = true;
+        error = RfsTls::pinMismatchText(host, port);
+        return {};
+    }
+    return sendToken(std::move(socket), u"TLS %1:%2"_s.arg(host).arg(port), token, error);
+}
+
+std::unique_ptr<TRfsSocketChannel> TRfsSocketChannel::sendToken(std::unique_ptr<QIODevice> socket,
+                                                                const QString& where,
+                                                                const QByteArray& token,
+                                                                QString& error)
+{
     QIODevice& device = *socket;
     std::unique_ptr<TRfsSocketChannel> channel(
         new TRfsSocketChannel(std::move(socket), RfsTransport::Tcp));
     if (!RfsWire::writeFrame(device, token)) {
-        error = u"TCP %1:%2: the token could not be sent"_s.arg(host).arg(port);
+        error = u"%1: the token could not be sent"_s.arg(where);
         return {};
     }
     if (!channel->awaitHello(error))
@@ -149,10 +195,12 @@ std::unique_ptr<TRfsChannel> ConnectRfsChannel(int transportCode, const QString&
 }
 
 std::unique_ptr<TRfsChannel> ConnectRfsShared(const QString& host, quint16 port,
-                                              const QByteArray& token, QString* error)
+                                              const QByteArray& token, const QString& fingerprint,
+                                              QString* error, bool* untrusted)
 {
     QString reason;
-    auto channel = TRfsSocketChannel::connectTcpTo(host, port, token, reason);
+    auto channel =
+        TRfsSocketChannel::connectShared(host, port, token, fingerprint, reason, untrusted);
     if (!channel && error)
         *error = reason;
     return channel;

@@ -4,6 +4,7 @@
 
 #include "register/registersearch.h"
 #include "remotefs/rfsserver.h"
+#include "remotefs/rfstls.h"
 #include "remotefs/rfswire.h"
 #include "serverconfig.h"
 #include "storage/dbdatabase.h"
@@ -86,15 +87,27 @@ int main(int argc, char** argv)
     QByteArray token(RfsWire::TokenSize, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()),
                                           token.size() / qsizetype(sizeof(quint32)));
+    // The channel's identity is made at the first start and kept: clients pin it through the
+    // database, so a new one is a new server to them.
+    RfsTls::Identity identity;
+    if (!RfsTls::loadOrMakeIdentity(config.tlsFolder, config.advertiseHost, identity, error)) {
+        logLine(u"plemo-server: "_s + error);
+        return 1;
+    }
     TRfsServer files(config.folder);
     files.plugin().setLogSink(logLine);
     files.plugin().setEventLogEnabled(true);
-    if (!files.startShared(config.listenAddress, config.port, token)) {
+    if (!files.startShared(config.listenAddress, config.port, token,
+                           RfsTls::serverConfiguration(identity))) {
         logLine(u"plemo-server: "_s + files.errorString());
         return 1;
     }
-    const TSharedServerEntry entry{config.name, config.advertiseHost, files.tcpPort(), token,
-                                   QDir(config.folder).absolutePath()};
+    const TSharedServerEntry entry{config.name,
+                                   config.advertiseHost,
+                                   files.tcpPort(),
+                                   token,
+                                   QDir(config.folder).absolutePath(),
+                                   RfsTls::fingerprint(identity.certificate)};
     if (!RegisterSharedServer(*db, entry, &error)) {
         logLine(u"plemo-server: database: "_s + error);
         return 1;
@@ -123,9 +136,10 @@ int main(int argc, char** argv)
     QSocketNotifier stopper(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopper, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
-    logLine(u"plemo-server %1: serving %2 on %3:%4, discovery on port %5"_s
-                .arg(config.name, entry.folder, config.listenAddress.toString())
+    logLine(u"plemo-server %1: serving %2 on %3:%4 (TLS, certificate SHA-256 %5), discovery on "
+            "port %6"_s.arg(config.name, entry.folder, config.listenAddress.toString())
                 .arg(entry.port)
+                .arg(entry.fingerprint)
                 .arg(config.discoveryPort));
     const int status = QCoreApplication::exec();
     files.stop();

@@ -1,5 +1,6 @@
 #include "serverconfig.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSysInfo>
@@ -17,6 +18,11 @@ QString TServerConfig::read(const QString& fileName, TServerConfig& config)
     config.name = text("name", QSysInfo::machineHostName());
     config.folder = text("folder");
     config.database = text("database");
+    // Beside the served folder by default, where no client can read it through the channel.
+    config.tlsFolder = text("tls_folder");
+    if (config.tlsFolder.isEmpty() && !config.folder.isEmpty())
+        config.tlsFolder =
+            QFileInfo(QDir::cleanPath(QDir(config.folder).absolutePath())).dir().filePath(u"tls"_s);
     config.clientConnection = text("client_connection");
     config.advertiseHost = text("advertise_host", config.name);
     const QHostAddress address(text("listen_address", u"0.0.0.0"_s));
@@ -27,6 +33,9 @@ QString TServerConfig::read(const QString& fileName, TServerConfig& config)
     if (config.folder.isEmpty() || config.database.isEmpty() || config.clientConnection.isEmpty())
         return u"%1 must name server/folder, server/database and server/client_connection"_s.arg(
             fileName);
+    const QString served = QDir::cleanPath(QDir(config.folder).absolutePath()) + u'/';
+    if ((QDir::cleanPath(QDir(config.tlsFolder).absolutePath()) + u'/').startsWith(served))
+        return u"server/tls_folder must not be inside server/folder: clients could read the key"_s;
     if (address.isNull())
         return u"server/listen_address is not an address"_s;
     if (!portOk || port > 65535 || !discoveryOk || discovery == 0 || discovery > 65535)

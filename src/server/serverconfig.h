@@ -8,6 +8,7 @@ struct TServerConfig
 {
     QString name;             // announced to clients looking for servers
     QString folder;           // the database folder served to clients
+    QString tlsFolder;        // the channel's key and certificate, never inside folder
     QString database;         // the server's own PostgreSQL session
     QString clientConnection; // the connection string clients use
     QHostAddress listenAddress{QHostAddress::AnyIPv4};

@@ -3,6 +3,7 @@
 #include "base/langtext.h"
 #include "base/programfolder.h"
 #include "base/xmlinifile.h"
+#include "connectionsecurity.h"
 #include "dmremote.h"
 #include "serverdiscovery.h"
 #include "shareddatabase.h"
@@ -27,24 +28,40 @@ std::unique_ptr<TdmServer>& embedded()
 
 // Shared servers answer a broadcast; the address and port are settings so an office can
 // aim at one subnet (and tests at loopback).
-QList<TServerEntry> discoverOnNetwork()
+QList<TOfferedServer> discoverOnNetwork()
 {
     const TXmlIniFile ini;
     const QHostAddress target(
         ini.ReadString(DataBaseSettings, u"DiscoveryAddress"_s, u"255.255.255.255"_s));
     const int port = ini.ReadInteger(DataBaseSettings, u"DiscoveryPort"_s, DefaultDiscoveryPort);
-    QList<TServerEntry> servers;
     if (target.isNull() || port <= 0 || port > 65535)
-        return servers;
-    for (const QString& connection : DiscoverServers(target, quint16(port), 2000))
-        servers.append({connection, 2});
-    return servers;
+        return {};
+    return DiscoverServers(target, quint16(port), 2000);
 }
 
-std::function<QList<TServerEntry>()>& discovery()
+std::function<QList<TOfferedServer>()>& discovery()
 {
-    static std::function<QList<TServerEntry>()> discover = discoverOnNetwork;
+    static std::function<QList<TOfferedServer>()> discover = discoverOnNetwork;
     return discover;
+}
+
+TServerChooser& chooser()
+{
+    static TServerChooser choose;
+    return choose;
+}
+
+// The servers of the network but this machine's own embedded one.
+QList<TOfferedServer> offeredServers()
+{
+    QList<TOfferedServer> servers;
+    if (discovery()) {
+        for (const TOfferedServer& found : discovery()()) {
+            if (!found.connection.contains(AppServerName))
+                servers.append(found);
+        }
+    }
+    return servers;
 }
 
 std::function<void(const QString&, const QString&)>& messageHandler()
@@ -59,6 +76,20 @@ void showMessage(const QString& caption, const QString& text)
         messageHandler()(caption, text);
     else
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+}
+
+// Once per process: a shared connection without TLS across the network, and a file channel
+// that was refused.
+void tellAboutTheWire(const TdmRemote& client, const QString& connection, quint16 language)
+{
+    const QString caption = QFileInfo(ProgramFilePath()).completeBaseName();
+    static bool warnedUnencrypted = false;
+    if (!warnedUnencrypted && CrossesNetworkUnencrypted(connection)) {
+        warnedUnencrypted = true;
+        showMessage(caption, UnencryptedConnectionText(connection, language));
+    }
+    if (!client.FChannelRefused.isEmpty())
+        showMessage(caption, client.FChannelRefused);
 }
 
 } // namespace
@@ -98,9 +129,14 @@ int SupportedTransports()
     return 1 | 2 | 4;
 }
 
-void SetServerDiscovery(std::function<QList<TServerEntry>()> discover)
+void SetServerDiscovery(std::function<QList<TOfferedServer>()> discover)
 {
     discovery() = discover ? std::move(discover) : discoverOnNetwork;
+}
+
+void SetServerChooser(TServerChooser choose)
+{
+    chooser() = std::move(choose);
 }
 
 QList<TServerEntry> EnumServers(bool includeOwn)
@@ -108,12 +144,8 @@ QList<TServerEntry> EnumServers(bool includeOwn)
     QList<TServerEntry> servers;
     if (includeOwn && SupportedTransports() != 0)
         servers.append({AppServerName, SupportedTransports() + 8});
-    if (discovery()) {
-        for (const TServerEntry& found : discovery()()) {
-            if (!found.first.contains(AppServerName))
-                servers.append(found);
-        }
-    }
+    for (const TOfferedServer& found : offeredServers())
+        servers.append({found.connection, 2});
     return servers;
 }
 
@@ -219,14 +251,17 @@ int ConnectDatabase(const TAliasList& aliases, const QString& /*path*/, bool sho
                 result = ConnectedToEmbeddedInstead;
             }
         } else {
+            // Any machine may answer the broadcast: a found server is only offered, and used
+            // once the user picks it.
             FreeEmbeddedServer();
             remote = true;
-            for (const TServerEntry& server : EnumServers(false)) {
-                client.SetConnectionParams(1, server.second - 1, server.first);
-                if (TestAliases(client, aliases) == 0) {
-                    serverName = server.first;
-                    break;
-                }
+            const QList<TOfferedServer> offered =
+                chooser() ? offeredServers() : QList<TOfferedServer>();
+            const int picked = offered.isEmpty() ? -1 : chooser()(offered);
+            if (picked >= 0 && picked < offered.size()) {
+                client.SetConnectionParams(1, 1, offered[picked].connection);
+                if (TestAliases(client, aliases) == 0)
+                    serverName = offered[picked].connection;
             }
         }
     }
@@ -240,6 +275,8 @@ int ConnectDatabase(const TAliasList& aliases, const QString& /*path*/, bool sho
         }
         return ConnectFailed;
     }
+    if (remote && showMessageOn)
+        tellAboutTheWire(client, serverName, quint16(locale));
     if (result == ConnectedToEmbeddedInstead) {
         // The server stays named: it is tried again at the next start.
         if (showMessageOn)

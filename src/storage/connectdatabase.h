@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dmserver.h"
+#include "serverdiscovery.h"
 
 #include <QList>
 #include <QPair>
@@ -20,7 +21,8 @@ inline constexpr int ConnectServerNotSetUp = -2;
 
 // Connects the client session to the database the settings name, falling back from a
 // remote server that is down to the embedded server and from an embedded server that
-// cannot start to the servers found on the network; records the outcome in the settings.
+// cannot start to a server found on the network that the user picks (see SetServerChooser;
+// without a chooser none is used); records the outcome in the settings.
 // A fallback from the shared server keeps its name in the settings, so the next start tries
 // it again, and is told (certificates saved now are not shared). A shared server without the
 // certificate register is never fallen back from.
@@ -52,7 +54,13 @@ int SupportedTransports();
 using TServerEntry = QPair<QString, int>;
 QList<TServerEntry> EnumServers(bool includeOwn);
 // Where EnumServers finds the servers of the network.
-void SetServerDiscovery(std::function<QList<TServerEntry>()> discover);
+void SetServerDiscovery(std::function<QList<TOfferedServer>()> discover);
+
+// Asks the user which of the offered servers to use: its index, or -1 for none. Anyone on
+// the network can answer a broadcast, so an answer is never used unasked; without a chooser
+// (no display, plemoctl) no discovered server is used at all.
+using TServerChooser = std::function<int(const QList<TOfferedServer>&)>;
+void SetServerChooser(TServerChooser chooser);
 
 // Shows the connection's failure to the user (the window library installs a message box;
 // without one it goes to the error output).

@@ -91,6 +91,7 @@ bool TdmRemote::connectLocal()
 bool TdmRemote::connectRemote()
 {
     FServerWithoutRegister = false;
+    FChannelRefused.clear();
     auto db = TDbDatabase::OpenPostgres(FServerName, &FLastError, FConnectTimeout);
     if (!db)
         return false;
@@ -107,7 +108,14 @@ bool TdmRemote::connectRemote()
     // The files of the shared database folder come through the server beside PostgreSQL,
     // opened with the token this session may read.
     if (const auto shared = FindSharedServer(*db)) {
-        FChannel = ConnectRfsShared(shared->host, shared->port, shared->token, &FLastError);
+        bool untrusted = false;
+        QString reason;
+        FChannel = ConnectRfsShared(shared->host, shared->port, shared->token, shared->fingerprint,
+                                    &reason, &untrusted);
+        if (!FChannel)
+            FLastError = reason;
+        if (untrusted)
+            FChannelRefused = reason;
         if (FChannel) {
             FPlugin = std::make_unique<TpsnxRFSPlugin>(FChannel.get());
             FRemoteFolder = shared->folder;

@@ -57,6 +57,9 @@ public:
     int FConnectTimeout = TDbDatabase::DefaultConnectTimeout; // seconds, shared server
     // The last shared server tried answered but holds no certificate register.
     bool FServerWithoutRegister = false;
+    // Why the shared server's file channel was refused (its certificate is not the one the
+    // database registered, or none is), for the user; empty otherwise.
+    QString FChannelRefused;
     QStringList FAliasNames;
     QString FDefaultAliasName;
 

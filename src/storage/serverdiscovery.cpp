@@ -6,9 +6,11 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
-QStringList DiscoverServers(const QHostAddress& target, quint16 port, int timeoutMs)
+#include <algorithm>
+
+QList<TOfferedServer> DiscoverServers(const QHostAddress& target, quint16 port, int timeoutMs)
 {
-    QStringList found;
+    QList<TOfferedServer> found;
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ||
         socket.writeDatagram(DiscoveryRequest(), target, port) < 0)
@@ -19,9 +21,16 @@ QStringList DiscoverServers(const QHostAddress& target, quint16 port, int timeou
             !socket.waitForReadyRead(int(deadline.remainingTime())))
             break;
         while (socket.hasPendingDatagrams()) {
-            const QString connection = ParseDiscoveryReply(socket.receiveDatagram(4096).data());
-            if (!connection.isEmpty() && !found.contains(connection))
-                found << connection;
+            const QNetworkDatagram datagram = socket.receiveDatagram(4096);
+            TOfferedServer server;
+            if (!ParseDiscoveryReply(datagram.data(), server.name, server.connection))
+                continue;
+            server.address = datagram.senderAddress().toString();
+            const bool known = std::any_of(found.begin(), found.end(), [&](const auto& other) {
+                return other.connection == server.connection;
+            });
+            if (!known)
+                found << server;
         }
     }
     return found;

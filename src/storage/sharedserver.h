@@ -16,8 +16,11 @@ struct TSharedServerEntry
     quint16 port = 0;
     QByteArray token;
     QString folder;
+    // SHA-256 of the channel's TLS certificate (hex); clients accept only that certificate.
+    QString fingerprint;
 };
 
+// Writes the entry, adding the fingerprint column to a table made by an older server.
 bool RegisterSharedServer(TDbDatabase& db, const TSharedServerEntry& entry, QString* error);
 // The server that registered last; none when no server serves this database.
 std::optional<TSharedServerEntry> FindSharedServer(TDbDatabase& db);
@@ -27,5 +30,5 @@ std::optional<TSharedServerEntry> FindSharedServer(TDbDatabase& db);
 inline constexpr quint16 DefaultDiscoveryPort = 7452;
 QByteArray DiscoveryRequest();
 QByteArray DiscoveryReply(const QString& name, const QString& clientConnection);
-// The connection string of a reply; empty for anything that is not one.
-QString ParseDiscoveryReply(const QByteArray& datagram);
+// The name and connection string of a reply; false for anything that is not one.
+bool ParseDiscoveryReply(const QByteArray& datagram, QString& name, QString& connection);

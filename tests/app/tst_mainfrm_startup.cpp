@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write(QByteArray(4096, 'x'));
         broken.close();
-        SetServerDiscovery([] { return QList<TServerEntry>(); });
+        SetServerDiscovery([] { return QList<TOfferedServer>(); });
         SetDefaultPrinterProbe([] { return TDefaultPrinterState::Present; });
 
         // The connection tells its own failure first; then the start-up's message.

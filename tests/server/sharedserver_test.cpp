@@ -50,7 +50,7 @@ protected:
         ASSERT_FALSE(shared().isEmpty()) << "PLEMO_TEST_SHARED is not set: run scripts/test";
         qputenv("PLEMO_HOME", QFile::encodeName(home.path()));
         QDir().mkpath(home.filePath(u"database"_s));
-        SetServerDiscovery([] { return QList<TServerEntry>(); });
+        SetServerDiscovery([] { return QList<TOfferedServer>(); });
         QString error;
         auto db = TDbDatabase::OpenPostgres(shared(), &error);
         ASSERT_TRUE(db) << qPrintable(error);
@@ -65,6 +65,7 @@ protected:
         FreeEmbeddedServer();
         TdmServer::RegisterClassRef({});
         SetServerDiscovery({});
+        SetServerChooser({});
         qunsetenv("PLEMO_HOME");
     }
 
@@ -112,19 +113,40 @@ TEST_F(SharedServerTest, ConnectsByNameAndReachesTheSharedFolder)
     EXPECT_EQ(dmRemote().rfsPlugin()->DeleteFile(u"note.txt"_s), 0u);
 }
 
-TEST_F(SharedServerTest, UnauthenticatedConnectionsAreRefused)
+TEST_F(SharedServerTest, OnlyTheRightTokenToThePinnedCertificateOpensTheChannel)
 {
     QString error;
     auto db = TDbDatabase::OpenPostgres(shared(), &error);
     ASSERT_TRUE(db) << qPrintable(error);
     const auto server = FindSharedServer(*db);
     ASSERT_TRUE(server);
-    QByteArray wrong = server->token;
-    wrong[0] = char(wrong[0] ^ 1);
-    EXPECT_FALSE(ConnectRfsShared(server->host, server->port, wrong));
-    EXPECT_FALSE(ConnectRfsShared(server->host, server->port, QByteArray(8, 'x')));
-    EXPECT_FALSE(ConnectRfsShared(server->host, server->port, {}));
-    EXPECT_TRUE(ConnectRfsShared(server->host, server->port, server->token));
+    ASSERT_EQ(server->fingerprint.size(), 64) << "the server registers its certificate";
+    QByteArray wrongToken = server->token;
+    wrongToken[0] = char(wrongToken[0] ^ 1);
+    QString wrongPin = server->fingerprint;
+    wrongPin[63] = wrongPin[63] == u'0' ? u'1' : u'0';
+    struct Case
+    {
+        const char* what;
+        QByteArray token;
+        QString fingerprint;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"wrong token", wrongToken, server->fingerprint, false},
+        {"short token", QByteArray(8, 'x'), server->fingerprint, false},
+        {"no token", {}, server->fingerprint, false},
+        {"another certificate pinned", server->token, wrongPin, false},
+        {"no certificate registered", server->token, {}, false},
+        {"right token, pinned certificate", server->token, server->fingerprint, true},
+        {"pin written in capitals", server->token, server->fingerprint.toUpper(), true},
+    };
+    for (const Case& c : cases) {
+        QString reason;
+        const auto channel =
+            ConnectRfsShared(server->host, server->port, c.token, c.fingerprint, &reason);
+        EXPECT_EQ(bool(channel), c.opens) << c.what << ": " << qPrintable(reason);
+    }
 }
 
 TEST_F(SharedServerTest, DiscoveryFindsTheServer)
@@ -138,16 +160,59 @@ TEST_F(SharedServerTest, DiscoveryFindsTheServer)
     EXPECT_EQ(withOwn[0], TServerEntry(AppServerName, SupportedTransports() + 8));
 }
 
-TEST_F(SharedServerTest, EmbeddedThatCannotStartFallsBackToADiscoveredServer)
+// Any machine can answer a broadcast: when the embedded server cannot start, the servers
+// found are offered, and one is used only when the user picks it.
+TEST_F(SharedServerTest, DiscoveredServersAreOfferedAndUsedOnlyWhenPicked)
 {
-    useLoopbackDiscovery();
-    TdmServer::RegisterClassRef([] { return std::make_unique<RefusingServer>(); });
-    ASSERT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectedAsConfigured);
-    EXPECT_EQ(dmRemote().FServerType, 1);
-    const TXmlIniFile ini;
-    EXPECT_EQ(ini.ReadString(u"DataBaseSettings"_s, u"ServerName"_s), shared());
-    EXPECT_EQ(ini.ReadString(u"DataBaseSettings"_s, u"Transport"_s), u"1"_s);
-    EXPECT_TRUE(IsExistsTable(u"cert"_s));
+    struct Case
+    {
+        const char* what;
+        bool chooser; // none: no display, as plemoctl
+        int pick;
+        int result;
+    };
+    const Case cases[] = {
+        {"no one to ask", false, 0, ConnectFailed},
+        {"the user declines", true, -1, ConnectFailed},
+        {"the user picks the server", true, 0, ConnectedAsConfigured},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir caseHome;
+        qputenv("PLEMO_HOME", QFile::encodeName(caseHome.path()));
+        QDir().mkpath(caseHome.filePath(u"database"_s));
+        useLoopbackDiscovery();
+        TdmServer::RegisterClassRef([] { return std::make_unique<RefusingServer>(); });
+        QList<TOfferedServer> offered;
+        if (c.chooser) {
+            SetServerChooser([&](const QList<TOfferedServer>& servers) {
+                offered = servers;
+                return c.pick;
+            });
+        } else {
+            SetServerChooser({});
+        }
+        EXPECT_EQ(ConnectDatabase(CertDataAliases, u"database"_s, false), c.result);
+        if (c.chooser) {
+            ASSERT_EQ(offered.size(), 1);
+            EXPECT_EQ(offered[0].name, u"plemo-test"_s);
+            EXPECT_EQ(offered[0].address, u"127.0.0.1"_s);
+            EXPECT_EQ(offered[0].connection, shared());
+        }
+        const TXmlIniFile ini;
+        if (c.result == ConnectedAsConfigured) {
+            EXPECT_EQ(dmRemote().FServerType, 1);
+            EXPECT_EQ(ini.ReadString(u"DataBaseSettings"_s, u"ServerName"_s), shared());
+            EXPECT_EQ(ini.ReadString(u"DataBaseSettings"_s, u"Transport"_s), u"1"_s);
+            EXPECT_TRUE(IsExistsTable(u"cert"_s));
+        } else {
+            EXPECT_FALSE(dmRemote().GetActive());
+            EXPECT_FALSE(ini.KeyExists(u"DataBaseSettings"_s, u"ServerName"_s));
+        }
+        dmRemote().SetActive(false);
+        FreeEmbeddedServer();
+    }
+    qputenv("PLEMO_HOME", QFile::encodeName(home.path()));
 }
 
 TEST_F(SharedServerTest, LockOfAKilledClientIsReleased)

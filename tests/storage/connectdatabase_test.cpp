@@ -49,7 +49,7 @@ protected:
     {
         useHome(home.path());
         // No datagram leaves this machine from these tests.
-        SetServerDiscovery([] { return QList<TServerEntry>(); });
+        SetServerDiscovery([] { return QList<TOfferedServer>(); });
     }
 
     void useHome(const QString& path)
