@@ -41,7 +41,7 @@ TSigningOperations& TMainFrm::signing()
             std::make_unique<TSigningOperations>(FindEdsLibraryFolder(EdsLibraryPathSetting()));
         FSigning->setLoadErrorHandler([](const QString& text) {
             ShowMessageDlg(PickLangText(text), PickLangText(EdsInitErrorText()), 0, false,
-                           MB_OK | MB_ICONERROR);
+                           MB_OK | MB_ICONSTOP);
         });
     }
     return *FSigning;
@@ -77,6 +77,6 @@ void TMainFrm::btnSendMailClick()
     SaveMainSettings();
     const int icon = outcome.icon == TSendOutcome::Information ? MB_ICONINFORMATION
                      : outcome.icon == TSendOutcome::Warning   ? MB_ICONWARNING
-                                                               : MB_ICONERROR;
+                                                               : MB_ICONSTOP;
     ShowMessageDlg(outcome.text, outcome.title, 0, false, MB_OK | icon);
 }

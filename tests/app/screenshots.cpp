@@ -14,6 +14,7 @@
 #include "certpage/certificatestore.h"
 #include "mail/edsmailparam.h"
 #include "mail/frmimportmanager.h"
+#include "mail/importmailbox.h"
 #include "mail/mailarchive.h"
 #include "packages/imfxzip.h"
 #include "printing/pageunits.h"
@@ -38,11 +39,14 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -357,6 +361,37 @@ void saveImportManager(TMainFrm& frm, const QString& language)
     save(&window, u"importmanager-"_s + language);
 }
 
+// The reply import manager mid-way through a listing of the mailbox: its progress bar.
+void saveImportProgress(TMainFrm& frm, const QString& language)
+{
+    QSemaphore reached;
+    QSemaphore release;
+    TImportMailbox mailbox;
+    mailbox.list = [&](const QStringList&, const TMailProgress& progress, QString*) {
+        for (int position = 1; position <= 17; ++position)
+            progress(40, position);
+        reached.release();
+        release.tryAcquire(1, 30000);
+        return QList<TEDSMailMessage>{};
+    };
+    mailbox.fetch = [](const QString&, const QString&, QString*) { return QStringList(); };
+    mailbox.remove = [](const QStringList&) {};
+    mailbox.notify = [](const QString&, const QString&) {};
+    SetNextImportMailbox(mailbox);
+    TfrmImportManager window(dmRemote().GetDatabase(CertDataAlias), &frm);
+    window.prepare();
+    window.resize(1000, 700);
+    window.show();
+    QDeadlineTimer deadline(20000);
+    while (!reached.tryAcquire(1, 10) && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    auto* bar = window.findChild<QProgressBar*>();
+    while (bar && bar->value() != 17 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    save(&window, u"importmanager-progress-"_s + language);
+    release.release();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -387,6 +422,7 @@ int main(int argc, char** argv)
         saveDialogs(frm, suffix);
         saveImportWindow(frm, suffix);
         saveImportManager(frm, suffix);
+        saveImportProgress(frm, suffix);
         TAboutDlg about(false, &frm);
         about.show();
         save(&about, u"about-"_s + suffix);

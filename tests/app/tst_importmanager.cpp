@@ -156,7 +156,8 @@ private Q_SLOTS:
             page = html(window);
         }));
         QVERIFY2(page.contains(u"Підключeння до поштового серверу"_s), qPrintable(page));
-        QVERIFY2(page.contains(u"The mailbox is not available yet."_s), qPrintable(page));
+        // No incoming server is set in a fresh program folder: the listing says so.
+        QVERIFY2(page.contains(u"Не вказано сервер вхідної пошти"_s), qPrintable(page));
     }
 
     void sentRecordShownAndRemovedWithCtrlDelete()

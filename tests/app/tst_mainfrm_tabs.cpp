@@ -254,7 +254,7 @@ private Q_SLOTS:
     void commandsStillToComeSaySo()
     {
         QVERIFY(AddCertificate(frm, 8));
-        for (const QString& name : {u"btnSendMail"_s, u"btnRunEDSDialog"_s}) {
+        for (const QString& name : {u"btnRunEDSDialog"_s}) {
             const QList<QWidget*> commands = frm->findChildren<QWidget*>(name);
             QVERIFY2(!commands.isEmpty(), qPrintable(name));
             for (QWidget* command : commands) {
@@ -265,7 +265,7 @@ private Q_SLOTS:
         // The tool tip follows the language.
         SetCurrentLanguage(LangRussian);
         frm->ApplyLanguageCaptions();
-        QCOMPARE(Part(frm, u"btnSendMail"_s)->toolTip(), u"Команда пока недоступна"_s);
+        QCOMPARE(Part(frm, u"btnRunEDSDialog"_s)->toolTip(), u"Команда пока недоступна"_s);
     }
 
     void customsOfficeButtonOpensTheOfficePicker()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/printqstring.h"
+
 #include "mail/mailbox.h"
 
 #include <QByteArray>
@@ -27,10 +29,3 @@ struct TestDovecot
 QByteArray ReplyMessage(const QString& from, const QString& subject, const QString& messageId,
                         const QString& attachmentName, const QByteArray& attachment);
 
-#include <ostream>
-
-// Readable failure messages for Qt's strings.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/printqstring.h"
+
 #include "support/envguard.h"
 
 #include <QByteArray>
@@ -9,12 +11,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class TDbDatabase;
 

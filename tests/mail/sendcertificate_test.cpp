@@ -188,11 +188,12 @@ TEST_P(SendCertificateTest, TheWebServiceReceivesThePackageByteForByte)
     const QString received = qEnvironmentVariable("PLEMO_SOAP_OUT");
     ASSERT_FALSE(config.isEmpty() || received.isEmpty())
         << "the SOAP peer is not running: PLEMO_SOAP_CONFIG, PLEMO_SOAP_OUT";
-    const QString kept = MailParams().WebServiceConfig;
+    const TMailParams kept = MailParams();
     MailParams().WebServiceConfig = config;
+    MailParams().TlsCaFile = qEnvironmentVariable("PLEMO_TEST_CA_DIR") + u"/ca.pem"_s;
     const qint64 corId = storeCertificate();
     const TSendOutcome outcome = send(corId, UniqueAddress(u"eur1"_s), true);
-    MailParams().WebServiceConfig = kept;
+    MailParams() = kept;
     ASSERT_TRUE(outcome.delivered) << qPrintable(outcome.text);
     EXPECT_EQ(outcome.icon, TSendOutcome::Information);
 
