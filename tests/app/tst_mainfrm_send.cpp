@@ -1,0 +1,90 @@
+// "Sign and send" in the running program: the ribbon button, the sending dialog's OK, and the
+// signed package in the customs mailbox of the test SMTP server and in the mail archive.
+#include "base/xmlinifile.h"
+#include "mail/edsmailparam.h"
+#include "mail/mailsink.h"
+#include "programfixture.h"
+#include "settings/mailparams.h"
+#include "signing/testca.h"
+#include "support/envguard.h"
+#include "support/modalhelper.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestMainFrmSend : public QObject
+{
+    Q_OBJECT
+
+private:
+    TStartedProgram program;
+    TMainFrm* frm = nullptr;
+    TestCa ca;
+    std::unique_ptr<EnvGuard> eucustom;
+    QString mailbox;
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY2(ca.ok(), qPrintable(ca.error()));
+        eucustom = std::make_unique<EnvGuard>("EUCUSTOM_SETTINGS", ca.settingsFile().toLocal8Bit());
+        QVERIFY(program.start());
+        frm = program.frm;
+        mailbox = UniqueAddress(u"eur1"_s);
+        TXmlIniFile ini;
+        ini.WriteString(u"EdsSettings"_s, u"LibraryPath"_s, EUCustomFolder());
+        ini.WriteString(u"CustomsMailboxes"_s, u"Reception"_s, mailbox);
+        QVERIFY(ini.UpdateFile());
+        MailParams() = SinkMailParams(u"broker@plemo.test"_s);
+    }
+
+    void cleanup()
+    {
+        program.stop();
+        eucustom.reset();
+    }
+
+    void sendsTheCertificateToTheCustomsMailbox()
+    {
+        QVERIFY(AddCertificate(frm, 15));
+        bool asked = false;
+        WhenModalShown<TEDSMailParam>([&](TEDSMailParam* dialog) {
+            asked = true;
+            auto* additional = dialog->findChild<QLineEdit*>(u"edDuaneSlave"_s);
+            additional->selectAll();
+            QTest::keyClicks(additional, u"UA100020"_s);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(u"btnOk"_s), Qt::LeftButton);
+        });
+        TfrmShowErrors::SetNextAnswer(true); // the gaps of a bare certificate are accepted
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnSendMail"_s);
+        QVERIFY(asked);
+        QVERIFY2(TMessageBoxDlg::LastMessage().endsWith(u"відправлено отримувачу : "_s + mailbox),
+                 qPrintable(TMessageBoxDlg::LastMessage()));
+        const QList<SinkMessage> sent = SinkMessagesTo(mailbox);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(program.count(u"SELECT COUNT(*) FROM mail_files WHERE dir = 0 AND cor_id = 15 "
+                               u"AND sentby = 1 AND description = ?"_s,
+                               {mailbox}),
+                 1);
+        // The dialog's codes are kept for the next sending.
+        QCOMPARE(MailParams().AddDuaneCode, u"UA100020"_s);
+    }
+
+    void cancelSendsNothing()
+    {
+        QVERIFY(AddCertificate(frm, 16));
+        WhenModalShown<TEDSMailParam>(
+            [](TEDSMailParam* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        TfrmShowErrors::SetNextAnswer(true);
+        ClickRibbonButton(frm, u"btnSendMail"_s);
+        QVERIFY(SinkMessagesTo(mailbox).isEmpty());
+        QCOMPARE(program.count(u"SELECT COUNT(*) FROM mail_files"_s), 0);
+    }
+};
+
+QTEST_MAIN(TestMainFrmSend)
+#include "tst_mainfrm_send.moc"
