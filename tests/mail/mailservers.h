@@ -28,4 +28,3 @@ struct TestDovecot
 // A reply from customs with one attachment.
 QByteArray ReplyMessage(const QString& from, const QString& subject, const QString& messageId,
                         const QString& attachmentName, const QByteArray& attachment);
-
