@@ -53,9 +53,9 @@ void TMainFrm::CreateCertificatePages()
     connect(RegisterView, &TRegisterView::listCommandsChanged, this,
             [this, ribbonButton](bool canCreate, bool hasRecords) {
                 ribbonButton(u"btnNewCert"_s)->setEnabled(canCreate);
-                // Print and export need a certificate; export shows on two tabs.
+                // Print, export and sending need a certificate; export shows on two tabs.
                 for (const QString& name : {u"btnNewBy"_s, u"btnEditCert"_s, u"btnDeleteCert"_s,
-                                            u"btnPrint"_s, u"btnIMFX"_s}) {
+                                            u"btnPrint"_s, u"btnIMFX"_s, u"btnSendMail"_s}) {
                     for (QToolButton* button : rib->findChildren<QToolButton*>(name))
                         SetCommandEnabled(button, hasRecords);
                 }

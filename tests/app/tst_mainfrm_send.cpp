@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,7 +50,10 @@ private Q_SLOTS:
 
     void sendsTheCertificateToTheCustomsMailbox()
     {
+        // Nothing to send in an empty register.
+        QVERIFY(!Part<QToolButton>(Ui(frm).rib, u"btnSendMail"_s)->isEnabled());
         QVERIFY(AddCertificate(frm, 15));
+        QVERIFY(Part<QToolButton>(Ui(frm).rib, u"btnSendMail"_s)->isEnabled());
         bool asked = false;
         WhenModalShown<TEDSMailParam>([&](TEDSMailParam* dialog) {
             asked = true;
