@@ -31,7 +31,11 @@ soappeer_start() {
 }
 
 soappeer_stop() {
-    [ -n "${SOAPPEER_PID:-}" ] && kill "$SOAPPEER_PID" 2>/dev/null && wait "$SOAPPEER_PID" 2>/dev/null
+    # Called from an exit trap under "set -e": a killed peer's status must not end the trap.
+    if [ -n "${SOAPPEER_PID:-}" ]; then
+        kill "$SOAPPEER_PID" 2>/dev/null || true
+        wait "$SOAPPEER_PID" 2>/dev/null || true
+    fi
     SOAPPEER_PID=
     [ -n "${SOAPPEER_DIR:-}" ] && rm -rf "$SOAPPEER_DIR"
     SOAPPEER_DIR=
