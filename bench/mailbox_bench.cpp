@@ -46,7 +46,7 @@ int main()
             die(u"cannot write "_s + config);
         file.write("user = \"" + server.user.toUtf8() + ':' + server.password.toUtf8() + "\"\n");
     }
-    const QString url = u"imap://127.0.0.1:42143/INBOX"_s;
+    const QString url = u"imap://127.0.0.1:24143/INBOX"_s;
     const QString range = u"[1-%1]"_s.arg(Messages);
     const auto markUnseen = [&] {
         runCurl(config, {url, u"-X"_s, u"UID STORE 1:* -FLAGS.SILENT (\\Seen)"_s});
@@ -70,12 +70,12 @@ int main()
                                  work.filePath(u"h#1"_s)});
             },
             markUnseen));
-    report("list 1000 new messages (IMAP)", listOurs, listRaw, 0);
+    report("list 1000 new messages (IMAP)", listOurs, listRaw, 1.5);
 
     QTemporaryDir saved;
-    // One run: each fetch is a connection of its own, so a run takes a minute or two.
+    // Each message fetched as the import manager fetches it, saving its attachments.
     const auto [fetchOurs, fetchRaw] = medianMicros(
-        1,
+        3,
         [&] {
             for (const TEDSMailMessage& message : listed) {
                 QString body;
@@ -86,7 +86,7 @@ int main()
         [&] {
             runCurl(config, {url + u";UID="_s + range, u"-o"_s, work.filePath(u"m#1"_s)});
         });
-    report("fetch 1000 messages (IMAP)", fetchOurs, fetchRaw, 0);
+    report("fetch 1000 messages (IMAP)", fetchOurs, fetchRaw, 1.5);
     server.clear();
     return 0;
 }

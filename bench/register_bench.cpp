@@ -218,6 +218,12 @@ int main(int argc, char** argv)
         sqlite3_finalize(st);
     });
     report("register model, first 100 rows", oursModel, rawModel, 3);
+    // What the status bar adds: the register counted once after each refresh.
+    const double oursCounted = medianMicros(15, [&] {
+        model.refresh();
+        (void)model.totalCount();
+    });
+    report("  with the count for the status bar", oursCounted, rawModel, 0);
 
     // Searching the register for one client's certificates, against a LIKE scan of the same
     // columns.

@@ -1,7 +1,7 @@
 # A throw-away mail server for the tests: Dovecot with its own configuration, base folder and
 # Maildir in a temporary folder (not the system's), one user from a passwd file, on loopback:
-#   IMAP 42143, IMAPS 42993, POP3 42110, POP3S 42995 (server.pem of the test CA)
-#   IMAPS 42994 with rogue.pem (a second instance: Dovecot picks certificates by address,
+#   IMAP 24143, IMAPS 24993, POP3 24110, POP3S 24995 (server.pem of the test CA)
+#   IMAPS 24994 with rogue.pem (a second instance: Dovecot picks certificates by address,
 #   not by port)
 # Sourced by scripts/test after testca_make; exports PLEMO_TEST_DOVECOT_MAILDIR (the user's
 # Maildir: tests drop messages into its new/), PLEMO_TEST_DOVECOT_USER and
@@ -80,8 +80,8 @@ dovecot_start() {
     chown -R "$DOVECOT_MAIL_UID:$DOVECOT_MAIL_GID" "$DOVECOT_DIR/home" 2>/dev/null || true
 
     local main rogue
-    main=$'service imap-login {\n  inet_listener imap {\n    port = 42143\n  }\n  inet_listener imaps {\n    port = 42993\n    ssl = yes\n  }\n}\nservice pop3-login {\n  inet_listener pop3 {\n    port = 42110\n  }\n  inet_listener pop3s {\n    port = 42995\n    ssl = yes\n  }\n}'
-    rogue=$'protocols = imap\nservice imap-login {\n  inet_listener imap {\n    port = 0\n  }\n  inet_listener imaps {\n    port = 42994\n    ssl = yes\n  }\n}'
+    main=$'service imap-login {\n  inet_listener imap {\n    port = 24143\n  }\n  inet_listener imaps {\n    port = 24993\n    ssl = yes\n  }\n}\nservice pop3-login {\n  inet_listener pop3 {\n    port = 24110\n  }\n  inet_listener pop3s {\n    port = 24995\n    ssl = yes\n  }\n}'
+    rogue=$'protocols = imap\nservice imap-login {\n  inet_listener imap {\n    port = 0\n  }\n  inet_listener imaps {\n    port = 24994\n    ssl = yes\n  }\n}'
     DOVECOT_PIDS=()
     local name
     for name in main rogue; do
@@ -96,7 +96,7 @@ dovecot_start() {
         DOVECOT_PIDS+=($!)
     done
     local deadline=$((SECONDS + 30)) port
-    for port in 42143 42993 42110 42995 42994; do
+    for port in 24143 24993 24110 24995 24994; do
         until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
             if [ $SECONDS -ge $deadline ]; then
                 echo "Dovecot did not open port $port"
@@ -108,7 +108,7 @@ dovecot_start() {
         done
     done
     export PLEMO_TEST_DOVECOT_MAILDIR PLEMO_TEST_DOVECOT_USER PLEMO_TEST_DOVECOT_PASSWORD
-    echo "Dovecot for the tests on 127.0.0.1:42143/42993/42110/42995/42994, Maildir $PLEMO_TEST_DOVECOT_MAILDIR"
+    echo "Dovecot for the tests on 127.0.0.1:24143/24993/24110/24995/24994, Maildir $PLEMO_TEST_DOVECOT_MAILDIR"
 }
 
 dovecot_stop() {

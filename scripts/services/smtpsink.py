@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """SMTP sink for the tests: takes every message and writes it to a folder.
 
-Ports on 127.0.0.1: 42525 plain with STARTTLS, 42465 implicit TLS, 42466 implicit TLS with the
+Ports on 127.0.0.1: 24525 plain with STARTTLS, 24465 implicit TLS, 24466 implicit TLS with the
 rogue certificate. AUTH LOGIN (and PLAIN) with one user; required on the TLS ports. Each
 accepted message becomes NNNNN.eml (the bytes as received) with NNNNN.json beside it (greeting
 name, envelope addresses, login, mechanism, port), both written before the server answers, so a
@@ -72,11 +72,11 @@ async def serve(args):
     servers = [
         await loop.create_server(
             factory(tls_context=trusted, auth_required=False, auth_require_tls=True),
-            "127.0.0.1", 42525),
+            "127.0.0.1", 24525),
         await loop.create_server(
-            factory(auth_required=True, auth_require_tls=False), "127.0.0.1", 42465, ssl=trusted),
+            factory(auth_required=True, auth_require_tls=False), "127.0.0.1", 24465, ssl=trusted),
         await loop.create_server(
-            factory(auth_required=True, auth_require_tls=False), "127.0.0.1", 42466, ssl=rogue),
+            factory(auth_required=True, auth_require_tls=False), "127.0.0.1", 24466, ssl=rogue),
     ]
     with open(args.ready, "w") as f:
         f.write("ready\n")

@@ -1,5 +1,5 @@
 # A throw-away SMTP server for the tests (scripts/services/smtpsink.py over python3-aiosmtpd):
-# 42525 plain with STARTTLS, 42465 implicit TLS, 42466 implicit TLS with the rogue certificate,
+# 24525 plain with STARTTLS, 24465 implicit TLS, 24466 implicit TLS with the rogue certificate,
 # all on 127.0.0.1, certificates from testca.sh (testca_make runs first). Sourced by
 # scripts/test; exports while it runs:
 #   PLEMO_TEST_SMTP_DIR       where each accepted message lands as .eml with a .json beside it
@@ -26,7 +26,7 @@ smtpsink_start() {
         sleep 0.1
     done
     export PLEMO_TEST_SMTP_DIR="$SMTPSINK_DIR/mail" PLEMO_TEST_SMTP_USER PLEMO_TEST_SMTP_PASSWORD
-    echo "SMTP sink for the tests on 127.0.0.1:42525, 42465, 42466"
+    echo "SMTP sink for the tests on 127.0.0.1:24525, 24465, 24466"
 }
 
 smtpsink_stop() {

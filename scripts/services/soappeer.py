@@ -184,9 +184,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--ca-dir", required=True)
-    parser.add_argument("--http-port", type=int, default=42080)
-    parser.add_argument("--https-port", type=int, default=42443)
-    parser.add_argument("--rogue-port", type=int, default=42444)
+    parser.add_argument("--http-port", type=int, default=24080)
+    parser.add_argument("--https-port", type=int, default=24443)
+    parser.add_argument("--rogue-port", type=int, default=24444)
     args = parser.parse_args()
 
     peer = Peer(args.dir, str(uuid.uuid4()), os.urandom(16))

@@ -1,5 +1,5 @@
-# A stand-in for the customs web service on loopback (soappeer.py): http on 42080, https on
-# 42443 (certificate from the test CA) and 42444 (rogue certificate). testca_make must run
+# A stand-in for the customs web service on loopback (soappeer.py): http on 24080, https on
+# 24443 (certificate from the test CA) and 24444 (rogue certificate). testca_make must run
 # first. Exports while it runs:
 #   PLEMO_SOAP_CONFIG        client configuration for the https port (trust $PLEMO_TEST_CA_DIR/ca.pem)
 #   PLEMO_SOAP_CONFIG_HTTP   the same for the http port
@@ -20,7 +20,7 @@ soappeer_start() {
             export PLEMO_SOAP_CONFIG_ROGUE="$SOAPPEER_DIR/config-rogue.xml"
             export PLEMO_SOAP_OUT="$SOAPPEER_DIR/out"
             export PLEMO_SOAP_LOG="$SOAPPEER_DIR/requests.log"
-            echo "SOAP peer on 127.0.0.1:42080 (http), 42443 and 42444 (https)"
+            echo "SOAP peer on 127.0.0.1:24080 (http), 24443 and 24444 (https)"
             return 0
         fi
         kill -0 "$SOAPPEER_PID" 2>/dev/null || break

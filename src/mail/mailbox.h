@@ -27,6 +27,8 @@ struct TMailboxAccount
     bool ssl = false;
     QString caFile;  // extra trusted CA for the server's certificate; empty: the system store
     QString maildir; // Kind::Maildir only
+
+    bool operator==(const TMailboxAccount&) const = default;
 };
 
 TMailboxAccount MailboxAccountFrom(const TMailParams& params);

@@ -108,7 +108,7 @@ std::optional<QByteArray> RetrieveImap(const TMailboxAccount& account, const QSt
         *error = u"\"%1\" is not a message number of the server."_s.arg(messageId);
         return std::nullopt;
     }
-    TMailSession session(account);
+    TMailSession& session = ReusedMailSession(account);
     QByteArray raw;
     if (!session.run(Inbox + u";UID="_s + messageId, QString(), &raw)) {
         *error = session.lastError();

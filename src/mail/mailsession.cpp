@@ -2,6 +2,7 @@
 
 #include "base/langtext.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <curl/curl.h>
@@ -28,6 +29,8 @@ size_t DropData(char*, size_t size, size_t count, void*)
 }
 
 constexpr long ConnectSeconds = 20;
+// Well below the 30 minutes an IMAP server keeps an idle connection.
+constexpr qint64 ReuseMilliseconds = 30 * 1000;
 // A server that sends less than 1 byte a second for this long is given up.
 constexpr long StallSeconds = 60;
 
@@ -42,6 +45,24 @@ int MailPort(const TMailboxAccount& account)
     if (pop3 && account.ssl && port == 110)
         port = 995;
     return port;
+}
+
+TMailSession& ReusedMailSession(const TMailboxAccount& account)
+{
+    struct Reused
+    {
+        std::unique_ptr<TMailSession> session;
+        TMailboxAccount account;
+        QElapsedTimer lastUse;
+    };
+    static thread_local Reused reused;
+    if (!reused.session || reused.account != account ||
+        reused.lastUse.hasExpired(ReuseMilliseconds)) {
+        reused.session = std::make_unique<TMailSession>(account);
+        reused.account = account;
+    }
+    reused.lastUse.start();
+    return *reused.session;
 }
 
 TMailSession::TMailSession(const TMailboxAccount& account) : m_account(account)

@@ -33,6 +33,11 @@ private:
     QString m_error;
 };
 
+// This thread's IMAP connection to the account, kept from one call to the next while it is
+// used at least every half minute: fetching a listing's messages one by one then logs in
+// once. Any other account, or a pause, starts a new one.
+TMailSession& ReusedMailSession(const TMailboxAccount& account);
+
 // The port a connection uses: the protocol's own when none is given; POP3's 110 turns into
 // 995 with TLS, since TLS is implicit there.
 int MailPort(const TMailboxAccount& account);

@@ -2,10 +2,9 @@
 
 #include "registertexts.h"
 
-#include "storage/dbquery.h"
+#include "storage/dbtable.h"
 
 #include <QFont>
-#include <QSet>
 
 #include <algorithm>
 
@@ -37,7 +36,7 @@ QString placeholders(qsizetype count)
 } // namespace
 
 TRegisterModel::TRegisterModel(TDbDatabase& db, QObject* parent)
-    : QAbstractItemModel(parent), FDb(db), FList(&db)
+    : QAbstractItemModel(parent), FDb(db)
 {}
 
 bool TRegisterModel::open()
@@ -48,9 +47,12 @@ bool TRegisterModel::open()
         FSearch = EnsureRegisterSearch(FDb);
     }
     beginResetModel();
-    const bool ok = openList();
-    if (ok)
-        readRows(FetchRows);
+    bool ok = openList();
+    if (ok) {
+        FRows = readRows(FetchRows);
+        ok = FLastError.isEmpty();
+        FOpen = ok;
+    }
     endResetModel();
     return ok;
 }
@@ -59,33 +61,46 @@ bool TRegisterModel::openList()
 {
     FRows.clear();
     FClientNames.clear();
-    FList.close();
-    bool ok = FList.open(u"cert"_s, u"cor_id"_s, true);
-    FLastError = ok ? QString() : FList.lastError();
+    FTotal.reset();
+    FFound.reset();
+    FOpen = false;
+    FAtEnd = true;
+    const std::optional<TTableDef> def = FDb.tableDef(u"cert"_s);
+    if (!def) {
+        FLastError = FDb.lastError();
+        return false;
+    }
+    FTypes.clear();
+    for (const QString& name : ListFields) {
+        const TFieldDef* field = def->field(name);
+        if (!field) {
+            FLastError = u"cert has no field %1"_s.arg(name);
+            return false;
+        }
+        FTypes << field->type;
+    }
     const bool searching = !FSearchFor.text.trimmed().isEmpty() || FSearchFor.from.isValid() ||
                            FSearchFor.to.isValid();
-    FFound.reset();
-    if (ok && searching) {
+    if (searching) {
         // The matches come newest first; their rows are read by key.
         const TRegisterSearchResult found = SearchRegister(FDb, FSearchFor);
-        ok = found.ok;
-        FLastError = found.error;
-        if (ok) {
-            FFound = found.corIds;
-            if (!FNewestFirst)
-                std::reverse(FFound->begin(), FFound->end());
+        if (!found.ok) {
+            FLastError = found.error;
+            return false;
         }
-    } else if (ok && FList.def().indexIndex(u"cor_fill_date") >= 0) {
-        ok = FList.setIndexFieldNames(u"cor_fill_date"_s);
-        FLastError = ok ? QString() : FList.lastError();
+        FFound = found.corIds;
+        if (!FNewestFirst)
+            std::reverse(FFound->begin(), FFound->end());
     }
-    FTotal = !ok ? 0 : FFound ? int(FFound->size()) : FList.recordCount();
-    return ok;
+    FLastError.clear();
+    FOpen = true;
+    FAtEnd = false;
+    return true;
 }
 
 void TRegisterModel::reload()
 {
-    if (!FList.isOpen())
+    if (!FOpen)
         return;
     Q_EMIT layoutAboutToBeChanged();
     // Persistent indexes (the current row, the selection, expanded rows) are remembered by
@@ -104,7 +119,7 @@ void TRegisterModel::reload()
         kept << Kept{corId(index), index.internalId() != CertLevel, index.row(), index.column()};
     const int shown = int(FRows.size());
     if (openList())
-        readRows(std::max(shown, FetchRows));
+        FRows = readRows(std::max(shown, FetchRows));
     QHash<qint64, int> rows;
     for (int i = 0; i < FRows.size(); ++i)
         rows.insert(FRows[i].corId, i);
@@ -116,7 +131,7 @@ void TRegisterModel::reload()
             row = rowOf(k.corId);
             if (row >= FRows.size()) {
                 const int from = int(FRows.size());
-                readRows(row + 1 - from);
+                FRows.append(readRows(row + 1 - from));
                 for (int i = from; i < FRows.size(); ++i)
                     rows.insert(FRows[i].corId, i);
             }
@@ -139,16 +154,34 @@ int TRegisterModel::rowOf(qint64 corId)
 {
     if (FFound)
         return int(FFound->indexOf(corId));
-    // Find the position in the list order: the current record survives the index switch.
-    const QStringList order = FList.indexFields();
-    FList.setIndexFieldNames(u"cor_id"_s);
-    const bool found = FList.locate({corId});
-    FList.setIndexFieldNames(order.join(u';'));
-    if (!found)
+    QList<QVariantList> read;
+    if (!FDb.selectRows(u"SELECT cor_fill_date, _refnr FROM cert WHERE cor_id = ?"_s, {corId},
+                        read) ||
+        read.isEmpty())
         return -1;
-    const int position = FList.recNo();
-    const int row = FNewestFirst ? FTotal - 1 - position : position;
-    return row >= 0 && row < FTotal ? row : -1;
+    // Bound back as the engine compares dates (SQLite hands text over as bytes).
+    const QVariant date = read[0][0].isNull()
+                              ? QVariant()
+                              : ToSqlValue(FDb.engine(), TFieldType::Date,
+                                           FromSqlValue(TFieldType::Date, read[0][0]));
+    const qint64 refNr = read[0][1].toLongLong();
+    // Its row is the number of certificates before it in the list order.
+    QString before;
+    QVariantList values;
+    if (date.isNull()) {
+        before = FNewestFirst ? u"cor_fill_date IS NOT NULL OR _refnr > ?"_s
+                              : u"cor_fill_date IS NULL AND _refnr < ?"_s;
+        values << refNr;
+    } else {
+        const QString op = FNewestFirst ? u">"_s : u"<"_s;
+        before = u"cor_fill_date %1 ? OR (cor_fill_date = ? AND _refnr %1 ?)"_s.arg(op);
+        if (!FNewestFirst)
+            before.prepend(u"cor_fill_date IS NULL OR "_s);
+        values << date << date << refNr;
+    }
+    const std::optional<QVariant> count =
+        FDb.selectValue(u"SELECT count(*) FROM cert WHERE "_s + before, values);
+    return count ? count->toInt() : -1;
 }
 
 void TRegisterModel::setCaption(const QString& name, const QString& text)
@@ -173,7 +206,7 @@ bool TRegisterModel::isGoodsHeading(const QModelIndex& index)
 
 void TRegisterModel::refresh()
 {
-    if (FList.isOpen())
+    if (FOpen)
         open();
 }
 
@@ -193,21 +226,21 @@ void TRegisterModel::setNewestFirst(bool newestFirst)
 
 QModelIndex TRegisterModel::locate(qint64 corId)
 {
-    if (!FList.isOpen())
+    if (!FOpen)
         return {};
     for (int i = 0; i < FRows.size(); ++i)
         if (FRows[i].corId == corId)
             return index(i, 0);
     const int row = rowOf(corId);
-    if (row < 0)
+    if (row < FRows.size())
         return {};
-    if (row >= FRows.size()) {
-        const int first = int(FRows.size());
-        beginInsertRows({}, first, row);
-        readRows(row + 1 - first);
+    QList<CertRow> rows = readRows(row + 1 - int(FRows.size()));
+    if (!rows.isEmpty()) {
+        beginInsertRows({}, int(FRows.size()), int(FRows.size() + rows.size()) - 1);
+        FRows.append(std::move(rows));
         endInsertRows();
     }
-    return FRows.value(row).corId == corId ? index(row, 0) : QModelIndex();
+    return row < FRows.size() && FRows[row].corId == corId ? index(row, 0) : QModelIndex();
 }
 
 qint64 TRegisterModel::corId(const QModelIndex& index) const
@@ -215,75 +248,159 @@ qint64 TRegisterModel::corId(const QModelIndex& index) const
     if (!index.isValid())
         return 0;
     const int row = index.internalId() == CertLevel ? index.row() : int(index.internalId()) - 1;
-    return FRows.value(row).corId;
+    return row < FRows.size() ? FRows[row].corId : 0;
 }
 
-void TRegisterModel::readRows(int count)
+int TRegisterModel::totalCount() const
+{
+    if (!FOpen)
+        return 0;
+    if (FFound)
+        return int(FFound->size());
+    if (!FTotal) {
+        const std::optional<QVariant> count =
+            FAtEnd ? std::nullopt : FDb.selectValue(u"SELECT count(*) FROM cert"_s, {});
+        FTotal = count ? count->toInt() : int(FRows.size());
+    }
+    return *FTotal;
+}
+
+QList<TRegisterModel::CertRow> TRegisterModel::readRows(int count)
+{
+    QList<CertRow> rows;
+    if (count <= 0 || FAtEnd)
+        return rows;
+    if (!(FFound ? readFound(count, rows) : readListed(count, rows))) {
+        FLastError = FDb.lastError();
+        FAtEnd = true;
+        rows.clear();
+    }
+    return rows;
+}
+
+// Newest first the dated certificates come by date down, then the undated ones; oldest first
+// the other way round. Each part is read on its own so that both engines read the date index
+// from where the last window ended.
+bool TRegisterModel::readListed(int count, QList<CertRow>& rows)
+{
+    const QString op = FNewestFirst ? u"<"_s : u">"_s;
+    const QString direction = FNewestFirst ? u" DESC"_s : u" ASC"_s;
+    const CertRow* after = FRows.isEmpty() ? nullptr : &FRows.last();
+    bool undated = after ? after->values[cor_fill_date].isNull() : !FNewestFirst;
+    for (;;) {
+        QStringList where = {undated ? u"c.cor_fill_date IS NULL"_s
+                                     : u"c.cor_fill_date IS NOT NULL"_s};
+        QVariantList values;
+        if (after && undated) {
+            where << u"c._refnr %1 ?"_s.arg(op);
+            values << after->refNr;
+        } else if (after) {
+            const QVariant date =
+                ToSqlValue(FDb.engine(), TFieldType::Date, after->values[cor_fill_date]);
+            where << u"c.cor_fill_date %1= ?"_s.arg(op)
+                  << u"(c.cor_fill_date %1 ? OR c._refnr %1 ?)"_s.arg(op);
+            values << date << date << after->refNr;
+        }
+        const QString order =
+            undated ? u"c._refnr"_s + direction : u"c.cor_fill_date%1, c._refnr%1"_s.arg(direction);
+        // One more than wanted tells whether the list goes on.
+        const int wanted = count - int(rows.size());
+        if (!selectRows(where.join(u" AND "_s), order, values, wanted + 1, rows))
+            return false;
+        if (rows.size() > count) {
+            rows.removeLast();
+            return true;
+        }
+        if (undated == FNewestFirst) {
+            FAtEnd = true;
+            return true;
+        }
+        undated = !undated;
+        after = nullptr;
+    }
+}
+
+bool TRegisterModel::readFound(int count, QList<CertRow>& rows)
 {
     const int from = int(FRows.size());
-    const int to = std::min(FTotal, from + count);
+    const int to = std::min(int(FFound->size()), from + count);
+    FAtEnd = to >= FFound->size();
+    if (to <= from)
+        return true;
+    QVariantList keys;
+    for (int i = from; i < to; ++i)
+        keys << FFound->at(i);
+    QList<CertRow> read;
+    if (!selectRows(u"c.cor_id IN (%1)"_s.arg(placeholders(keys.size())), QString(), keys, 0, read))
+        return false;
+    QHash<qint64, qsizetype> byKey;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        byKey.insert(read[i].corId, i);
     for (int i = from; i < to; ++i) {
-        CertRow row;
-        // A row removed by another user meanwhile shows empty until the next refresh.
-        const bool read = FFound ? FList.locate({FFound->at(i)})
-                                 : FList.moveTo(FNewestFirst ? FTotal - 1 - i : i);
-        if (!read) {
-            for (int c = 0; c < ColumnCount; ++c)
-                row.values << QVariant();
-            FRows << row;
+        const qsizetype at = byKey.value(FFound->at(i), -1);
+        if (at >= 0) {
+            rows << read[at];
             continue;
         }
-        row.corId = FList.field(u"cor_id").toLongLong();
-        for (const QString& field : ListFields)
-            row.values << FList.field(field);
-        row.client1 = row.values[cor_cli1_id].toLongLong();
-        row.client2 = row.values[cor_cli2_id].toLongLong();
-        FRows << row;
+        // Removed by another user meanwhile: shown empty until the next refresh.
+        CertRow gone;
+        for (int c = 0; c < ColumnCount; ++c)
+            gone.values << QVariant();
+        rows << gone;
     }
-    readClientNames(from);
-    readGoodsCounts(from);
+    return true;
 }
 
-void TRegisterModel::readClientNames(int from)
+bool TRegisterModel::selectRows(const QString& where, const QString& order,
+                                const QVariantList& values, int limit, QList<CertRow>& rows)
 {
-    QVariantList keys;
-    QSet<qint64> seen;
-    for (int i = from; i < FRows.size(); ++i)
-        for (qint64 key : {FRows[i].client1, FRows[i].client2})
-            if (key > 0 && !FClientNames.contains(key) && !seen.contains(key)) {
-                seen.insert(key);
-                keys << key;
-            }
-    if (keys.isEmpty())
-        return;
-    TDbQuery query(FDb);
-    if (!query.exec(
-            u"SELECT cor_cli_id, cor_cli_name FROM cert_client WHERE cor_cli_id IN (%1)"_s.arg(
-                placeholders(keys.size())),
-            keys))
-        return;
-    while (query.next())
-        FClientNames.insert(query.value(u"cor_cli_id"_s).toLongLong(),
-                            query.value(u"cor_cli_name"_s).toString());
+    static const QString select = [] {
+        QStringList columns = {u"c._refnr"_s, u"c.cor_id"_s};
+        for (const QString& field : ListFields)
+            columns << u"c."_s + field;
+        columns << u"a.cor_cli_name"_s << u"b.cor_cli_name"_s
+                << u"(SELECT count(*) FROM cert_goods g WHERE g.cor_id = c.cor_id)"_s;
+        return u"SELECT %1 FROM cert c LEFT JOIN cert_client a ON a.cor_cli_id = c.cor_cli1_id "
+               u"LEFT JOIN cert_client b ON b.cor_cli_id = c.cor_cli2_id WHERE "_s.arg(
+                   columns.join(u", "_s));
+    }();
+    QString text = select + where;
+    QVariantList bound = values;
+    if (!order.isEmpty())
+        text += u" ORDER BY "_s + order;
+    if (limit > 0) {
+        text += u" LIMIT ?"_s;
+        bound << limit;
+    }
+    QList<QVariantList> read;
+    if (!FDb.selectRows(text, bound, read))
+        return false;
+    rows.reserve(rows.size() + read.size());
+    for (const QVariantList& line : read)
+        rows << certRow(line);
+    return true;
 }
 
-void TRegisterModel::readGoodsCounts(int from)
+TRegisterModel::CertRow TRegisterModel::certRow(const QVariantList& read)
 {
-    QVariantList keys;
-    for (int i = from; i < FRows.size(); ++i)
-        keys << FRows[i].corId;
-    if (keys.isEmpty())
-        return;
-    TDbQuery query(FDb);
-    if (!query.exec(u"SELECT cor_id, count(*) AS lines FROM cert_goods WHERE cor_id IN (%1) "
-                    u"GROUP BY cor_id"_s.arg(placeholders(keys.size())),
-                    keys))
-        return;
-    QHash<qint64, int> counts;
-    while (query.next())
-        counts.insert(query.value(u"cor_id"_s).toLongLong(), query.value(u"lines"_s).toInt());
-    for (int i = from; i < FRows.size(); ++i)
-        FRows[i].goodsCount = counts.value(FRows[i].corId);
+    // _refnr, cor_id, the list fields, both client names, the goods count.
+    constexpr int First = 2;
+    constexpr int Names = First + ColumnCount;
+    CertRow row;
+    row.refNr = read[0].toLongLong();
+    row.corId = read[1].toLongLong();
+    row.values.reserve(ColumnCount);
+    for (int c = 0; c < ColumnCount; ++c)
+        row.values << FromSqlValue(FTypes[c], read[First + c]);
+    row.client1 = row.values[cor_cli1_id].toLongLong();
+    row.client2 = row.values[cor_cli2_id].toLongLong();
+    // Names are kept once per client, so a long register holds each name once.
+    for (const auto& [key, name] :
+         {std::pair{row.client1, read[Names]}, std::pair{row.client2, read[Names + 1]}})
+        if (key > 0 && !FClientNames.contains(key))
+            FClientNames.insert(key, name.toString());
+    row.goodsCount = read[Names + 2].toInt();
+    return row;
 }
 
 void TRegisterModel::loadGoods(CertRow& row) const
@@ -343,7 +460,7 @@ bool TRegisterModel::hasChildren(const QModelIndex& parent) const
     if (!parent.isValid())
         return !FRows.isEmpty();
     return parent.internalId() == CertLevel && parent.column() == 0 &&
-           FRows.value(parent.row()).goodsCount > 0;
+           parent.row() < FRows.size() && FRows[parent.row()].goodsCount > 0;
 }
 
 QString TRegisterModel::certText(const CertRow& row, int column) const
@@ -394,7 +511,8 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (index.internalId() == CertLevel)
-        return certText(FRows.value(index.row()), index.column());
+        return index.row() < FRows.size() ? certText(FRows[index.row()], index.column())
+                                          : QString();
     if (isGoodsHeading(index))
         return goodsHeading(index.column(), role);
     const CertRow& row = FRows[int(index.internalId()) - 1];
@@ -427,18 +545,18 @@ Qt::ItemFlags TRegisterModel::flags(const QModelIndex& index) const
 
 bool TRegisterModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && FRows.size() < FTotal;
+    return !parent.isValid() && FOpen && !FAtEnd;
 }
 
 void TRegisterModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid())
         return;
-    const int first = int(FRows.size());
-    const int last = std::min(FTotal, first + FetchRows) - 1;
-    if (last < first)
+    QList<CertRow> rows = readRows(FetchRows);
+    if (rows.isEmpty())
         return;
-    beginInsertRows({}, first, last);
-    readRows(last - first + 1);
+    const int first = int(FRows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    FRows.append(std::move(rows));
     endInsertRows();
 }

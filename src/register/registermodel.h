@@ -2,19 +2,21 @@
 
 #include "registersearch.h"
 
-#include "storage/dbtable.h"
+#include "storage/fieldtype.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 
 #include <optional>
 
-// The certificate register: certificates in fill-date order (newest first unless switched)
-// with their goods lines as children. Rows are read from `cert` a window at a time as the
-// view scrolls, so a large register opens at once; client names and goods are read for the
-// rows shown. Goods lines use the certificate columns: description under the number, then
-// quantity, unit and invoice under place, exporter and consignee; an expanded certificate's
-// first child is the goods level's heading row.
+// The certificate register: certificates in fill-date order (newest first unless switched,
+// certificates without a date last) with their goods lines as children. Rows are read a
+// window at a time as the view scrolls, each window one query that brings the client names
+// and goods counts along and starts after the last row read, so a large register opens at
+// once and reads its end as fast as its start; goods are read when a row is expanded. Goods lines
+// use the certificate columns: description under the number, then quantity, unit and invoice under
+// place, exporter and consignee; an expanded certificate's first child is the goods level's heading
+// row.
 class TRegisterModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -51,7 +53,7 @@ public:
 
     // Opens the register order; false (with lastError) when `cert` cannot be read.
     bool open();
-    bool isOpen() const { return FList.isOpen(); }
+    bool isOpen() const { return FOpen; }
     // Whether the register can be searched, made ready by the first open.
     TRegisterSearchState searchState() const { return FSearch; }
     QString lastError() const { return FLastError; }
@@ -79,7 +81,8 @@ public:
     // The row of a certificate, reading rows up to it; invalid when it is not stored.
     QModelIndex locate(qint64 corId);
     qint64 corId(const QModelIndex& index) const;
-    int totalCount() const { return FTotal; }
+    // Certificates in the list (or matches while searching), counted when first asked.
+    int totalCount() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -97,6 +100,8 @@ private:
     struct CertRow
     {
         qint64 corId = 0;
+        qint64 refNr = 0;
+        QVariant fillDate;   // as the engine gives it: where the next window starts
         QVariantList values; // by Column
         qint64 client1 = 0;
         qint64 client2 = 0;
@@ -108,23 +113,29 @@ private:
     bool openList();
     // The row of a certificate in the list order; -1 when it is not stored.
     int rowOf(qint64 corId);
-    void readRows(int count);
-    void readClientNames(int from);
-    void readGoodsCounts(int from);
+    // Up to `count` rows after those read so far.
+    QList<CertRow> readRows(int count);
+    bool readListed(int count, QList<CertRow>& rows);
+    bool readFound(int count, QList<CertRow>& rows);
+    bool selectRows(const QString& where, const QString& order, const QVariantList& values,
+                    int limit, QList<CertRow>& rows);
+    CertRow certRow(const QVariantList& read);
     void loadGoods(CertRow& row) const;
     QString certText(const CertRow& row, int column) const;
     QString goodsText(const QVariantList& line, int column) const;
     QVariant goodsHeading(int column, int role) const;
 
     TDbDatabase& FDb;
-    TDbTable FList;
+    bool FOpen = false;
+    bool FAtEnd = true;
+    QList<TFieldType> FTypes; // of the list fields
     QString FLastError;
     TRegisterSearchState FSearch;
     bool FSearchTried = false;
     TRegisterSearch FSearchFor;
     std::optional<QList<qint64>> FFound; // the matches in list order while searching
     bool FNewestFirst = true;
-    int FTotal = 0;
+    mutable std::optional<int> FTotal;
     QList<CertRow> FRows; // rows read so far, in shown order
     QHash<qint64, QString> FClientNames;
     QHash<QString, QString> FCaptions;

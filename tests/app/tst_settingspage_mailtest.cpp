@@ -69,13 +69,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("ssl");
         QTest::addColumn<bool>("rightPassword");
-        QTest::newRow("POP3") << 0 << u"42110"_s << false << true;
-        QTest::newRow("POP3 TLS") << 0 << u"42995"_s << true << true;
-        QTest::newRow("IMAP") << 1 << u"42143"_s << false << true;
-        QTest::newRow("IMAP TLS") << 1 << u"42993"_s << true << true;
-        QTest::newRow("IMAP TLS, wrong password") << 1 << u"42993"_s << true << false;
-        QTest::newRow("POP3, wrong password") << 0 << u"42110"_s << false << false;
-        QTest::newRow("IMAP TLS, untrusted certificate") << 1 << u"42994"_s << true << true;
+        QTest::newRow("POP3") << 0 << u"24110"_s << false << true;
+        QTest::newRow("POP3 TLS") << 0 << u"24995"_s << true << true;
+        QTest::newRow("IMAP") << 1 << u"24143"_s << false << true;
+        QTest::newRow("IMAP TLS") << 1 << u"24993"_s << true << true;
+        QTest::newRow("IMAP TLS, wrong password") << 1 << u"24993"_s << true << false;
+        QTest::newRow("POP3, wrong password") << 0 << u"24110"_s << false << false;
+        QTest::newRow("IMAP TLS, untrusted certificate") << 1 << u"24994"_s << true << true;
     }
 
     void pressingTheButtonShowsTheResult()
@@ -103,7 +103,7 @@ private Q_SLOTS:
         TMessageBoxDlg::SetNextAnswer(IDOK);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(finished.wait(60000));
-        const bool expectOk = rightPassword && port != u"42994"_s;
+        const bool expectOk = rightPassword && port != u"24994"_s;
         QCOMPARE(finished.first().first().toBool(), expectOk);
         const QString shown = TMessageBoxDlg::LastMessage();
         if (expectOk) {

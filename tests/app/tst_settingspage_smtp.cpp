@@ -48,10 +48,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rightPassword");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("delivered");
-        QTest::newRow("STARTTLS") << u"42525"_s << true
+        QTest::newRow("STARTTLS") << u"24525"_s << true
                                   << u"Зазначні параметри з'єднання можно зберегти."_s << 1;
         QTest::newRow("wrong password")
-            << u"42525"_s << false << u"Помилка з'єднання з сервером\r\n"_s << 0;
+            << u"24525"_s << false << u"Помилка з'єднання з сервером\r\n"_s << 0;
         QTest::newRow("port not a number")
             << u"smtp"_s << true << u"Помилка з'єднання з сервером\r\n"_s << 0;
     }

@@ -27,7 +27,7 @@ void writeSettings(const QString& home, const TestDovecot& dovecot)
     mail.UseImap = true;
     mail.Pop3SSL = true;
     mail.POP3Server = u"127.0.0.1"_s;
-    mail.POP3Port = u"42993"_s;
+    mail.POP3Port = u"24993"_s;
     mail.POP3User = dovecot.user;
     mail.POP3Pswd = dovecot.password;
     mail.TlsCaFile = dovecot.caFile;

@@ -354,9 +354,9 @@ TEST_P(RefusedCertificate, GivesAClearMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, RefusedCertificate,
-    testing::Values(CertificateCase{"rogueImaps", 42994, Kind::Imap, true},
-                    CertificateCase{"imapsWithoutTheTestCa", 42993, Kind::Imap, false},
-                    CertificateCase{"pop3sWithoutTheTestCa", 42995, Kind::Pop3, false}),
+    testing::Values(CertificateCase{"rogueImaps", 24994, Kind::Imap, true},
+                    CertificateCase{"imapsWithoutTheTestCa", 24993, Kind::Imap, false},
+                    CertificateCase{"pop3sWithoutTheTestCa", 24995, Kind::Pop3, false}),
     [](const testing::TestParamInfo<CertificateCase>& info) { return info.param.name; });
 
 TEST(MailboxAccount, ServerNamesThatAreNoHostAreRefused)
@@ -367,7 +367,7 @@ TEST(MailboxAccount, ServerNamesThatAreNoHostAreRefused)
             TMailboxAccount account;
             account.kind = kind;
             account.server = name;
-            account.port = 42143;
+            account.port = 24143;
             QString error;
             EXPECT_FALSE(TestIncoming(account, &error)) << name.toStdString();
             EXPECT_FALSE(error.isEmpty());
@@ -390,9 +390,9 @@ TEST(MailboxAccount, PortFollowsProtocolAndTls)
     const Case cases[] = {
         {Kind::Pop3, false, 0, 110},       {Kind::Pop3, true, 0, 995},
         {Kind::Pop3, true, 110, 995},      {Kind::Pop3, false, 110, 110},
-        {Kind::Pop3, true, 42995, 42995},  {Kind::Imap, false, 0, 143},
+        {Kind::Pop3, true, 24995, 24995},  {Kind::Imap, false, 0, 143},
         {Kind::Imap, true, 0, 993},        {Kind::Imap, true, 143, 143},
-        {Kind::Imap, false, 42143, 42143},
+        {Kind::Imap, false, 24143, 24143},
     };
     for (const Case& c : cases) {
         TMailboxAccount account;

@@ -39,7 +39,7 @@ TMailboxAccount TestDovecot::account(TMailboxAccount::Kind kind, bool ssl) const
     account.kind = kind;
     account.server = u"localhost"_s;
     const bool pop3 = kind == TMailboxAccount::Kind::Pop3;
-    account.port = pop3 ? (ssl ? 42995 : 42110) : (ssl ? 42993 : 42143);
+    account.port = pop3 ? (ssl ? 24995 : 24110) : (ssl ? 24993 : 24143);
     account.user = user;
     account.password = password;
     account.ssl = ssl;

@@ -11,9 +11,9 @@
 #include <QList>
 #include <QString>
 
-constexpr int SinkStartTlsPort = 42525;
-constexpr int SinkTlsPort = 42465;
-constexpr int SinkRoguePort = 42466;
+constexpr int SinkStartTlsPort = 24525;
+constexpr int SinkTlsPort = 24465;
+constexpr int SinkRoguePort = 24466;
 
 // An environment variable the tests need; empty (and a failure naming it) when it is not set.
 QString RequiredEnv(const char* name);

@@ -370,7 +370,7 @@ TEST_F(WebService, ConfigurationFilesAreChecked)
         {u"http://customs.test/ImfxOperations.asmx"_s, u"urn:x/"_s, guid, iv, u"k"_s,
          u"Endpoint"_s},
         {u"http://10.0.0.1/ImfxOperations.asmx"_s, u"urn:x/"_s, guid, iv, u"k"_s, u"Endpoint"_s},
-        {u"http://127.0.0.1:42080/ImfxOperations.asmx"_s, u"urn:x/"_s, guid, iv, u"key.xml"_s,
+        {u"http://127.0.0.1:24080/ImfxOperations.asmx"_s, u"urn:x/"_s, guid, iv, u"key.xml"_s,
          QString()},
         {u"http://[::1]/ImfxOperations.asmx"_s, u"urn:x/"_s, guid, iv, u"key.xml"_s, QString()},
         {u"http://LocalHost:8080/ImfxOperations.asmx"_s, u"urn:x/"_s, guid, iv, u"key.xml"_s,

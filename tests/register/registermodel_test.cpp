@@ -8,6 +8,8 @@
 #include <QAbstractItemModelTester>
 #include <QLocale>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -135,6 +137,47 @@ TEST_P(RegisterModelTest, LocateReadsRowsUpToTheCertificate)
     EXPECT_EQ(found.row(), 249);
     EXPECT_EQ(model.corId(found), oldest);
     EXPECT_FALSE(model.locate(999999).isValid());
+}
+
+TEST_P(RegisterModelTest, WindowsFollowOnWithoutGapsOrRepeats)
+{
+    // Ties on one date across a window's edge, and certificates without a date, which come
+    // last newest first and first oldest first.
+    QStringList newestFirst;
+    QStringList undated;
+    QStringList dated;
+    QStringList older;
+    qint64 lastUndated = 0;
+    for (int i = 0; i < 228; ++i) {
+        const QString number = u"N%1"_s.arg(i);
+        const QDate day = i % 2 == 0    ? QDate()
+                          : i % 25 == 1 ? QDate(2024, 1, 1)
+                                        : QDate(2024, 2, 1);
+        const qint64 key = save(number, day, 0);
+        if (!day.isValid()) {
+            undated.prepend(u"№ "_s + number);
+            lastUndated = key;
+        } else {
+            (day.month() == 1 ? older : dated).prepend(u"№ "_s + number);
+        }
+    }
+    newestFirst << dated << older << undated;
+    ASSERT_GT(undated.size(), 100);
+    ASSERT_GT(dated.size(), 100);
+
+    TRegisterModel model(*test.db());
+    ASSERT_TRUE(model.open()) << qPrintable(model.lastError());
+    EXPECT_EQ(model.totalCount(), 228) << "counted before the rows are read";
+    const QModelIndex found = model.locate(lastUndated);
+    ASSERT_TRUE(found.isValid());
+    EXPECT_EQ(found.row(), dated.size() + older.size());
+    EXPECT_EQ(numbers(model), newestFirst);
+
+    model.setNewestFirst(false);
+    QStringList oldestFirst = newestFirst;
+    std::reverse(oldestFirst.begin(), oldestFirst.end());
+    EXPECT_EQ(model.locate(lastUndated).row(), undated.size() - 1);
+    EXPECT_EQ(numbers(model), oldestFirst);
 }
 
 TEST_P(RegisterModelTest, ASearchNarrowsTheList)
