@@ -5,6 +5,7 @@
 #include "settings/commonsettings.h"
 #include "settings/emailaddress.h"
 #include "settings/mailparams.h"
+#include "widgets/editwithbutton.h"
 #include "widgets/messageboxdlg.h"
 
 #include <QAbstractItemView>
@@ -64,26 +65,6 @@ QLineEdit* passwordEdit(QWidget* parent, const QString& name)
     return edit;
 }
 
-QToolButton* ellipsisButton(QWidget* parent, const QString& name)
-{
-    auto* button = named(new QToolButton(parent), name);
-    button->setText(u"…"_s);
-    // Like an edit's own button: clicked, never tabbed to.
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-QWidget* withButton(QLineEdit* edit, QToolButton* button)
-{
-    auto* box = new QWidget(edit->parentWidget());
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    row->addWidget(edit, 1);
-    row->addWidget(button);
-    return box;
-}
-
 QLabel* heading(QWidget* parent, const QString& name)
 {
     auto* label = named(new QLabel(parent), name);
@@ -141,13 +122,13 @@ void TSettingsPage::createOutgoing()
     btnSMTPTest = named(new QPushButton(g), u"btnSMTPTest"_s);
     lbDuaneCode = named(new QLabel(g), u"lbDuaneCode"_s);
     edDuaneCode = named(new QLineEdit(g), u"edDuaneCode"_s);
-    btnDuaneCode = ellipsisButton(g, u"btnDuaneCode"_s);
+    btnDuaneCode = named(new QToolButton(g), u"btnDuaneCode"_s);
     lbAddDuaneCode = named(new QLabel(g), u"lbAddDuaneCode"_s);
     edAddDuaneCode = named(new QLineEdit(g), u"edAddDuaneCode"_s);
-    btnAddDuaneCode = ellipsisButton(g, u"btnAddDuaneCode"_s);
+    btnAddDuaneCode = named(new QToolButton(g), u"btnAddDuaneCode"_s);
     cbSendToDir = named(new QLabel(g), u"cbSendToDir"_s);
     edIMFXpath = named(new QLineEdit(g), u"edIMFXpath"_s);
-    btnIMFXpath = ellipsisButton(g, u"btnIMFXpath"_s);
+    btnIMFXpath = named(new QToolButton(g), u"btnIMFXpath"_s);
 
     auto* grid = new QGridLayout(g);
     grid->setColumnStretch(1, 1);
@@ -164,11 +145,11 @@ void TSettingsPage::createOutgoing()
     grid->addWidget(cbSSLsmtp, 5, 1);
     grid->addWidget(btnSMTPTest, 5, 2);
     grid->addWidget(lbDuaneCode, 6, 0);
-    grid->addWidget(withButton(edDuaneCode, btnDuaneCode), 6, 1, 1, 2);
+    grid->addWidget(EditWithButton(edDuaneCode, btnDuaneCode), 6, 1, 1, 2);
     grid->addWidget(lbAddDuaneCode, 7, 0);
-    grid->addWidget(withButton(edAddDuaneCode, btnAddDuaneCode), 7, 1, 1, 2);
+    grid->addWidget(EditWithButton(edAddDuaneCode, btnAddDuaneCode), 7, 1, 1, 2);
     grid->addWidget(cbSendToDir, 8, 0);
-    grid->addWidget(withButton(edIMFXpath, btnIMFXpath), 8, 1, 1, 2);
+    grid->addWidget(EditWithButton(edIMFXpath, btnIMFXpath), 8, 1, 1, 2);
 
     FSmtpPortError = addErrorIcon(edSmtpPort);
     FSmtpMailError = addErrorIcon(edSmtpMail);
@@ -226,13 +207,13 @@ void TSettingsPage::createSignature()
     QWidget* g = EDSGroupBox;
     lblEDSDir = named(new QLabel(g), u"lblEDSDir"_s);
     edEDSpath = named(new QLineEdit(g), u"edEDSpath"_s);
-    btnEDSpath = ellipsisButton(g, u"btnEDSpath"_s);
+    btnEDSpath = named(new QToolButton(g), u"btnEDSpath"_s);
     btnRunEDSDialog = named(new QPushButton(g), u"btnRunEDSDialog"_s);
 
     auto* grid = new QGridLayout(g);
     grid->setColumnStretch(1, 1);
     grid->addWidget(lblEDSDir, 0, 0);
-    grid->addWidget(withButton(edEDSpath, btnEDSpath), 0, 1);
+    grid->addWidget(EditWithButton(edEDSpath, btnEDSpath), 0, 1);
     grid->addWidget(btnRunEDSDialog, 0, 2);
 }
 

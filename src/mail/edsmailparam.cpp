@@ -6,6 +6,7 @@
 #include "refdata/customspicker.h"
 #include "refdata/dirresult.h"
 #include "settings/emailaddress.h"
+#include "widgets/editwithbutton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,19 +30,6 @@ template <typename T> T* named(T* widget, const QString& name)
 {
     widget->setObjectName(name);
     return widget;
-}
-
-QWidget* withPicker(QLineEdit* edit, QToolButton* button)
-{
-    auto* box = new QWidget(edit->parentWidget());
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    row->addWidget(edit, 1);
-    row->addWidget(button);
-    button->setText(u"…"_s);
-    button->setFocusPolicy(Qt::NoFocus);
-    return box;
 }
 
 } // namespace
@@ -85,9 +73,9 @@ void TEDSMailParam::createControls(bool showWebOption)
     grid->addWidget(lbEmailAddr, 0, 0);
     grid->addWidget(edEmailAddr, 0, 1);
     grid->addWidget(lbDuaneMaster, 1, 0);
-    grid->addWidget(withPicker(edDuaneMaster, btnDuaneMaster), 1, 1);
+    grid->addWidget(EditWithButton(edDuaneMaster, btnDuaneMaster), 1, 1);
     grid->addWidget(lbDuaneSlave, 2, 0);
-    grid->addWidget(withPicker(edDuaneSlave, btnDuaneSlave), 2, 1);
+    grid->addWidget(EditWithButton(edDuaneSlave, btnDuaneSlave), 2, 1);
     grid->addWidget(cbUseSoap, 3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
