@@ -1,10 +1,10 @@
 // Every control that takes the focus has a name a screen reader can say, on every page of
 // the main window and in every dialog, in either language.
 #include "app/aboutdlg.h"
-#include "frametestenv.h"
 #include "mail/edsmailparam.h"
 #include "packages/frmcertdocuments.h"
 #include "packages/imfximagedocuments.h"
+#include "programfixture.h"
 #include "refdata/freedir.h"
 #include "richtext/frmmodalsrvedit.h"
 #include "spreadsheet/frmloadinvoice.h"
@@ -47,7 +47,7 @@ class TestAccessibleNames : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFrameTestHome> home;
+    TStartedProgram program;
     TMainFrm* frm = nullptr;
 
     void checkNamed(QWidget* root)
@@ -60,18 +60,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        home = std::make_unique<TFrameTestHome>();
-        QVERIFY(StartProgram());
-        frm = MainFrm();
+        QVERIFY(program.start());
+        frm = program.frm;
         QTRY_VERIFY(Ui(frm).RegisterView);
         QVERIFY(Ui(frm).CertPage);
     }
 
-    void cleanupTestCase()
-    {
-        StopProgram();
-        home.reset();
-    }
+    void cleanupTestCase() { program.stop(); }
 
     void mainWindowInEitherLanguage()
     {

@@ -1,6 +1,6 @@
 // Every control of every page is reached with Tab (Ctrl+Tab leaves a grid or text box that
 // takes Tab itself), so a user never needs the mouse to get somewhere.
-#include "frametestenv.h"
+#include "programfixture.h"
 #include "widgets/showerrors.h"
 
 #include <QtTest>
@@ -82,7 +82,7 @@ class TestTabChain : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFrameTestHome> home;
+    TStartedProgram program;
     TMainFrm* frm = nullptr;
 
     void checkPage()
@@ -96,18 +96,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        home = std::make_unique<TFrameTestHome>();
-        QVERIFY(StartProgram());
-        frm = MainFrm();
+        QVERIFY(program.start());
+        frm = program.frm;
         QTRY_VERIFY(Ui(frm).RegisterView);
         QVERIFY(Ui(frm).CertPage);
     }
 
-    void cleanupTestCase()
-    {
-        StopProgram();
-        home.reset();
-    }
+    void cleanupTestCase() { program.stop(); }
 
     void registerPage()
     {
