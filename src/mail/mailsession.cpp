@@ -52,15 +52,12 @@ TMailSession& ReusedMailSession(const TMailboxAccount& account)
     struct Reused
     {
         std::unique_ptr<TMailSession> session;
-        TMailboxAccount account;
         QElapsedTimer lastUse;
     };
     static thread_local Reused reused;
-    if (!reused.session || reused.account != account ||
-        reused.lastUse.hasExpired(ReuseMilliseconds)) {
+    if (!reused.session || reused.session->account() != account ||
+        reused.lastUse.hasExpired(ReuseMilliseconds))
         reused.session = std::make_unique<TMailSession>(account);
-        reused.account = account;
-    }
     reused.lastUse.start();
     return *reused.session;
 }

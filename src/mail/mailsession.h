@@ -25,6 +25,7 @@ public:
 
     QString lastError() const { return m_error; }
     QString host() const { return m_account.server; }
+    const TMailboxAccount& account() const { return m_account; }
 
 private:
     TMailboxAccount m_account;
