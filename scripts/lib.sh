@@ -4,7 +4,7 @@
 PLEMO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 BUILD_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache mold
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql
     libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev libzip-dev
@@ -46,4 +46,26 @@ build_preset() {
         cmake --preset "$preset"
     fi
     cmake --build --preset "$preset" "$@"
+}
+
+# Phases of a script, timed: "phase NAME" ends the phase before it and starts the next;
+# phase_report prints each phase's seconds and the total since the script started.
+PLEMO_PHASES=()
+PLEMO_PHASE_NAME=
+phase() {
+    phase_end
+    PLEMO_PHASE_NAME="$1"
+    PLEMO_PHASE_START=$SECONDS
+    echo "== $1"
+}
+phase_end() {
+    [ -z "$PLEMO_PHASE_NAME" ] && return 0
+    PLEMO_PHASES+=("$(printf '%-44s %6d s' "$PLEMO_PHASE_NAME" $((SECONDS - PLEMO_PHASE_START)))")
+    PLEMO_PHASE_NAME=
+}
+phase_report() {
+    phase_end
+    echo "== Time per phase"
+    printf '%s\n' "${PLEMO_PHASES[@]}"
+    printf '%-44s %6d s\n' "total" "$SECONDS"
 }
