@@ -190,8 +190,9 @@ void TMainFrm::bindPrintPage()
         {u"btnNextPage"_s, [this] { return PagePreview->pageNo() + 1; }},
         {u"btnLastPage"_s, [this] { return PrintPages->PageCount(); }},
     };
-    for (const auto& [name, target] : browse) {
-        connect(PrintPage->findChild<QToolButton*>(name), &QToolButton::clicked, this,
+    for (const auto& button : browse) {
+        const std::function<int()> target = button.second;
+        connect(PrintPage->findChild<QToolButton*>(button.first), &QToolButton::clicked, this,
                 [this, target] { SetPageNo(target()); });
     }
 
@@ -212,8 +213,9 @@ void TMainFrm::bindPrintPage()
                                                   {u"btnPrintEFTAStatement"_s, 1},
                                                   {u"btnPrintEUStatement"_s, 2},
                                                   {u"bntPrintMediterranean"_s, 3}};
-    for (const auto& [name, kind] : statements) {
-        QAction* action = btnPrintMenu->findChild<QAction*>(name);
+    for (const auto& statement : statements) {
+        const int kind = statement.second;
+        QAction* action = btnPrintMenu->findChild<QAction*>(statement.first);
         if (kind == 0)
             btnPrintMenu->insertSeparator(action);
         connect(action, &QAction::triggered, this, [this, kind] { printFromList(kind); });

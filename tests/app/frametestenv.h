@@ -8,10 +8,13 @@
 #include "widgets/messageboxdlg.h"
 #include "widgets/printercheck.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -37,11 +40,37 @@ private:
     QString FOldCurrent;
 };
 
+// The splash stays two and a half seconds at every start. Once it has asked the main window
+// to bind the register, which is all it does, a test closes it instead of waiting out its time.
+class TSplashCloser : public QObject
+{
+public:
+    TSplashCloser() { qApp->installEventFilter(this); }
+    ~TSplashCloser() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::Type(WM_LISTREADY) && target == MainFrm() &&
+            static_cast<TWindowMessage*>(event)->wParam == 0) {
+            QTimer::singleShot(0, this, [] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (auto* splash = qobject_cast<QDialog*>(window);
+                        splash && splash->objectName() == u"AboutDlg"_s && splash->isVisible())
+                        splash->accept();
+                }
+            });
+        }
+        return false;
+    }
+};
+
 // Starts the program in the current program folder with a default printer present, so no
 // warning box waits for an answer. False when the start failed.
 inline bool StartProgram()
 {
     SetDefaultPrinterProbe([] { return TDefaultPrinterState::Present; });
+    const TSplashCloser closer;
     if (!RunStartup())
         return false;
     return QTest::qWaitForWindowExposed(MainFrm());

@@ -11,6 +11,7 @@
 #include "storage/defaultdatabase.h"
 #include "storage/dmremote.h"
 #include "storage/registernotify.h"
+#include "support/buildpaths.h"
 #include "support/modalhelper.h"
 #include "support/testdatabase.h"
 
@@ -44,7 +45,7 @@ private:
     QByteArray peer(const QStringList& command)
     {
         QProcess process;
-        process.start(QStringLiteral(PLEMO_OFFICEPEER), QStringList{connection} + command);
+        process.start(QString::fromUtf8(BuildPaths::officepeer), QStringList{connection} + command);
         if (!process.waitForFinished(Deadline) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0) {
             qWarning("peer %s failed: %s", qPrintable(command.join(u' ')),
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(view()->currentCorId(), key);
 
         QProcess editor;
-        editor.start(QStringLiteral(PLEMO_OFFICEPEER),
+        editor.start(QString::fromUtf8(BuildPaths::officepeer),
                      {connection, u"edit"_s, QString::number(key)});
         QVERIFY(editor.waitForStarted(Deadline));
         QByteArray said;

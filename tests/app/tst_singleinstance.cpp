@@ -1,6 +1,7 @@
 // A second start of the program brings the running one forward and ends without opening
 // anything. Two real processes of the program.
 #include "app/singleinstance.h"
+#include "support/buildpaths.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -43,14 +44,14 @@ private Q_SLOTS:
         QProcess first;
         first.setProcessEnvironment(programEnvironment(firstHome.path()));
         first.setWorkingDirectory(firstHome.path());
-        first.start(QStringLiteral(PLEMO_EXECUTABLE), {});
+        first.start(QString::fromUtf8(BuildPaths::plemo), {});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(somebodyListens(), 30000);
 
         QProcess second;
         second.setProcessEnvironment(programEnvironment(secondHome.path()));
         second.setWorkingDirectory(secondHome.path());
-        second.start(QStringLiteral(PLEMO_EXECUTABLE), {});
+        second.start(QString::fromUtf8(BuildPaths::plemo), {});
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -70,7 +71,7 @@ private Q_SLOTS:
         QProcess third;
         third.setProcessEnvironment(programEnvironment(firstHome.path()));
         third.setWorkingDirectory(firstHome.path());
-        third.start(QStringLiteral(PLEMO_EXECUTABLE), {});
+        third.start(QString::fromUtf8(BuildPaths::plemo), {});
         QVERIFY(third.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(somebodyListens(), 30000);
         QCOMPARE(third.state(), QProcess::Running);

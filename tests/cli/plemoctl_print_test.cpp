@@ -3,6 +3,7 @@
 #include "certpage/certificatestore.h"
 #include "storage/dbdatabase.h"
 #include "storage/defaultdatabase.h"
+#include "support/buildpaths.h"
 
 #include <QFile>
 #include <QProcess>
@@ -98,7 +99,7 @@ protected:
 
     QString plemoctl(const QStringList& args, int* status)
     {
-        return run(QString::fromUtf8(PLEMOCTL_PATH), args, home.path(), status);
+        return run(QString::fromUtf8(BuildPaths::plemoctl), args, home.path(), status);
     }
 
     QTemporaryDir home;

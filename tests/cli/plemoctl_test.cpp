@@ -5,6 +5,7 @@
 #include "signing/testca.h"
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
+#include "support/buildpaths.h"
 #include "support/envguard.h"
 
 #include <QDeadlineTimer>
@@ -327,7 +328,7 @@ TEST(Plemoctl, InitDbKilledHalfWayLeavesNothingThatBlocksTheNextStart)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"PLEMO_HOME"_s, home.path());
         process.setProcessEnvironment(env);
-        process.start(QString::fromUtf8(PLEMOCTL_PATH), {u"init-db"_s});
+        process.start(QString::fromUtf8(BuildPaths::plemoctl), {u"init-db"_s});
         ASSERT_TRUE(process.waitForStarted(30000));
         // Kill it once the new file has been started, mid-way through filling it.
         QDeadlineTimer deadline(30000);

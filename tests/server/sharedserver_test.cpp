@@ -9,6 +9,7 @@
 #include "storage/defaultdatabase.h"
 #include "storage/dmremote.h"
 #include "storage/sharedserver.h"
+#include "support/buildpaths.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -218,7 +219,7 @@ TEST_F(SharedServerTest, DiscoveredServersAreOfferedAndUsedOnlyWhenPicked)
 TEST_F(SharedServerTest, LockOfAKilledClientIsReleased)
 {
     QProcess holder;
-    holder.start(QString::fromUtf8(LOCKHOLDER_PATH), {shared(), u"cert"_s, u"4242"_s});
+    holder.start(QString::fromUtf8(BuildPaths::lockholder), {shared(), u"cert"_s, u"4242"_s});
     ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
     ASSERT_EQ(holder.readAllStandardOutput(), QByteArray("locked\n"));
 

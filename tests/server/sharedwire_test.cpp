@@ -16,6 +16,7 @@
 #include "storage/dmremote.h"
 #include "storage/sharedserver.h"
 #include "storage/tabledef.h"
+#include "support/buildpaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -92,7 +93,7 @@ public:
             file.close();
         }
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QString::fromUtf8(PLEMO_SERVER_PATH), {u"-c"_s, conf});
+        process.start(QString::fromUtf8(BuildPaths::plemoServer), {u"-c"_s, conf});
         const QDeadlineTimer deadline(120000);
         while (!log.contains("serving") && !deadline.hasExpired() &&
                process.state() != QProcess::NotRunning) {

@@ -1,6 +1,7 @@
 #include "settings/edslibraryfolder.h"
 #include "signing/librarylocation.h"
 #include "signing/signingoperations.h"
+#include "support/buildpaths.h"
 #include "support/envguard.h"
 #include "testca.h"
 
@@ -95,7 +96,7 @@ TEST_F(Signing, MissingLibraryStaysMissingForTheRun)
     EXPECT_EQ(shown, QStringList{EdsMissingText()});
     // Installed later in the same run: still reported missing.
     ASSERT_TRUE(QDir().mkpath(work.filePath(u"EDS"_s)));
-    ASSERT_TRUE(QFile::copy(QString::fromUtf8(EUCUSTOM_PATH),
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::eucustom),
                             work.filePath(u"EDS/"_s + EdsLibraryFileName())));
     EXPECT_FALSE(signing.SignFiles({work.filePath(u"a.xml"_s)}, u".p7s"_s, &error));
     EXPECT_EQ(shown.size(), 2);

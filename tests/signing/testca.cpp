@@ -1,4 +1,5 @@
 #include "testca.h"
+#include "support/buildpaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,5 +66,5 @@ bool OpensslVerifies(const TestCa& ca, const QString& signature, const QByteArra
 
 QString EUCustomFolder()
 {
-    return QFileInfo(QString::fromUtf8(EUCUSTOM_PATH)).absolutePath();
+    return QFileInfo(QString::fromUtf8(BuildPaths::eucustom)).absolutePath();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/buildpaths.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -16,8 +18,8 @@ inline QString TestWorkbookFolder(QString* error = nullptr)
     if (!folder && failure.isEmpty()) {
         folder = std::make_unique<QTemporaryDir>();
         QProcess writer;
-        writer.start(QString::fromUtf8(PLEMO_TEST_PYTHON),
-                     {QString::fromUtf8(PLEMO_MAKE_WORKBOOKS), folder->path()});
+        writer.start(QString::fromUtf8(BuildPaths::python),
+                     {QString::fromUtf8(BuildPaths::makeWorkbooks), folder->path()});
         if (!writer.waitForFinished(180000) || writer.exitCode() != 0) {
             failure = QString::fromUtf8("make_workbooks.py failed (needs python3-openpyxl and "
                                         "python3-xlwt): ") +
