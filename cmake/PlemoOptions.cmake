@@ -38,8 +38,8 @@ if(PLEMO_MOLD AND PLEMO_MOLD_PROGRAM)
     add_link_options(-fuse-ld=mold)
 endif()
 
-# clang stamps a precompiled header with its source's time, and a header precompiled in
-# another clone (from the compiler cache) would then be refused.
+# clang stamps a precompiled header with its source's time, and one served from the
+# compiler cache would then be refused.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     list(APPEND CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp)
 endif()
