@@ -9,7 +9,7 @@ BUILD_PACKAGES=(
     libqt6sql6-sqlite libqt6sql6-psql
     libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev libzip-dev
     liborcus-dev libixion-dev libboost-dev libfreexl-dev libx11-dev
-    libcurl4-openssl-dev libgmime-3.0-dev
+    libcurl4-openssl-dev libgmime-3.0-dev libsecret-1-dev
 )
 RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
 TEST_PACKAGES=(git clang-format googletest libgtest-dev libgmock-dev fonts-dejavu-core

@@ -3,14 +3,14 @@
 
 #include "widgets/unavailablecommands.h"
 
+#include <QStringList>
+
 using namespace Qt::Literals::StringLiterals;
 
 void TMainFrm::markUnavailableCommands()
 {
     // A name leaves this list when its command is connected.
-    const QString names[] = {
-        u"btnRunEDSDialog"_s,
-    };
+    const QStringList names = {};
     for (const QString& name : names) {
         for (QObject* command : findChildren<QObject*>(name))
             MarkNotAvailable(command);

@@ -7,6 +7,7 @@
 #include "mail/frmimportmanager.h"
 #include "mail/sendcertificate.h"
 #include "settings/mailparams.h"
+#include "settingspage.h"
 #include "signing/edslibrary.h"
 #include "signing/librarylocation.h"
 #include "signing/signingoperations.h"
@@ -16,6 +17,7 @@
 #include "widgets/ribbon.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,6 +28,9 @@ void TMainFrm::bindMailCommands()
         connect(button, &QToolButton::clicked, this, &TMainFrm::btnSendMailClick);
     for (QToolButton* button : rib->findChildren<QToolButton*>(u"btnMailList"_s))
         connect(button, &QToolButton::clicked, this, &TMainFrm::btnMailListClick);
+    // The parameters page's library button opens the signing library's own settings window.
+    connect(SettingsView->btnRunEDSDialog, &QPushButton::clicked, this,
+            [this] { signing().ShowLibrarySettings(); });
 }
 
 void TMainFrm::btnMailListClick()

@@ -1,5 +1,5 @@
 #pragma once
 
-// Shows the library's settings window when the calling program has a GUI; false otherwise
-// or when the window was cancelled.
+// Shows the library's settings window when the calling program has a GUI: the key file, its
+// password, the CA certificates and a check of the key. True when new settings were kept.
 bool ShowEUCustomSettingsWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
-// The five exports of a signing library, as the program calls them. Strings are 8-bit and
+// The five exports of a signing library, as the program calls them (and three that our own
+// library adds, used when a library has them). Strings are 8-bit and
 // zero-terminated; results are non-zero on success.
 
 // Output buffer sizes of EUReadPrivateKey and EUProcessFile, in their order.
@@ -18,4 +19,11 @@ using EUReadPrivateKeyFn = int (*)(char* info, char* serial1, char* serial2, cha
 using EUProcessFileFn = int (*)(const char* source, const char* target, int mode, int reserved1,
                                 int dataInside, int reserved2, char* b1, char* b2, char* b3,
                                 char* b4, char* b5, char* errorText);
+// The interface language, 1049 or 1058, for the library's texts and windows.
+using EUSetLanguageFn = void (*)(int language);
+// Checks and keeps the key file, its password and the CA files (one per line).
+using EUStoreSettingsFn = int (*)(const char* keyFile, const char* password, const char* caFiles,
+                                  char* errorText);
+// The settings as "Name<TAB>value" lines; returns the size needed.
+using EUSettingsTextFn = int (*)(char* text, int size);
 }

@@ -1,5 +1,6 @@
 #include "edslibrary.h"
 
+#include "base/langtext.h"
 #include "librarylocation.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,17 +60,41 @@ template <typename F> F TEdsLibrary::entry(const char* name)
     return reinterpret_cast<F>(FLibrary.resolve(name));
 }
 
+namespace {
+
+// Both halves of a bilingual text followed by the same detail in each language.
+QString withDetail(const QString& text, const QString& ruLabel, const QString& ukLabel,
+                   const QString& detail)
+{
+    return PickLangText(text, LangRussian) + u'\n' + ruLabel + u' ' + detail + u'|' +
+           PickLangText(text, LangUkrainian) + u'\n' + ukLabel + u' ' + detail;
+}
+
+QString bufferText(const char* buffer, size_t size)
+{
+    return QString::fromUtf8(buffer, qsizetype(strnlen(buffer, size)));
+}
+
+} // namespace
+
+void TEdsLibrary::tellLanguage()
+{
+    if (const auto setLanguage = entry<EUSetLanguageFn>("EUSetLanguage"))
+        setLanguage(CurrentLanguage());
+}
+
 bool TEdsLibrary::makeReady()
 {
     FLoadError.clear();
     if (!FLibrary.isLoaded()) {
+        const QString file = QFileInfo(filePath()).absoluteFilePath();
         if (!isPresent()) {
-            FLoadError = EdsMissingText();
+            FLoadError = withDetail(EdsMissingText(), u"Искали:"_s, u"Шукали:"_s, file);
             return false;
         }
-        FLibrary.setFileName(QFileInfo(filePath()).absoluteFilePath());
+        FLibrary.setFileName(file);
         if (!FLibrary.load()) {
-            FLoadError = EdsLoadFailedText();
+            FLoadError = withDetail(EdsLoadFailedText(), {}, {}, FLibrary.errorString());
             return false;
         }
     }
@@ -100,14 +126,17 @@ int TEdsLibrary::initialize()
 int TEdsLibrary::guiAndSettings()
 {
     const auto settings = entry<EUGUIAndSettingsFn>("EUGUIAndSettings");
+    tellLanguage();
     return settings ? settings() : 0;
 }
 
-int TEdsLibrary::readPrivateKey()
+TEdsLibrary::KeyReading TEdsLibrary::readPrivateKey()
 {
+    KeyReading reading;
     const auto read = entry<EUReadPrivateKeyFn>("EUReadPrivateKey");
     if (!read)
-        return 0;
+        return reading;
+    tellLanguage();
     std::array<char, 1025> info{};
     std::array<char, 15> serial1{};
     std::array<char, 15> serial2{};
@@ -115,8 +144,48 @@ int TEdsLibrary::readPrivateKey()
     std::array<char, 1025> issuer{};
     std::array<char, EdsRecordSize> record1{};
     std::array<char, EdsRecordSize> record2{};
-    return read(info.data(), serial1.data(), serial2.data(), name.data(), issuer.data(),
-                record1.data(), record2.data());
+    reading.ok = read(info.data(), serial1.data(), serial2.data(), name.data(), issuer.data(),
+                      record1.data(), record2.data()) != 0;
+    reading.text = bufferText(info.data(), info.size());
+    if (reading.ok) {
+        reading.commonName = bufferText(name.data(), name.size());
+        reading.issuer = bufferText(issuer.data(), issuer.size());
+        reading.validFrom = bufferText(serial1.data(), serial1.size());
+        reading.validTo = bufferText(serial2.data(), serial2.size());
+    }
+    return reading;
+}
+
+bool TEdsLibrary::canStoreSettings()
+{
+    return entry<EUStoreSettingsFn>("EUStoreSettings") != nullptr;
+}
+
+bool TEdsLibrary::storeSettings(const QString& keyFile, const QString& password,
+                                const QStringList& caFiles, QString* error)
+{
+    const auto store = entry<EUStoreSettingsFn>("EUStoreSettings");
+    if (!store)
+        return false;
+    tellLanguage();
+    std::array<char, 1025> text{};
+    QByteArray secret = password.toUtf8();
+    const int stored = store(QFile::encodeName(keyFile).constData(), secret.constData(),
+                             caFiles.join(u'\n').toUtf8().constData(), text.data());
+    secret.fill('\0');
+    if (!stored && error)
+        *error = bufferText(text.data(), text.size());
+    return stored != 0;
+}
+
+QString TEdsLibrary::settingsText()
+{
+    const auto describe = entry<EUSettingsTextFn>("EUSettingsText");
+    if (!describe)
+        return {};
+    QByteArray text(describe(nullptr, 0), '\0');
+    describe(text.data(), int(text.size()));
+    return bufferText(text.constData(), size_t(text.size()));
 }
 
 int TEdsLibrary::processFile(const QString& source, const QString& target, int mode, int dataInside,
@@ -131,12 +200,13 @@ int TEdsLibrary::processFile(const QString& source, const QString& target, int m
     std::array<char, 65> b4{};
     std::array<char, 1025> b5{};
     std::array<char, 1025> error{};
+    tellLanguage();
     const int result = process(QFile::encodeName(source).constData(),
                                QFile::encodeName(target).constData(), mode, -1, dataInside, 0,
                                b1.data(), b2.data(), b3.data(), b4.data(), b5.data(), error.data());
     if (errorText) {
         error.back() = 0;
-        *errorText = QString::fromLocal8Bit(error.data());
+        *errorText = bufferText(error.data(), error.size());
     }
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,8 +22,9 @@ public:
     QString filePath() const;
 
     // Loaded and initialised. False with the bilingual reason in loadError() when the library
-    // is missing or does not load (the caller shows it); false with no reason when an export
-    // is missing or the library refuses to start.
+    // is missing or does not load (the caller shows it; it names the file looked for and the
+    // loader's error); false with no reason when an export is missing or the library refuses
+    // to start.
     bool makeReady();
     QString loadError() const { return FLoadError; }
     bool isPresent();
@@ -30,12 +32,29 @@ public:
 
     int initialize();
     int guiAndSettings();
-    int readPrivateKey();
+    // The key as the library read it; on failure text holds the library's cause.
+    struct KeyReading
+    {
+        bool ok = false;
+        QString text; // the subject on success, the cause on failure
+        QString commonName;
+        QString issuer;
+        QString validFrom; // "yyyymmddhhmmss", when the library tells
+        QString validTo;
+    };
+    KeyReading readPrivateKey();
+    // Our library's additions; false with a reason when the library in use lacks them.
+    bool canStoreSettings();
+    bool storeSettings(const QString& keyFile, const QString& password, const QStringList& caFiles,
+                       QString* error);
+    QString settingsText();
     int processFile(const QString& source, const QString& target, int mode, int dataInside,
                     QString* errorText);
 
 private:
     template <typename F> F entry(const char* name);
+    // Tells the library the interface language when it takes it.
+    void tellLanguage();
 
     QString FFolder;
     std::optional<bool> FPresent;

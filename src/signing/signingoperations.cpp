@@ -1,5 +1,7 @@
 #include "signingoperations.h"
 
+#include "base/langtext.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -49,9 +51,12 @@ bool TSigningOperations::SignFile(const QString& source, const QString& target, 
     CurrentFolderGuard folder;
     if (!FKeyRead) {
         ++FKeyReadings;
-        if (FLibrary.readPrivateKey() == 0) {
+        const TEdsLibrary::KeyReading key = FLibrary.readPrivateKey();
+        if (!key.ok) {
             if (error)
-                *error = u"the private key cannot be read"_s;
+                *error = PickLangText(u"Не удалось прочитать личный ключ|Не вдалося прочитати "
+                                      u"особистий ключ"_s) +
+                         (key.text.isEmpty() ? QString() : u": "_s + key.text);
             return false;
         }
         FKeyRead = true;

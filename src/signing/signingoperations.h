@@ -27,6 +27,9 @@ public:
                          QString& errorText);
     void ShowLibrarySettings();
     void UnloadLibrary();
+    // The library loaded and initialised, for reading the key or keeping its settings; none
+    // after the load error went to the handler.
+    TEdsLibrary* ReadyLibrary() { return makeReady() ? &FLibrary : nullptr; }
 
     int keyReadings() const { return FKeyReadings; }
 

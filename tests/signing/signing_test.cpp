@@ -1,3 +1,5 @@
+#include "base/langtext.h"
+#include "keyfiles.h"
 #include "settings/edslibraryfolder.h"
 #include "signing/librarylocation.h"
 #include "signing/signingoperations.h"
@@ -5,8 +7,10 @@
 #include "support/envguard.h"
 #include "testca.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -93,13 +97,188 @@ TEST_F(Signing, MissingLibraryStaysMissingForTheRun)
     writeFile(work.filePath(u"a.xml"_s), "a");
     QString error;
     EXPECT_FALSE(signing.SignFiles({work.filePath(u"a.xml"_s)}, u".p7s"_s, &error));
-    EXPECT_EQ(shown, QStringList{EdsMissingText()});
+    // The message says where the library was looked for.
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(PickLangText(EdsMissingText(), LangRussian)));
+    EXPECT_TRUE(PickLangText(shown[0], LangUkrainian)
+                    .endsWith(u"Шукали: "_s + work.filePath(u"EDS/"_s + EdsLibraryFileName())))
+        << PickLangText(shown[0], LangUkrainian).toStdString();
     // Installed later in the same run: still reported missing.
     ASSERT_TRUE(QDir().mkpath(work.filePath(u"EDS"_s)));
     ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::eucustom),
                             work.filePath(u"EDS/"_s + EdsLibraryFileName())));
     EXPECT_FALSE(signing.SignFiles({work.filePath(u"a.xml"_s)}, u".p7s"_s, &error));
     EXPECT_EQ(shown.size(), 2);
+}
+
+// The library's key reading as the bridge sees it, in Ukrainian unless said otherwise.
+class SigningKey : public Signing
+{
+protected:
+    void SetUp() override
+    {
+        Signing::SetUp();
+        SetCurrentLanguage(LangUkrainian);
+    }
+    void TearDown() override { SetCurrentLanguage(LangUkrainian); }
+
+    TEdsLibrary::KeyReading readKey()
+    {
+        TSigningOperations signing(EUCustomFolder());
+        TEdsLibrary* library = signing.ReadyLibrary();
+        return library ? library->readPrivateKey() : TEdsLibrary::KeyReading{};
+    }
+
+    // A session without a bus: the password goes to the sealed store.
+    EnvGuard bus{"DBUS_SESSION_BUS_ADDRESS", ""};
+    EnvGuard runtime{"XDG_RUNTIME_DIR", ""};
+};
+
+TEST_F(SigningKey, ReadingTellsSubjectAndValidity)
+{
+    const TEdsLibrary::KeyReading key = readKey();
+    ASSERT_TRUE(key.ok) << key.text.toStdString();
+    EXPECT_EQ(key.commonName, u"Test Exporter"_s);
+    EXPECT_EQ(key.text, u"CN=Test Exporter"_s);
+    EXPECT_EQ(key.issuer, u"CN=Plemo Test CA"_s);
+    const QDateTime to = QDateTime::fromString(key.validTo, u"yyyyMMddhhmmss"_s);
+    EXPECT_GT(to, QDateTime::currentDateTimeUtc().addDays(1));
+    EXPECT_LE(QDateTime::fromString(key.validFrom, u"yyyyMMddhhmmss"_s), to);
+}
+
+TEST_F(SigningKey, EachProblemIsNamedByItsCause)
+{
+    const QString good = ca.keyFile();
+    const QString exposed = work.filePath(u"exposed.p12"_s);
+    ASSERT_TRUE(QFile::copy(good, exposed));
+    ASSERT_TRUE(QFile::setPermissions(exposed, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup |
+                                                   QFileDevice::ReadOther));
+    const QString text = work.filePath(u"text.p12"_s);
+    writeFile(text, "not a key");
+    ASSERT_TRUE(QFile::setPermissions(text, QFileDevice::ReadOwner));
+    QString error;
+    const QString expired = work.filePath(u"expired.p12"_s);
+    ASSERT_TRUE(WriteTestKeyFile(ca, {-5, -1, true}, expired, "pw", &error)) << error.toStdString();
+    const QString early = work.filePath(u"early.p12"_s);
+    ASSERT_TRUE(WriteTestKeyFile(ca, {3, 5, true}, early, "pw", &error)) << error.toStdString();
+    const QString mismatched = work.filePath(u"mismatched.p12"_s);
+    ASSERT_TRUE(WriteTestKeyFile(ca, {-1, 2, false}, mismatched, "pw", &error))
+        << error.toStdString();
+    const QString shaped = work.filePath(u"shaped.p12"_s);
+    ASSERT_TRUE(WriteTestKeyFile(ca, {-1, 2, true}, shaped, "pw", &error)) << error.toStdString();
+
+    struct Case
+    {
+        QString key;
+        QString password;
+        QString cause;
+    };
+    const Case cases[] = {
+        {good, u"wrong"_s, u"Невірний пароль ключа "_s + good},
+        {work.filePath(u"none.p12"_s), u"x"_s, u"не знайдено"_s},
+        {exposed, u"test-secret"_s, u"можуть читати інші користувачі"_s},
+        {exposed, u"test-secret"_s, u"chmod 600 "_s + exposed},
+        {text, u"x"_s, u"не є файлом ключа PKCS#12"_s},
+        {expired, u"pw"_s, u"закінчився"_s},
+        {early, u"pw"_s, u"діє лише з"_s},
+        {mismatched, u"pw"_s, u"не відповідає його сертифікату"_s},
+        {{}, u"x"_s, u"plemoctl signing set"_s},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ca.writeSettings(c.key, c.password, {ca.caFile()}));
+        const TEdsLibrary::KeyReading key = readKey();
+        EXPECT_FALSE(key.ok) << c.key.toStdString();
+        EXPECT_TRUE(key.text.contains(c.cause))
+            << c.key.toStdString() << ": " << key.text.toStdString();
+        // Signing fails with the same cause.
+        TSigningOperations signing(EUCustomFolder());
+        writeFile(work.filePath(u"a.xml"_s), "a");
+        QString signError;
+        EXPECT_FALSE(signing.SignFiles({work.filePath(u"a.xml"_s)}, u".p7s"_s, &signError));
+        EXPECT_TRUE(signError.contains(c.cause)) << signError.toStdString();
+    }
+    // The same shape with a valid certificate reads: the cases fail for their cause alone.
+    ASSERT_TRUE(ca.writeSettings(shaped, u"pw"_s, {ca.caFile()}));
+    EXPECT_TRUE(readKey().ok) << readKey().text.toStdString();
+
+    // In Russian when the program speaks Russian.
+    SetCurrentLanguage(LangRussian);
+    ASSERT_TRUE(ca.writeSettings(good, u"wrong"_s, {ca.caFile()}));
+    EXPECT_TRUE(readKey().text.startsWith(u"Неверный пароль ключа"_s))
+        << readKey().text.toStdString();
+}
+
+TEST_F(SigningKey, StoredSettingsAreOwnerOnlyAndKeepNoClearPassword)
+{
+    TSigningOperations signing(EUCustomFolder());
+    TEdsLibrary* library = signing.ReadyLibrary();
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(library->canStoreSettings());
+    QString error;
+    ASSERT_TRUE(library->storeSettings(ca.keyFile(), u"test-secret"_s, {ca.caFile()}, &error))
+        << error.toStdString();
+    const QFileInfo file(ca.settingsFile());
+    EXPECT_EQ(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray stored = bytesOf(ca.settingsFile());
+    EXPECT_FALSE(stored.contains("test-secret"));
+    EXPECT_TRUE(stored.contains("PasswordStore=sealed"));
+    const QString text = library->settingsText();
+    EXPECT_TRUE(text.contains(u"KeyFile\t"_s + ca.keyFile())) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"CAFile\t"_s + ca.caFile())) << text.toStdString();
+    EXPECT_TRUE(library->readPrivateKey().ok);
+
+    // A wrong password or a key others may read is refused, and what was kept stays.
+    EXPECT_FALSE(library->storeSettings(ca.keyFile(), u"wrong"_s, {}, &error));
+    EXPECT_TRUE(error.contains(u"Невірний пароль"_s)) << error.toStdString();
+    const QString exposed = work.filePath(u"exposed.p12"_s);
+    ASSERT_TRUE(QFile::copy(ca.keyFile(), exposed));
+    ASSERT_TRUE(QFile::setPermissions(exposed, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadOther));
+    EXPECT_FALSE(library->storeSettings(exposed, u"test-secret"_s, {}, &error));
+    EXPECT_TRUE(error.contains(u"можуть читати інші"_s)) << error.toStdString();
+    EXPECT_FALSE(library->storeSettings(ca.keyFile(), u"test-secret"_s,
+                                        {work.filePath(u"none.pem"_s)}, &error));
+    EXPECT_TRUE(error.contains(work.filePath(u"none.pem"_s))) << error.toStdString();
+    EXPECT_EQ(bytesOf(ca.settingsFile()), stored);
+}
+
+TEST_F(SigningKey, SignaturesAreCheckedAgainstTheStoredCaList)
+{
+    TestCa other(u"Other Test CA"_s);
+    ASSERT_TRUE(other.ok()) << other.error().toStdString();
+    // Signed by a key of the other CA.
+    ASSERT_TRUE(ca.writeSettings(other.keyFile(), u"test-secret"_s, {}));
+    const QString file = work.filePath(u"reply.xml"_s);
+    writeFile(file, "<reply/>");
+    QString error;
+    {
+        TSigningOperations signing(EUCustomFolder());
+        ASSERT_TRUE(signing.SignFiles({file}, u".p7s"_s, &error)) << error.toStdString();
+    }
+    const QString signature = work.filePath(u"reply.p7s"_s);
+    struct Case
+    {
+        QStringList cas;
+        bool verifies;
+        QString cause;
+    };
+    const Case cases[] = {
+        {{}, false, u"Не задано сертифікатів ЦСК"_s},
+        {{ca.caFile()}, false, u"Підпис не пройшов перевірку"_s},
+        {{ca.caFile(), other.caFile()}, true, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ca.writeSettings(ca.keyFile(), u"test-secret"_s, c.cas));
+        TSigningOperations signing(EUCustomFolder());
+        QString checkError;
+        EXPECT_EQ(signing.CheckSignedFile(signature, work.filePath(u"out.xml"_s), true, checkError),
+                  c.verifies)
+            << c.cas.join(u' ').toStdString();
+        EXPECT_TRUE(checkError.contains(c.cause)) << checkError.toStdString();
+    }
+    EXPECT_EQ(bytesOf(work.filePath(u"out.xml"_s)), bytesOf(file));
 }
 
 TEST(LibraryLocation, RulesInOrder)

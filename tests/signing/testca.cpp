@@ -1,4 +1,5 @@
 #include "testca.h"
+#include "settings/passwordprotect.h"
 #include "support/buildpaths.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ bool TestCa::run(const QStringList& args)
     return true;
 }
 
-TestCa::TestCa()
+TestCa::TestCa(const QString& caName)
 {
     QFile password(FDir.filePath(u"password.txt"_s));
     if (!password.open(QIODevice::WriteOnly) || password.write("test-secret\n") <= 0) {
@@ -32,7 +33,7 @@ TestCa::TestCa()
     FOk =
         run({u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s,
              u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s,
-             u"/CN=Plemo Test CA"_s}) &&
+             u"/CN="_s + caName}) &&
         run({u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, u"signer.key"_s,
              u"-out"_s, u"signer.csr"_s, u"-subj"_s, u"/CN=Test Exporter"_s}) &&
         run({u"x509"_s, u"-req"_s, u"-in"_s, u"signer.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s,
@@ -41,12 +42,22 @@ TestCa::TestCa()
              u"-out"_s, u"signer.p12"_s, u"-passout"_s, u"file:password.txt"_s});
     if (!FOk)
         return;
+    // The library refuses a key file others may read.
+    const QString key = FDir.filePath(u"signer.p12"_s);
+    FOk = QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+          writeSettings(key, u"test-secret"_s, {caFile()});
+}
+
+bool TestCa::writeSettings(const QString& keyFile, const QString& password,
+                           const QStringList& caFiles) const
+{
+    QString text = u"KeyFile=%1\nPasswordStore=sealed\nSealedPassword=%2\n"_s.arg(
+        keyFile, ProtectPassword(password));
+    for (const QString& ca : caFiles)
+        text += u"CAFile=%1\n"_s.arg(ca);
     QFile settings(settingsFile());
-    FOk = settings.open(QIODevice::WriteOnly) &&
-          settings.write(
-              u"[Key]\nPKCS12File=%1\nPasswordFile=%2\n[Check]\nCAFile=%3\n"_s
-                  .arg(FDir.filePath(u"signer.p12"_s), FDir.filePath(u"password.txt"_s), caFile())
-                  .toUtf8()) > 0;
+    return settings.open(QIODevice::WriteOnly) &&
+           settings.write(text.toUtf8()) == text.toUtf8().size();
 }
 
 bool OpensslVerifies(const TestCa& ca, const QString& signature, const QByteArray& expected,

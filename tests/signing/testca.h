@@ -3,17 +3,22 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A throw-away certificate authority and a signer's PKCS#12 file made with the openssl
-// tool, and the signing library's settings file pointing at them.
+// A throw-away certificate authority and a signer's PKCS#12 file (mode 0600, password
+// "test-secret" in password.txt) made with the openssl tool, and the signing library's
+// settings file pointing at them with the password sealed.
 class TestCa
 {
 public:
-    TestCa();
+    explicit TestCa(const QString& caName = QStringLiteral("Plemo Test CA"));
     bool ok() const { return FOk; }
     QString error() const { return FError; }
     QString caFile() const { return FDir.filePath(QStringLiteral("ca.pem")); }
     QString settingsFile() const { return FDir.filePath(QStringLiteral("eucustom.ini")); }
     QString path(const QString& name) const { return FDir.filePath(name); }
+    QString keyFile() const { return FDir.filePath(QStringLiteral("signer.p12")); }
+    // Points the library's settings at a key file with its password (sealed) and CA files.
+    bool writeSettings(const QString& keyFile, const QString& password,
+                       const QStringList& caFiles) const;
 
 private:
     bool run(const QStringList& args);
