@@ -4,6 +4,7 @@
 #include "frametestenv.h"
 #include "settings/mailparams.h"
 #include "widgets/showerrors.h"
+#include "widgets/unavailablecommands.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QWheelEvent>
+
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -251,21 +253,15 @@ private Q_SLOTS:
         MailParams() = TMailParams();
     }
 
-    void commandsStillToComeSaySo()
+    void libraryButtonIsAvailable()
     {
-        QVERIFY(AddCertificate(frm, 8));
-        for (const QString& name : {u"btnRunEDSDialog"_s}) {
-            const QList<QWidget*> commands = frm->findChildren<QWidget*>(name);
-            QVERIFY2(!commands.isEmpty(), qPrintable(name));
-            for (QWidget* command : commands) {
-                QVERIFY2(!command->isEnabled(), qPrintable(name));
-                QCOMPARE(command->toolTip(), u"Команда поки що недоступна"_s);
-            }
+        // The last command that was still to come: the signing library's settings window.
+        const QList<QWidget*> commands = frm->findChildren<QWidget*>(u"btnRunEDSDialog"_s);
+        QVERIFY(!commands.isEmpty());
+        for (QWidget* command : commands) {
+            QVERIFY(command->isEnabled());
+            QVERIFY(!IsNotAvailable(command));
         }
-        // The tool tip follows the language.
-        SetCurrentLanguage(LangRussian);
-        frm->ApplyLanguageCaptions();
-        QCOMPARE(Part(frm, u"btnRunEDSDialog"_s)->toolTip(), u"Команда пока недоступна"_s);
     }
 
     void customsOfficeButtonOpensTheOfficePicker()
