@@ -11,6 +11,7 @@
 #include "cli/replycommand.h"
 #include "cli/sendcommand.h"
 #include "cli/showcommand.h"
+#include "cli/signingcommand.h"
 #include "register/registersearch.h"
 #include "storage/certdata.h"
 #include "storage/connectionsecurity.h"
@@ -80,7 +81,15 @@ int usage()
              "                                 (default), 1 EFTA, 2 EU, 3 PEM convention\n"
              "  replies                        read the mailbox with the stored settings, archive\n"
              "                                 the reply files and print one line per reply:\n"
-             "                                 certificate key, status, file name\n";
+             "                                 certificate key, status, file name\n"
+             "  signing set --key FILE.p12 --password-file FILE [--ca FILE]...\n"
+             "                                 check the key with its password and keep both and\n"
+             "                                 the CA files signatures are checked against in the\n"
+             "                                 signing library's settings (the password is taken\n"
+             "                                 in; its file may be deleted afterwards)\n"
+             "  signing check                  print the key's subject and validity, the library\n"
+             "                                 in use and the CA files, or the cause why the key\n"
+             "                                 cannot be read\n";
     err().flush();
     return 2;
 }
@@ -380,6 +389,10 @@ int main(int argc, char** argv)
         status = packageCommand(ImportPackageCommand, args);
     } else if (command == u"replies"_s) {
         status = packageCommand(RepliesCommand, args);
+    } else if (command == u"signing"_s) {
+        status = SigningCommand(args, out(), err());
+        if (status == 2)
+            status = usage();
     } else if (command == u"send"_s) {
         status = packageCommand(SendCommand, args);
     } else if (IsPrintCommand(command)) {
