@@ -10,6 +10,7 @@
 #include "cli/printcommand.h"
 #include "cli/replycommand.h"
 #include "cli/sendcommand.h"
+#include "cli/settingcommand.h"
 #include "cli/showcommand.h"
 #include "cli/signingcommand.h"
 #include "register/registersearch.h"
@@ -52,8 +53,14 @@ int usage()
 {
     err() << "usage: plemoctl COMMAND [ARGS]\n"
              "  settings-file                  print the settings file's path\n"
+             "  setting list                   print every setting of the parameters page, the\n"
+             "                                 sending, the mailbox and the web service as\n"
+             "                                 SECTION KEY VALUE lines (passwords as ***)\n"
              "  setting get SECTION KEY        print one setting\n"
              "  setting set SECTION KEY VALUE  store one setting (a blank value removes it)\n"
+             "  setting set SECTION KEY --password-file FILE\n"
+             "                                 store a password (main SmtpPassword, main\n"
+             "                                 POP3Password) from the first line of FILE\n"
              "  captions [uk|ru]               list the required-field captions\n"
              "  init-db [FOLDER]               make a new embedded database with its reference\n"
              "                                 data (default: the program's database folder)\n"
@@ -92,29 +99,6 @@ int usage()
              "                                 cannot be read\n";
     err().flush();
     return 2;
-}
-
-int settingCommand(const QStringList& args)
-{
-    if (args.size() == 3 && args[0] == u"get"_s) {
-        const TXmlIniFile ini;
-        if (!ini.KeyExists(args[1], args[2])) {
-            err() << "plemoctl: no setting " << args[1] << '/' << args[2] << '\n';
-            return 1;
-        }
-        out() << ini.ReadString(args[1], args[2]) << '\n';
-        return 0;
-    }
-    if (args.size() == 4 && args[0] == u"set"_s) {
-        TXmlIniFile ini;
-        ini.WriteString(args[1], args[2], args[3]);
-        if (!ini.UpdateFile()) {
-            err() << "plemoctl: cannot write " << ini.FileName() << '\n';
-            return 1;
-        }
-        return 0;
-    }
-    return usage();
 }
 
 int captionsCommand(const QStringList& args)
@@ -370,7 +354,9 @@ int main(int argc, char** argv)
         out() << SettingsFileName(ProgramFilePath()) << '\n';
         status = 0;
     } else if (command == u"setting"_s) {
-        status = settingCommand(args);
+        status = SettingCommand(args, out(), err());
+        if (status == 2)
+            status = usage();
     } else if (command == u"captions"_s) {
         status = captionsCommand(args);
     } else if (command == u"init-db"_s) {

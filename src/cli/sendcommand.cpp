@@ -52,12 +52,16 @@ int SendCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, QTex
     request.addDuaneCode = params.AddDuaneCode;
     request.useWeb = web;
     if (!IsSendRequestComplete(request)) {
+        // Each missing value is named by the setting that gives it.
+        QStringList missing;
+        if (request.senderAddress.isEmpty() && !request.useWeb)
+            missing << u"main SmtpMailAddr"_s;
+        if (request.addDuaneCode.isEmpty())
+            missing << u"main AddDuaneCode"_s;
         err << "plemoctl: "
-            << PickLangText(u"Не заданы адрес отправителя или дополнительный код таможни "
-                            u"(main/SmtpMailAddr, main/AddDuaneCode).|Не задано адресу "
-                            u"відправника або додатковий код митниці (main/SmtpMailAddr, "
-                            u"main/AddDuaneCode).")
-            << '\n';
+            << PickLangText(u"Не заданы адрес отправителя или дополнительный код таможни:|Не "
+                            u"задано адресу відправника або додатковий код митниці:"_s)
+            << ' ' << missing.join(u", "_s) << " (plemoctl setting set main KEY VALUE)\n";
         return 1;
     }
     TSigningOperations signing(FindEdsLibraryFolder(EdsLibraryPathSetting()));

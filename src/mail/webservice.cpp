@@ -179,10 +179,12 @@ TUploadResult ReadUploadResponse(const QByteArray& body, long httpStatus)
 TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int connectTimeoutMs)
 {
     QString configError;
-    const auto config = LoadWebServiceConfig(WebServiceConfigPath(), &configError);
+    bool notConfigured = false;
+    const auto config = CurrentWebServiceConfig(&configError, &notConfigured);
     if (!config) {
-        // Which value of which file is wrong is what the user needs to fix it.
-        return {-1, PickLangText(ServiceUnavailable) + u'\n' + configError};
+        // Which value of which file or setting is wrong is what the user needs to fix it.
+        return {-1, notConfigured ? configError
+                                  : PickLangText(ServiceUnavailable) + u'\n' + configError};
     }
     return UploadPackage(*config, fileName, data, connectTimeoutMs);
 }

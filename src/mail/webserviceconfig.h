@@ -21,9 +21,17 @@ struct TWebServiceConfig
 // wrong with which value.
 std::optional<TWebServiceConfig> LoadWebServiceConfig(const QString& path, QString* errorText);
 
-// The configuration in force: the file of the "WebServiceConfig" setting when set, else the
-// built-in one.
+// The configuration file in force: the file of the "WebServiceConfig" setting when set, else
+// the built-in one.
 QString WebServiceConfigPath();
+
+// The configuration in force: that file with each value replaced by its setting
+// (WebServiceEndpoint, WebServiceNamespace, WebServiceKeyFile, WebServiceIV, WebServiceKeyID
+// of "main") when the setting is not empty. The built-in file holds placeholders only: a value
+// left to it makes the service "not configured", and the text names the settings to set.
+std::optional<TWebServiceConfig> CurrentWebServiceConfig(QString* errorText,
+                                                         bool* notConfigured = nullptr);
+QString WebServiceNotConfiguredText();
 
 // The service's public key file as read bytes; empty when it cannot be read.
 QByteArray ReadPublicKeyFile(const TWebServiceConfig& config);

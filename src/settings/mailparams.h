@@ -34,6 +34,12 @@ struct TMailParams
     QString TlsCaFile;
     // A file that replaces the built-in customs web service configuration (address, key).
     QString WebServiceConfig;
+    // Values that replace those of the web service configuration file, each when not empty.
+    QString WebServiceEndpoint;
+    QString WebServiceNamespace;
+    QString WebServiceKeyFile; // the service's public key (RSAKeyValue)
+    QString WebServiceIV;      // 32 hexadecimal digits
+    QString WebServiceKeyID;   // the CryptKeyID GUID
     // The desktop mail client's Maildir folder, read when replies do not come through POP3/IMAP.
     QString MapiMaildir;
     // Stored passwords that did not unseal at loading, by setting name ("POP3Password",

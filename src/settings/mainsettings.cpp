@@ -117,6 +117,11 @@ const std::vector<Key>& keys()
         {u"MailCAFile"_s, stringField(&TMailParams::TlsCaFile)},
         {u"MapiMaildir"_s, stringField(&TMailParams::MapiMaildir)},
         {u"WebServiceConfig"_s, stringField(&TMailParams::WebServiceConfig)},
+        {u"WebServiceEndpoint"_s, stringField(&TMailParams::WebServiceEndpoint)},
+        {u"WebServiceNamespace"_s, stringField(&TMailParams::WebServiceNamespace)},
+        {u"WebServiceKeyFile"_s, stringField(&TMailParams::WebServiceKeyFile)},
+        {u"WebServiceIV"_s, stringField(&TMailParams::WebServiceIV)},
+        {u"WebServiceKeyID"_s, stringField(&TMailParams::WebServiceKeyID)},
         {u"POP3Port"_s, stringField(&TMailParams::POP3Port)},
         {u"POP3Server"_s, stringField(&TMailParams::POP3Server)},
         {u"POP3User"_s, stringField(&TMailParams::POP3User)},
@@ -146,6 +151,14 @@ QString line(const QString& name, bool value)
 }
 
 } // namespace
+
+QStringList MainSettingNames()
+{
+    QStringList names;
+    for (const Key& key : keys())
+        names << key.name;
+    return names;
+}
 
 void ReadMainSettingsLines(const QStringList& lines, TMainWindowSettings& window, TMailParams& mail)
 {
@@ -200,8 +213,17 @@ QStringList BuildMainSettingsLines(const TMainWindowSettings& window, const TMai
         lines << line(u"MailCAFile"_s, mail.TlsCaFile);
     if (!mail.MapiMaildir.isEmpty())
         lines << line(u"MapiMaildir"_s, mail.MapiMaildir);
-    if (!mail.WebServiceConfig.isEmpty())
-        lines << line(u"WebServiceConfig"_s, mail.WebServiceConfig);
+    const std::pair<QString, QString> optional[] = {
+        {u"WebServiceConfig"_s, mail.WebServiceConfig},
+        {u"WebServiceEndpoint"_s, mail.WebServiceEndpoint},
+        {u"WebServiceNamespace"_s, mail.WebServiceNamespace},
+        {u"WebServiceKeyFile"_s, mail.WebServiceKeyFile},
+        {u"WebServiceIV"_s, mail.WebServiceIV},
+        {u"WebServiceKeyID"_s, mail.WebServiceKeyID},
+    };
+    for (const auto& [name, value] : optional)
+        if (!value.isEmpty())
+            lines << line(name, value);
     return lines;
 }
 

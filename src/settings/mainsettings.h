@@ -34,6 +34,9 @@ struct TMainWindowSettings
 void ReadMainSettingsLines(const QStringList& lines, TMainWindowSettings& window,
                            TMailParams& mail);
 
+// The names ReadMainSettingsLines takes, as they are spelt in the file.
+QStringList MainSettingNames();
+
 // The "main" section's lines in their fixed order (passwords protected, one customs mailbox
 // picked from the configured list for "DMSUMail"). Lines with blank values are kept here;
 // the settings store leaves them out.

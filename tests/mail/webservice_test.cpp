@@ -347,7 +347,34 @@ TEST_F(WebService, BuiltInConfigurationIsAPlaceholderThatSendsNothing)
     SetCurrentLanguage(LangUkrainian);
     const TUploadResult result = UploadPackage(u"a.imfx"_s, "package", 1000);
     EXPECT_EQ(result.errorCode, -1);
-    EXPECT_EQ(result.errorText, PickLangText(EncryptionFailed, LangUkrainian));
+    // Not configured, naming the settings that configure it.
+    EXPECT_TRUE(result.errorText.startsWith(u"Веб-сервіс митниці не налаштовано"_s))
+        << result.errorText.toStdString();
+    for (const char* key : {"main WebServiceEndpoint", "main WebServiceNamespace",
+                            "main WebServiceKeyID", "main WebServiceIV", "main WebServiceKeyFile"})
+        EXPECT_TRUE(result.errorText.contains(QString::fromLatin1(key))) << key;
+}
+
+TEST_F(WebService, SettingsReplaceTheConfigurationValues)
+{
+    // Every value set by its setting over the built-in file reaches the peer.
+    const TWebServiceConfig peer = peerConfig();
+    MailParams().WebServiceConfig.clear();
+    MailParams().WebServiceEndpoint = peer.endpoint;
+    MailParams().WebServiceNamespace = peer.targetNamespace;
+    MailParams().WebServiceKeyID = peer.cryptKeyId;
+    MailParams().WebServiceIV = QString::fromLatin1(peer.iv.toHex());
+    MailParams().WebServiceKeyFile = peer.publicKeyFile;
+    QString error;
+    const auto config = CurrentWebServiceConfig(&error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_EQ(config->endpoint, peer.endpoint);
+    EXPECT_EQ(config->publicKeyFile, peer.publicKeyFile);
+    EXPECT_EQ(config->iv, peer.iv);
+    // A wrong value is named by its setting.
+    MailParams().WebServiceIV = u"00"_s;
+    EXPECT_FALSE(CurrentWebServiceConfig(&error));
+    EXPECT_TRUE(error.startsWith(u"main WebServiceIV is not 16 bytes"_s)) << error.toStdString();
 }
 
 TEST_F(WebService, ConfigurationFilesAreChecked)
