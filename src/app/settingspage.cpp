@@ -84,16 +84,19 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent)
     createOutgoing();
     createIncoming();
     createSignature();
+    createWebService();
     layout->addWidget(OutGroupBox);
     layout->addWidget(InGroupBox);
     layout->addWidget(EDSGroupBox);
+    layout->addWidget(WebGroupBox);
     layout->addStretch();
 
-    FFocusOrder = {edSmtpServer,      edSmtpPort,        edSmtpMail,  edSmtpUser,  edSmtpPassword,
-                   cbAuthenticate,    cbSSLsmtp,         btnSMTPTest, edDuaneCode, edAddDuaneCode,
-                   edIMFXpath,        cbReadMail,        cbReadPOP3,  cmbProtokol, edPOP3server,
-                   edPOP3port,        edPOP3user,        edPOP3pswd,  cbSSLpop3,   cbForceRead,
-                   cbNotifyOnSuccess, cbRemoveOnSuccess, btnPOP3test, edEDSpath,   btnRunEDSDialog};
+    FFocusOrder = {edSmtpServer,      edSmtpPort,        edSmtpMail,   edSmtpUser,  edSmtpPassword,
+                   cbAuthenticate,    cbSSLsmtp,         btnSMTPTest,  edDuaneCode, edAddDuaneCode,
+                   edIMFXpath,        cbReadMail,        cbReadPOP3,   cmbProtokol, edPOP3server,
+                   edPOP3port,        edPOP3user,        edPOP3pswd,   cbSSLpop3,   cbForceRead,
+                   cbNotifyOnSuccess, cbRemoveOnSuccess, btnPOP3test,  edEDSpath,   btnRunEDSDialog,
+                   edWebEndpoint,     edWebNamespace,    edWebKeyFile, edWebIV,     edWebKeyID};
     for (qsizetype i = 0; i < FFocusOrder.size(); ++i) {
         FFocusOrder[i]->installEventFilter(this);
         if (i > 0)
@@ -307,6 +310,7 @@ void TSettingsPage::retranslate()
                              u"електронних повідомлень"_s));
     lblEDSDir->setText(tr(EdsFolderTitle));
     btnRunEDSDialog->setText(tr(u"Параметры|Параметри"_s));
+    retranslateWebService();
 
     const QString chooseFolder = tr(u"Выбрать папку|Вибрати теку"_s);
     btnIMFXpath->setToolTip(chooseFolder);
@@ -347,6 +351,7 @@ void TSettingsPage::FillSettingsPage()
     cbNotifyOnSuccess->setChecked(p.NotifyOnSuccess);
     cbRemoveOnSuccess->setChecked(p.RemoveOnSuccess);
     edEDSpath->setText(p.EDSPath);
+    fillWebService();
     // A stored password the key no longer opens must be typed again; the box says so.
     const QString retype = PickLangText(u"Пароль нужно ввести заново|Пароль потрібно ввести знову");
     edSmtpPassword->setPlaceholderText(
@@ -380,6 +385,7 @@ void TSettingsPage::ApplySettingsPage()
     p.NotifyOnSuccess = cbNotifyOnSuccess->isChecked();
     p.RemoveOnSuccess = cbRemoveOnSuccess->isChecked();
     p.EDSPath = edEDSpath->text();
+    applyWebService();
 }
 
 void TSettingsPage::btnSaveParamsClick()

@@ -85,6 +85,19 @@ public:
     QToolButton* btnEDSpath;
     QPushButton* btnRunEDSDialog;
 
+    // The customs web service: each value replaces that of the configuration file in force.
+    QGroupBox* WebGroupBox;
+    QLabel* lblWebEndpoint;
+    QLineEdit* edWebEndpoint;
+    QLabel* lblWebNamespace;
+    QLineEdit* edWebNamespace;
+    QLabel* lblWebKeyFile;
+    QLineEdit* edWebKeyFile;
+    QLabel* lblWebIV;
+    QLineEdit* edWebIV;
+    QLabel* lblWebKeyID;
+    QLineEdit* edWebKeyID;
+
 Q_SIGNALS:
     void saveRequested();
     void cancelRequested();
@@ -99,6 +112,10 @@ private:
     void createOutgoing();
     void createIncoming();
     void createSignature();
+    void createWebService();
+    void fillWebService();
+    void applyWebService();
+    void retranslateWebService();
     void connectHandlers();
     QAction* addErrorIcon(QLineEdit* edit);
 

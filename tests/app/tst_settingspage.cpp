@@ -1,5 +1,6 @@
 #include "app/settingspage.h"
 #include "base/langtext.h"
+#include "mail/webserviceconfig.h"
 #include "settings/commonsettings.h"
 #include "settings/mailparams.h"
 
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -156,6 +158,45 @@ private Q_SLOTS:
         QVERIFY(p.ForceReadMail);
     }
 
+    void webServiceSettingsAreShownAndKept()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"ws.xml"_s);
+        QFile config(file);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<CustomsWebService><Endpoint>https://customs.test/ImfxOperations.asmx"
+                     "</Endpoint><Namespace>urn:customs/</Namespace><RequestElement>UI1Request"
+                     "</RequestElement><CryptKeyID>0f8fad5b-d9cb-469f-a165-70867728950e"
+                     "</CryptKeyID><IV>000102030405060708090a0b0c0d0e0f</IV><PublicKeyFile>"
+                     "pub.xml</PublicKeyFile></CustomsWebService>");
+        config.close();
+        // Nothing set, the built-in placeholders in force: every box says it is not set.
+        QVERIFY(control<QLineEdit>(u"edWebEndpoint"_s)->text().isEmpty());
+        QCOMPARE(control<QLineEdit>(u"edWebEndpoint"_s)->placeholderText(), u"не задано"_s);
+        // A configuration file in force shows through the empty boxes.
+        MailParams().WebServiceConfig = file;
+        MailParams().WebServiceIV = u"0f0e0d0c0b0a09080706050403020100"_s;
+        page->FillSettingsPage();
+        QCOMPARE(control<QLineEdit>(u"edWebEndpoint"_s)->placeholderText(),
+                 u"https://customs.test/ImfxOperations.asmx"_s);
+        QCOMPARE(control<QLineEdit>(u"edWebKeyFile"_s)->placeholderText(),
+                 dir.filePath(u"pub.xml"_s));
+        QCOMPARE(control<QLineEdit>(u"edWebIV"_s)->text(), u"0f0e0d0c0b0a09080706050403020100"_s);
+
+        typeInto(control<QLineEdit>(u"edWebEndpoint"_s),
+                 u"https://other.test/ImfxOperations.asmx"_s);
+        typeInto(control<QLineEdit>(u"edWebKeyID"_s), u"00000000-0000-0000-0000-000000000001"_s);
+        page->btnSaveParamsClick();
+        QCOMPARE(MailParams().WebServiceEndpoint, u"https://other.test/ImfxOperations.asmx"_s);
+        QCOMPARE(MailParams().WebServiceKeyID, u"00000000-0000-0000-0000-000000000001"_s);
+        QCOMPARE(MailParams().WebServiceIV, u"0f0e0d0c0b0a09080706050403020100"_s);
+        QString error;
+        const auto inForce = CurrentWebServiceConfig(&error);
+        QVERIFY2(inForce, qPrintable(error));
+        QCOMPARE(inForce->endpoint, u"https://other.test/ImfxOperations.asmx"_s);
+        QCOMPARE(inForce->targetNamespace, u"urn:customs/"_s);
+    }
+
     void cancelDropsTheEdits()
     {
         QSignalSpy cancelled(page.get(), &TSettingsPage::cancelRequested);
@@ -257,8 +298,9 @@ private Q_SLOTS:
         QTest::newRow("library Enter stays") << u"edEDSpath"_s << Qt::Key_Return << u"edEDSpath"_s;
         QTest::newRow("library Down stays") << u"edEDSpath"_s << Qt::Key_Down << u"edEDSpath"_s;
         QTest::newRow("library Up") << u"edEDSpath"_s << Qt::Key_Up << u"btnPOP3test"_s;
-        QTest::newRow("wraps at the end")
-            << u"btnRunEDSDialog"_s << Qt::Key_Down << u"edSmtpServer"_s;
+        QTest::newRow("library button to the web service")
+            << u"btnRunEDSDialog"_s << Qt::Key_Down << u"edWebEndpoint"_s;
+        QTest::newRow("wraps at the end") << u"edWebKeyID"_s << Qt::Key_Down << u"edSmtpServer"_s;
     }
 
     void keyboardMoves()
