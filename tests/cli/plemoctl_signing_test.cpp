@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,4 +112,48 @@ TEST_F(PlemoctlSigning, MissingLibrarySaysWhereItLooked)
     const CtlResult check = plemoctl(home.path(), {u"signing"_s, u"check"_s});
     EXPECT_EQ(check.status, 1);
     EXPECT_TRUE(check.err.contains(folder + u"/libEUCustom.so"_s)) << qPrintable(check.err);
+}
+
+// With a session bus and a desktop keyring (a real gnome-keyring in a session of its own) the
+// password goes to the keyring; without the bus it cannot be had, and the check says why.
+TEST_F(PlemoctlSigning, PasswordGoesToTheKeyringWhereTheSessionOffersOne)
+{
+    QTemporaryDir session;
+    ASSERT_TRUE(QFile::setPermissions(
+        session.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString script = uR"(set -e
+printf %s keyring-login | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+"$PLEMOCTL" signing set --key "$KEY" --password-file "$PASSWORD" --ca "$CA"
+"$PLEMOCTL" signing check
+)"_s;
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PLEMO_HOME"_s, home.path());
+    env.insert(u"PLEMOCTL"_s, QString::fromUtf8(BuildPaths::plemoctl));
+    env.insert(u"KEY"_s, ca.keyFile());
+    env.insert(u"PASSWORD"_s, ca.path(u"password.txt"_s));
+    env.insert(u"CA"_s, ca.caFile());
+    env.insert(u"HOME"_s, session.path());
+    env.insert(u"XDG_DATA_HOME"_s, session.filePath(u"data"_s));
+    env.insert(u"XDG_RUNTIME_DIR"_s, session.path());
+    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    run.setProcessEnvironment(env);
+    run.start(u"dbus-run-session"_s, {u"--"_s, u"sh"_s, u"-c"_s, script});
+    ASSERT_TRUE(run.waitForFinished(120000))
+        << "dbus-run-session with gnome-keyring-daemon: " << qPrintable(run.errorString());
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    ASSERT_EQ(run.exitCode(), 0) << qPrintable(out) << run.readAllStandardError().constData();
+    EXPECT_TRUE(out.contains(u"password\tkeyring\n"_s)) << qPrintable(out);
+    EXPECT_TRUE(out.contains(u"subject\tCN=Test Exporter\n"_s)) << qPrintable(out);
+    QFile kept(work.filePath(u"EUCustom.ini"_s));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray stored = kept.readAll();
+    EXPECT_TRUE(stored.contains("PasswordStore=keyring"));
+    EXPECT_FALSE(stored.contains("SealedPassword"));
+    EXPECT_FALSE(stored.contains("test-secret"));
+
+    // Outside that session there is no bus to ask.
+    const CtlResult check = plemoctl(home.path(), {u"signing"_s, u"check"_s});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_TRUE(check.err.contains(u"в'язці ключів"_s)) << qPrintable(check.err);
 }
