@@ -49,7 +49,9 @@ EUCustomSettings EUCustomSettings::load()
             continue;
         const QString name = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
-        if (name == u"KeyFile"_s)
+        // Files of earlier versions named the key "PKCS12File" (and its password in a clear
+        // file, which is not read: the password has to be given again).
+        if (name == u"KeyFile"_s || (name == u"PKCS12File"_s && settings.keyFile.isEmpty()))
             settings.keyFile = value;
         else if (name == u"PasswordStore"_s)
             settings.passwordStore = value == u"keyring"_s  ? PasswordStore::Keyring

@@ -209,6 +209,20 @@ TEST_F(SigningKey, EachProblemIsNamedByItsCause)
         << readKey().text.toStdString();
 }
 
+TEST_F(SigningKey, EarlierSettingsKeepTheirKeyButNotTheClearPasswordFile)
+{
+    writeFile(ca.settingsFile(), u"[Key]\nPKCS12File=%1\nPasswordFile=%2\n[Check]\nCAFile=%3\n"_s
+                                     .arg(ca.keyFile(), ca.path(u"password.txt"_s), ca.caFile())
+                                     .toUtf8());
+    const TEdsLibrary::KeyReading key = readKey();
+    EXPECT_FALSE(key.ok);
+    EXPECT_EQ(key.text, u"Пароль ключа не задано"_s);
+    TSigningOperations signing(EUCustomFolder());
+    const QString text = signing.ReadyLibrary()->settingsText();
+    EXPECT_TRUE(text.contains(u"KeyFile\t"_s + ca.keyFile())) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"CAFile\t"_s + ca.caFile())) << text.toStdString();
+}
+
 TEST_F(SigningKey, StoredSettingsAreOwnerOnlyAndKeepNoClearPassword)
 {
     TSigningOperations signing(EUCustomFolder());
