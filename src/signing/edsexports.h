@@ -1,8 +1,8 @@
 #pragma once
 
-// The five exports of a signing library, as the program calls them (and three that our own
-// library adds, used when a library has them). Strings are 8-bit and
-// zero-terminated; results are non-zero on success.
+// The five exports of a signing library, as the program calls them, and three that our own
+// library adds, used when a library has them. Strings are 8-bit and zero-terminated; results
+// are non-zero on success.
 
 // Output buffer sizes of EUReadPrivateKey and EUProcessFile, in their order.
 inline constexpr int EdsBufferSizes[6] = {1025, 15, 15, 65, 1025, 1025};

@@ -66,8 +66,11 @@ namespace {
 QString withDetail(const QString& text, const QString& ruLabel, const QString& ukLabel,
                    const QString& detail)
 {
-    return PickLangText(text, LangRussian) + u'\n' + ruLabel + u' ' + detail + u'|' +
-           PickLangText(text, LangUkrainian) + u'\n' + ukLabel + u' ' + detail;
+    const auto half = [&](quint16 language, const QString& label) {
+        return PickLangText(text, language) + u'\n' +
+               (label.isEmpty() ? detail : label + u' ' + detail);
+    };
+    return half(LangRussian, ruLabel) + u'|' + half(LangUkrainian, ukLabel);
 }
 
 QString bufferText(const char* buffer, size_t size)
