@@ -93,7 +93,8 @@ int usage()
              "                                 check the key with its password and keep both and\n"
              "                                 the CA files signatures are checked against in the\n"
              "                                 signing library's settings (the password is taken\n"
-             "                                 in; its file may be deleted afterwards)\n"
+             "                                 in; its file may be deleted afterwards; without\n"
+             "                                 --ca the CA files already kept stay)\n"
              "  signing check                  print the key's subject and validity, the library\n"
              "                                 in use and the CA files, or the cause why the key\n"
              "                                 cannot be read\n";

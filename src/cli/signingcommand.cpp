@@ -97,12 +97,19 @@ int setCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             << ": this signing library takes its settings only in its own window\n";
         return 1;
     }
+    // Without --ca the CA files already kept stay: a new key leaves the customs CAs alone.
+    if (cas.isEmpty())
+        for (const QString& line : library->settingsText().split(u'\n', Qt::SkipEmptyParts))
+            if (line.startsWith(u"CAFile\t"_s))
+                cas << line.mid(line.indexOf(u'\t') + 1);
     QString error;
     if (!library->storeSettings(key, *password, cas, &error)) {
         err << "plemoctl: " << error << '\n';
         return 1;
     }
     out << "kept: " << key << '\n';
+    for (const QString& ca : cas)
+        out << "ca\t" << ca << '\n';
     return 0;
 }
 

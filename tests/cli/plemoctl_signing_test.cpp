@@ -59,6 +59,12 @@ TEST_F(PlemoctlSigning, SetKeepsTheKeyAndCheckTellsItsSubject)
     EXPECT_TRUE(lines.contains(u"ca\t"_s + ca.caFile())) << qPrintable(check.out);
     EXPECT_TRUE(lines.contains(u"password\tsealed"_s)) << qPrintable(check.out);
     EXPECT_TRUE(check.out.contains(u"valid to\t"_s)) << qPrintable(check.out);
+
+    // A key set again without --ca keeps the CA files.
+    const CtlResult again =
+        set({u"--key"_s, ca.keyFile(), u"--password-file"_s, ca.path(u"password.txt"_s)});
+    ASSERT_EQ(again.status, 0) << qPrintable(again.err);
+    EXPECT_TRUE(again.out.split(u'\n').contains(u"ca\t"_s + ca.caFile())) << qPrintable(again.out);
 }
 
 TEST_F(PlemoctlSigning, RefusalsNameTheirCause)
