@@ -30,6 +30,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -348,6 +349,14 @@ int main(int argc, char** argv)
     const bool printing = argc > 1 && IsPrintCommand(QString::fromLocal8Bit(argv[1]));
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session's runtime folder Qt warns on every run; a private one of this run's
+    // own keeps the error output for errors.
+    std::optional<QTemporaryDir> runtimeFolder;
+    if (printing && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeFolder.emplace();
+        if (runtimeFolder->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder->path()));
+    }
     std::unique_ptr<QCoreApplication> app = printing
                                                 ? std::make_unique<QGuiApplication>(argc, argv)
                                                 : std::make_unique<QCoreApplication>(argc, argv);

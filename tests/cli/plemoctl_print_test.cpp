@@ -176,3 +176,24 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
     plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"4"_s, u"-o"_s, blank}, &status);
     EXPECT_EQ(status, 2);
 }
+
+// A successful run says nothing on the error output, also outside a desktop session (no
+// runtime folder), as under cron or ssh.
+TEST_F(PlemoctlPrint, SuccessLeavesTheErrorOutputEmpty)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PLEMO_HOME"_s, home.path());
+    env.remove(u"XDG_RUNTIME_DIR"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    process.setProcessEnvironment(env);
+    const QString pdf = home.filePath(u"quiet.pdf"_s);
+    for (const QString& command : {u"print"_s, u"statement"_s}) {
+        process.start(QString::fromUtf8(BuildPaths::plemoctl),
+                      {command, QString::number(corId), u"-o"_s, pdf});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << qPrintable(command);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString())
+            << qPrintable(command);
+    }
+}
