@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(LastFileChoice().defaultSuffix, u"imfx"_s);
         QCOMPARE(LastFileChoice().filter, u"Електронні копії (*.imfx);;Всі файли (*.*)"_s);
         QCOMPARE(TMessageBoxDlg::LastMessage(),
-                 u"Електронну копію cертификатa збережено у файлі\r\n"_s +
+                 u"Електронну копію сертифіката збережено у файлі\r\n"_s +
                      QDir::toNativeSeparators(path));
         QCOMPARE(ImfxFilesDir(), QDir::toNativeSeparators(program.path() + u"/out"_s));
 
