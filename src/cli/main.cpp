@@ -48,9 +48,22 @@ QTextStream& err()
     return stream;
 }
 
+int usage(QTextStream& stream);
+
+// A command given wrongly: the usage on the error output, and status 2.
 int usage()
 {
+    return usage(err());
+}
+
+// Each command's lines are written here and nowhere else: `plemoctl --help` prints them, and
+// the build makes the COMMANDS section of the manual page and the shell completion from that
+// output (tools/make-manpage). A line is "  COMMAND ARGS", its description from column 34.
+int usage(QTextStream& stream)
+{
+    const auto err = [&stream]() -> QTextStream& { return stream; };
     err() << "usage: plemoctl COMMAND [ARGS]\n"
+             "  --help                         print this text\n"
              "  settings-file                  print the settings file's path\n"
              "  setting get SECTION KEY        print one setting\n"
              "  setting set SECTION KEY VALUE  store one setting (a blank value removes it)\n"
@@ -366,7 +379,10 @@ int main(int argc, char** argv)
         return usage();
     const QString command = args.takeFirst();
     int status = 2;
-    if (command == u"settings-file"_s && args.isEmpty()) {
+    if ((command == u"--help"_s || command == u"-h"_s || command == u"help"_s) && args.isEmpty()) {
+        usage(out());
+        status = 0;
+    } else if (command == u"settings-file"_s && args.isEmpty()) {
         out() << SettingsFileName(ProgramFilePath()) << '\n';
         status = 0;
     } else if (command == u"setting"_s) {
