@@ -179,21 +179,33 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
 
 // A successful run says nothing on the error output, also outside a desktop session (no
 // runtime folder), as under cron or ssh.
-TEST_F(PlemoctlPrint, SuccessLeavesTheErrorOutputEmpty)
+TEST_F(PlemoctlPrint, SuccessfulCommandsLeaveTheErrorOutputEmpty)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"PLEMO_HOME"_s, home.path());
     env.remove(u"XDG_RUNTIME_DIR"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
-    process.setProcessEnvironment(env);
-    const QString pdf = home.filePath(u"quiet.pdf"_s);
-    for (const QString& command : {u"print"_s, u"statement"_s}) {
-        process.start(QString::fromUtf8(BuildPaths::plemoctl),
-                      {command, QString::number(corId), u"-o"_s, pdf});
+    const QString id = QString::number(corId);
+    const QString package = home.filePath(u"quiet.imfx"_s);
+    const QList<QStringList> commands = {
+        {u"print"_s, id, u"-o"_s, home.filePath(u"quiet.pdf"_s)},
+        {u"statement"_s, id, u"-o"_s, home.filePath(u"quiet-statement.pdf"_s)},
+        {u"list"_s},
+        {u"find"_s, u"EXPORTERCO"_s},
+        {u"show"_s, id},
+        {u"export"_s, id, u"-o"_s, package},
+        {u"import"_s, package},
+        {u"settings-file"_s},
+        {u"captions"_s, u"ru"_s},
+        {u"--help"_s},
+    };
+    for (const QStringList& command : commands) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QString::fromUtf8(BuildPaths::plemoctl), command);
         ASSERT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), 0) << qPrintable(command);
+        EXPECT_EQ(process.exitCode(), 0) << qPrintable(command.join(u' '));
         EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString())
-            << qPrintable(command);
+            << qPrintable(command.join(u' '));
     }
 }
