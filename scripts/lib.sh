@@ -16,8 +16,10 @@ TEST_PACKAGES=(git clang-format googletest libgtest-dev libgmock-dev fonts-dejav
     fonts-liberation2 postgresql-15 python3 openssl poppler-utils python3-openpyxl python3-xlwt
     libreoffice-writer-nogui cups printer-driver-cups-pdf
     dovecot-imapd dovecot-pop3d python3-aiosmtpd python3-cryptography clang libclang-rt-14-dev
-    dbus-daemon gnome-keyring)
+    dbus-daemon gnome-keyring python3-pyatspi at-spi2-core xvfb)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# scripts/package: Debian's packaging tools and the checks of the desktop files.
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

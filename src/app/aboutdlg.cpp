@@ -22,8 +22,6 @@ constexpr int SplashListReadyAt = 100;
 constexpr int SplashCloseAfter = 2400;
 constexpr int AboutInterval = 20000;
 
-const QString ProductWebSite = QStringLiteral(PLEMO_WEBSITE);
-
 QPixmap logoPicture()
 {
     QPixmap pixmap(360, 120);
@@ -73,7 +71,7 @@ TAboutDlg::TAboutDlg(bool splash, QWidget* owner)
     lblVersion->setObjectName(u"lblVersion"_s);
     lblCopyright = new QLabel(QStringLiteral(PLEMO_LEGAL_NOTICE), this);
     lblCopyright->setObjectName(u"lblCopyright"_s);
-    lblLink = new QLabel(u"<a href=\"%1\">%1</a>"_s.arg(ProductWebSite), this);
+    lblLink = new QLabel(this);
     lblLink->setObjectName(u"lblLink"_s);
     lblLink->setOpenExternalLinks(true);
     lblLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
@@ -86,6 +84,7 @@ TAboutDlg::TAboutDlg(bool splash, QWidget* owner)
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
+    ShowWebAddress(QStringLiteral(PLEMO_WEB_ADDRESS));
 
     FTimer = new QTimer(this);
     FTimer->setInterval(splash ? SplashInterval : AboutInterval);
@@ -103,6 +102,13 @@ QString TAboutDlg::VersionText()
     QString version = QStringLiteral(PLEMO_FILE_VERSION);
     const qsizetype dot = version.lastIndexOf(u'.');
     return dot > 0 ? version.left(dot) : version;
+}
+
+void TAboutDlg::ShowWebAddress(const QString& address)
+{
+    lblLink->setText(address.isEmpty() ? QString()
+                                       : u"<a href=\"%1\">%1</a>"_s.arg(address.toHtmlEscaped()));
+    lblLink->setVisible(!address.isEmpty());
 }
 
 void TAboutDlg::showEvent(QShowEvent* event)

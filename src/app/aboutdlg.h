@@ -6,7 +6,8 @@
 class QLabel;
 class QTimer;
 
-// The splash and About window: version, legal notice, a picture and the product's web link.
+// The splash and About window: version, legal notice, a picture and the product's web link
+// when the build names one.
 // As a splash it asks the owner to bind the register after the first tick and closes itself
 // after about 2.5 seconds; as About it closes after 20 seconds or on a click.
 class TAboutDlg : public QDialog
@@ -24,6 +25,8 @@ public:
 
     // The program's file version without its last dot-separated component.
     static QString VersionText();
+    // The link to an address, or no link line at all for an empty one.
+    void ShowWebAddress(const QString& address);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -66,6 +66,9 @@ public:
     // as long as the program runs, that certificates saved now are not shared.
     void ShowWorkingUnshared(const QString& connection);
     int ListRecordCount();
+    // A package opened from outside (the file manager, a second start): asks whether to add
+    // its certificates, then imports it as the ribbon's import does.
+    void OpenPackageFile(const QString& path);
 
     // Ribbon handlers.
     bool ribTabChanging(TRibbonTab* newTab);
@@ -119,6 +122,7 @@ private:
     qint64 certificateReadyForExport();
     void btnIMFXClick();
     void btnImportIMFXClick();
+    void importPackageFile(const QString& path);
     void bindMailCommands();
     void btnMailListClick();
     void btnSendMailClick();

@@ -124,6 +124,34 @@ void TMainFrm::btnImportIMFXClick()
     if (path.isEmpty())
         return;
     RememberPackageFolder(path);
+    importPackageFile(path);
+}
+
+void TMainFrm::OpenPackageFile(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    // The register's import command belongs to the list; the editor's work is not left.
+    if (WndState != wsList || !dmRemote().GetDatabase(CertDataAlias)) {
+        warn(PickLangText(u"Файл %1 не загружен: сначала закончите редактирование сертификата "
+                          u"и откройте файл снова.|Файл %1 не внесено: спочатку завершіть "
+                          u"редагування сертифіката і відкрийте файл знову."_s)
+                 .arg(shown));
+        return;
+    }
+    if (ShowMessageDlg(PickLangText(u"Внести данные из файла %1 в базу данных сертификатов?|"
+                                    u"Внести дані з файлу %1 до бази даних сертифікатів?"_s)
+                           .arg(shown),
+                       PickLangText(PackageCaption), 0, false, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    importPackageFile(path);
+}
+
+// The import itself, after the user chose or confirmed the file.
+void TMainFrm::importPackageFile(const QString& path)
+{
+    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+    if (!db)
+        return;
     const TImportResult result = ImportPackage(*db, path, documentList());
     if (!result.ignored.isEmpty())
         qInfo().noquote() << "import" << path << "- not read:" << result.ignored.join(u", "_s);

@@ -276,7 +276,7 @@ void TSettingsPage::retranslate()
     cbAuthenticate->setText(
         tr(u"Проверка подлинности пользователя|Перевірка справжності користувача"_s));
     const QString secure = tr(u"Подключаться через безопасное соединение|Підключатися через "
-                              u"безпечне з`єднання"_s);
+                              u"безпечне з'єднання"_s);
     cbSSLsmtp->setText(secure);
     cbSSLpop3->setText(secure);
     const QString test = tr(u"Тест параметров|Тест параметрів"_s);
@@ -289,7 +289,7 @@ void TSettingsPage::retranslate()
     InGroupBox->setTitle(tr(u"Параметры получения электронной почты|Параметри отримання "
                             u"електронної пошти"_s));
     rbImportFromEmail->setText(tr(u"Настройки для получения сообщений по электронной "
-                                  u"почте|Налаштування для отриманя повідомлень електронною "
+                                  u"почте|Налаштування для отримання повідомлень електронною "
                                   u"поштою"_s));
     cbReadMail->setText(tr(u"Получать сообщения через MAPI|Отримувати повідомлення через MAPI"_s));
     cbReadPOP3->setText(tr(u"Получать сообщения через POP3/IMAP-сервер|Отримувати "

@@ -64,7 +64,7 @@ void TSettingsPage::btnPOP3testClick()
                 .arg(account.server);
         if (result->ok)
             ShowMessageDlg(PickLangText(u"Указанные параметры соединения можно сохранить.|"
-                                        u"Зазначні параметри з'єднання можно зберегти."),
+                                        u"Зазначені параметри з'єднання можна зберегти."),
                            caption, 0, false, MB_OK | MB_ICONINFORMATION);
         else
             ShowMessageDlg(PickLangText(u"Ошибка соединения с сервером\r\n%1|Помилка з'єднання з "

@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -12,6 +13,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcInstance, "plemo.instance")
 constexpr int ConnectWaitMs = 2000;
 const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
+// "open " and the file's absolute path, percent-encoded so that any name fits on the line.
+const QByteArray OpenRequest = QByteArrayLiteral("open ");
 } // namespace
 
 TSingleInstance::TSingleInstance(QObject* parent) : QObject(parent) {}
@@ -31,11 +34,11 @@ QString TSingleInstance::ServerName()
     return u"plemo-%1-%2"_s.arg(user).arg(::getuid());
 }
 
-bool TSingleInstance::Acquire()
+bool TSingleInstance::Acquire(const QString& openFile)
 {
     if (FServer)
         return true;
-    if (notifyRunning())
+    if (notifyRunning(openFile))
         return false;
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -44,7 +47,7 @@ bool TSingleInstance::Acquire()
         QLocalServer::removeServer(ServerName());
         if (!server->listen(ServerName())) {
             delete server;
-            return !notifyRunning();
+            return !notifyRunning(openFile);
         }
     }
     FServer = server;
@@ -52,13 +55,14 @@ bool TSingleInstance::Acquire()
     return true;
 }
 
-bool TSingleInstance::notifyRunning()
+bool TSingleInstance::notifyRunning(const QString& openFile)
 {
     QLocalSocket socket;
     socket.connectToServer(ServerName());
     if (!socket.waitForConnected(ConnectWaitMs))
         return false;
-    socket.write(RaiseRequest);
+    socket.write(openFile.isEmpty() ? RaiseRequest
+                                    : OpenRequest + QUrl::toPercentEncoding(openFile) + '\n');
     socket.waitForBytesWritten(ConnectWaitMs);
     // Wait for the answer so the first copy has seen the request before we leave.
     socket.waitForReadyRead(ConnectWaitMs);
@@ -73,11 +77,18 @@ void TSingleInstance::acceptConnections()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine())
                 return;
-            if (socket->readLine() == RaiseRequest) {
+            const QByteArray line = socket->readLine();
+            if (line == RaiseRequest || line.startsWith(OpenRequest)) {
                 qCInfo(lcInstance, "another start asked for the window");
                 Q_EMIT activationRequested();
                 socket->write("ok\n");
                 socket->flush();
+            }
+            if (line.startsWith(OpenRequest) && line.endsWith('\n')) {
+                const QString path = QUrl::fromPercentEncoding(
+                    line.mid(OpenRequest.size(), line.size() - OpenRequest.size() - 1));
+                qCInfo(lcInstance, "another start asked to open a file");
+                Q_EMIT fileOpenRequested(path);
             }
         });
     }

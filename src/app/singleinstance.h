@@ -15,8 +15,8 @@ public:
     ~TSingleInstance() override;
 
     // True when this process is the first; false after the running one was asked to raise
-    // its window (this process should then end).
-    bool Acquire();
+    // its window, and to open the file when one is named (this process should then end).
+    bool Acquire(const QString& openFile = {});
     bool IsOwner() const { return FServer != nullptr; }
 
     static QString ServerName();
@@ -24,9 +24,11 @@ public:
 Q_SIGNALS:
     // Another start asked the running copy to bring its window to the front.
     void activationRequested();
+    // Another start was given this file (an absolute path) to open.
+    void fileOpenRequested(const QString& path);
 
 private:
-    bool notifyRunning();
+    bool notifyRunning(const QString& openFile);
     void acceptConnections();
 
     QLocalServer* FServer = nullptr;

@@ -141,3 +141,10 @@ void RaiseMainWindow()
     frm->raise();
     frm->activateWindow();
 }
+
+void OpenPackageInMainWindow(const QString& path)
+{
+    RaiseMainWindow();
+    if (TMainFrm* frm = mainFrm.get(); frm && frm->isVisible())
+        frm->OpenPackageFile(path);
+}

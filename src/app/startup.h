@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class TMainFrm;
 
 // Start-up: the shared data module, the main window, the database and its structure, the
@@ -16,3 +18,5 @@ TMainFrm* MainFrm();
 
 // Brings the main window to the front (a second start asked for it).
 void RaiseMainWindow();
+// Brings the main window forward and opens a package file there (TMainFrm::OpenPackageFile).
+void OpenPackageInMainWindow(const QString& path);

@@ -98,15 +98,16 @@ struct TCaption
 
 QList<TCaption> captions()
 {
-    const QString hint =
-        u"суммарно длина name+address не более 300 символов (до 50 символов в строке)"_s;
+    const QString hint = u"суммарная длина name+address не более 300 символов (до 50 символов в "
+                         u"строке)|загальна довжина name+address не більше 300 символів (до 50 "
+                         u"символів у рядку)"_s;
     return {
         {u"Col1", u"1. Exporter (name, address, country)"_s, {4, 2, 360, 16}},
-        {u"Col1", u"Код ЕДРПОУ"_s, {4, 22, 84, 18}},
+        {u"Col1", u"Код ЕДРПОУ|Код ЄДРПОУ"_s, {4, 22, 84, 18}, false, u"lbl_edrpou"},
         {u"Col1", u"name"_s, {4, 48, 60, 16}},
         {u"Col1", u"address"_s, {4, 92, 60, 16}},
         {u"Col1", u"country (code, name)"_s, {4, 134, 60, 30}, true},
-        {u"Col1", hint, {4, 162, 362, 20}, true},
+        {u"Col1", hint, {4, 162, 362, 20}, true, u"lbl_length_hint"},
         {u"Col2",
          u"2. Certificate used in preferential trade between UKRAINE and"_s,
          {4, 2, 250, 32}},
@@ -125,7 +126,7 @@ QList<TCaption> captions()
         {u"Col3", u"name"_s, {4, 26, 60, 16}},
         {u"Col3", u"address"_s, {4, 74, 60, 16}},
         {u"Col3", u"country (code, name)"_s, {4, 120, 60, 30}, true},
-        {u"Col3", hint, {4, 154, 362, 20}, true},
+        {u"Col3", hint, {4, 154, 362, 20}, true, u"lbl_length_hint"},
         {u"Col4",
          u"4. Country, group of countries or territory in which the products are considered as originating"_s,
          {4, 2, 362, 44}},
@@ -134,7 +135,11 @@ QList<TCaption> captions()
          {4, 78, 362, 40}},
         {u"Col5", u"6. Transport details (optional)"_s, {4, 2, 362, 16}},
         {u"Col6", u"7. Remarks"_s, {4, 2, 362, 16}},
-        {u"Col7", u"ИНФОРМАЦИЯ О ТОВАРЕ"_s, {4, 2, 300, 16}},
+        {u"Col7",
+         u"ИНФОРМАЦИЯ О ТОВАРЕ|ІНФОРМАЦІЯ ПРО ТОВАР"_s,
+         {4, 2, 300, 16},
+         false,
+         u"lbl_goods"},
         {u"Col8",
          u"11. CUSTOMS OR COMPETENT GOVERNMENTAL AUTHORITY ENDORSEMENT"_s,
          {4, 2, 362, 16}},

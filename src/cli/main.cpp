@@ -32,6 +32,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,9 +50,22 @@ QTextStream& err()
     return stream;
 }
 
+int usage(QTextStream& stream);
+
+// A command given wrongly: the usage on the error output, and status 2.
 int usage()
 {
+    return usage(err());
+}
+
+// Each command's lines are written here and nowhere else: `plemoctl --help` prints them, and
+// the build makes the COMMANDS section of the manual page and the shell completion from that
+// output (tools/make-manpage). A line is "  COMMAND ARGS", its description from column 34.
+int usage(QTextStream& stream)
+{
+    const auto err = [&stream]() -> QTextStream& { return stream; };
     err() << "usage: plemoctl COMMAND [ARGS]\n"
+             "  --help                         print this text\n"
              "  settings-file                  print the settings file's path\n"
              "  setting list                   print every setting of the parameters page, the\n"
              "                                 sending, the mailbox and the web service as\n"
@@ -342,6 +356,14 @@ int main(int argc, char** argv)
     const bool printing = argc > 1 && IsPrintCommand(QString::fromLocal8Bit(argv[1]));
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session's runtime folder Qt warns on every run; a private one of this run's
+    // own keeps the error output for errors.
+    std::optional<QTemporaryDir> runtimeFolder;
+    if (printing && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeFolder.emplace();
+        if (runtimeFolder->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder->path()));
+    }
     std::unique_ptr<QCoreApplication> app = printing
                                                 ? std::make_unique<QGuiApplication>(argc, argv)
                                                 : std::make_unique<QCoreApplication>(argc, argv);
@@ -351,7 +373,10 @@ int main(int argc, char** argv)
         return usage();
     const QString command = args.takeFirst();
     int status = 2;
-    if (command == u"settings-file"_s && args.isEmpty()) {
+    if ((command == u"--help"_s || command == u"-h"_s || command == u"help"_s) && args.isEmpty()) {
+        usage(out());
+        status = 0;
+    } else if (command == u"settings-file"_s && args.isEmpty()) {
         out() << SettingsFileName(ProgramFilePath()) << '\n';
         status = 0;
     } else if (command == u"setting"_s) {

@@ -43,8 +43,8 @@ constexpr int FilePage = 1;
 
 const QStringView FolderNames[] = {
     u"Электронные сообщения|Електронні повідомлення",
-    u"Bходящие|Bхідні",
-    u"Отправленные|Bідправлені",
+    u"Входящие|Вхідні",
+    u"Отправленные|Відправлені",
     u"Полученные|Отримані",
     u"Получить из файла|Отримати з файлу",
 };
@@ -219,7 +219,7 @@ void TfrmImportManager::prepare()
         {PickLangText(u"Отправитель|Відправник"), u"Тема"_s, PickLangText(u"Получено|Отримано")});
     btnLoad->setText(PickLangText(u"Открыть|Відкрити"));
     lbFileName->setText(
-        PickLangText(u"Имя файла для загрузки :|І'мя файлу - електронного повідомлення"));
+        PickLangText(u"Имя файла для загрузки :|Ім'я файлу електронного повідомлення"));
     OpenMessageAction->setText(
         PickLangText(u"Открыть приложения к сообщению|Відкрити додатки до повідомлення"));
     OpenMessageAction->setToolTip(OpenMessageAction->text().toLower());

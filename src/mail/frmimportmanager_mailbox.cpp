@@ -112,7 +112,7 @@ void TfrmImportManager::showStatusPage(const QString& text)
     FhtmProducer.Open();
     FhtmProducer.BeginSection(false);
     FhtmProducer.OpenTable({100}, true);
-    FhtmProducer.InsHeader(1, PickLangText(u"Подключение к почтовому серверу|Підключeння до "
+    FhtmProducer.InsHeader(1, PickLangText(u"Подключение к почтовому серверу|Підключення до "
                                            u"поштового серверу"));
     FhtmProducer.InsRow({text}, false);
     FhtmProducer.EndSection();

@@ -112,9 +112,9 @@ void RenderDocuments(const QList<TReplyAttachedDoc>& documents, THtmlProducer& p
 QString DecisionText(const QString& code)
 {
     static const QStringView texts[] = {
-        u"Документ прийнят в БД таможни|Документ прийнято до БД митниці",
-        u"Отказ во внесении в БД таможни|Відмова у внесенні до БД  митниці",
-        u"Дoкумент оформлен|Дoкумент оформлено",
+        u"Документ принят в БД таможни|Документ прийнято до БД митниці",
+        u"Отказ во внесении в БД таможни|Відмова у внесенні до БД митниці",
+        u"Документ оформлен|Документ оформлено",
         u"Отказ в оформлении|Відмова в оформленні",
         u"Запрос[сообщение] таможенного органа|Запит[повідомлення] митного органу",
     };
@@ -176,11 +176,11 @@ bool RenderResponse(const QByteArray& xml, THtmlProducer& producer, int* certifi
         Header(producer, PickLangText(u"Подтверждение получения сообщения|Підтвердження "
                                       u"отримання повідомлення"));
     } else if (rootName == u"EdAction"_s) {
-        Header(producer, PickLangText(u"Протокол обрaботки электронного документа|Протокол "
+        Header(producer, PickLangText(u"Протокол обработки электронного документа|Протокол "
                                       u"обробки електронного документа"));
         decision = DecisionText(Value(root, "ActionCode"));
         if (!decision.isEmpty())
-            Row(producer, u"Pешения таможенного органа|Pішення митного органу", decision);
+            Row(producer, u"Решения таможенного органа|Рішення митного органу", decision);
     } else {
         Header(producer, {});
     }
@@ -197,7 +197,7 @@ bool RenderResponse(const QByteArray& xml, THtmlProducer& producer, int* certifi
     Row(producer, u"Дата и время формирования|Дата та час формування",
         DateText(Value(root, "ActionDate"), u"dd.MM.yyyy, hh:mm:ss"));
     Row(producer, u"Отправитель|Відправник", Html(Value(root, "OrgCode")));
-    Row(producer, u"Название отправитель|Назва відправника", Html(Value(root, "OrgName")));
+    Row(producer, u"Название отправителя|Назва відправника", Html(Value(root, "OrgName")));
     producer.CloseTable();
     if (status)
         *status = decision.isEmpty() ? rootName : decision;

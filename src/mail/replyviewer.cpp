@@ -57,14 +57,14 @@ int RenderReplyFile(const TArchiveReceived& archive, const QString& fileName,
     if (count == 0) {
         producer.InsSingleRow(columns,
                               PickLangText(u"Файл не содержит документов для отображения|Файл "
-                                           u"містить документів для відображення"));
+                                           u"не містить документів для відображення"));
     } else if (count < 0) {
         producer.InsSingleRow(
             columns,
             QFileInfo(fileName).suffix().compare(u"cer"_s, Qt::CaseInsensitive) == 0
                 ? PickLangText(u"Сертификат открытого ключа.|Сертифікат відкритого ключа.")
                 : PickLangText(u"Формат файла не поддерживается модулем импорта "
-                               u"данных|Фомат файлу не підтримується модулем імпорту даних"));
+                               u"данных|Формат файлу не підтримується модулем імпорту даних"));
     }
     producer.EndSection();
     producer.add(u"</body></html>"_s);
@@ -100,7 +100,7 @@ QString ProcessReplyFile(const TArchiveReceived& archive, const QString& fileNam
             const QString what = QString::fromLocal8Bit(e.what());
             error = CurrentLanguage() == LangUkrainian
                         ? u"При обробці файлу %1 виникла помилка %2"_s.arg(name, what)
-                        : u"При обрабоке файла %1 возникла ошибка %2"_s.arg(name, what);
+                        : u"При обработке файла %1 возникла ошибка %2"_s.arg(name, what);
         }
     }
     if (!error.isEmpty() && message)

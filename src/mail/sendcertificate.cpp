@@ -64,7 +64,7 @@ TSendOutcome sendByWeb(TDbDatabase& db, const QString& packagePath, qint64 corId
     const TUploadResult upload = UploadPackage(fileName, *bytes, 30000);
     if (upload.errorCode != 0) {
         QString text = PickLangText(u"При обработке сообщения на стороне сервера получено "
-                                    u"сообщение об ошибке:|При обробці повідомленя на стороні "
+                                    u"сообщение об ошибке:|При обробці повідомлення на стороні "
                                     u"сервера отримано повідомлення про помилку:") +
                        u'\n';
         if (!upload.errorText.isEmpty())

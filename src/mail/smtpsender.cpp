@@ -180,7 +180,7 @@ void describeTest(const TSmtpJob& job, TSmtpResult& result)
     result.text =
         result.sent
             ? PickLangText(u"Указанные параметры соединения можно сохранить.|"
-                           u"Зазначні параметри з'єднання можно зберегти.")
+                           u"Зазначені параметри з'єднання можна зберегти.")
             : PickLangText(u"Ошибка соединения с сервером\r\n%1|Помилка з'єднання з сервером\r\n%1")
                   .arg(result.error);
 }
@@ -191,7 +191,7 @@ void describeDelivery(const TSmtpJob& job, const QString& recipient, TSmtpResult
     result.title = PickLangText(u"Электронные сообщения|Електронні повідомлення");
     if (result.sent) {
         result.text = PickLangText(u"Сообщение|Повідомлення") + u' ' +
-                      PickLangText(one ? u"c присоединенным файлом|з приєднаним файлом"
+                      PickLangText(one ? u"с присоединенным файлом|з приєднаним файлом"
                                        : u"с присоединенными файлами :|з приєднаними файлами :") +
                       u'\n' + fileNameLines(job.files) +
                       PickLangText(u"отправлено получателю|відправлено отримувачу") + u" : "_s +
@@ -201,7 +201,7 @@ void describeDelivery(const TSmtpJob& job, const QString& recipient, TSmtpResult
     QString text = PickLangText(u"Возникла ошибка|Виникла помилка");
     text += result.error.isEmpty() ? u" "_s : u'\n' + result.error + u'\n';
     text += PickLangText(u"при отправке сообщения |при відправленні повідомлення") + u"\n "_s +
-            PickLangText(u"по эдектронной почте|електронною поштою") +
+            PickLangText(u"по электронной почте|електронною поштою") +
             PickLangText(u" получателю| отримувачу") + u" : "_s + recipient;
     if (!job.files.isEmpty()) {
         text += u'\n' +

@@ -159,7 +159,7 @@ QString DocsDescriptionText(const QList<TDocsRow>& rows)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QString line = u"%1. %2"_s.arg(i + 1).arg(rows[i].number);
         if (rows[i].date.isValid())
-            line += u" від %1 p."_s.arg(ShortDateText(rows[i].date));
+            line += u" від %1 р."_s.arg(ShortDateText(rows[i].date));
         lines << line;
     }
     return lines.join(u"\r\n"_s).trimmed();

@@ -25,7 +25,7 @@ QList<TDocsRow> DocsRowsOf(const TImfxImageDocuments& list);
 // written into their rows too, and blank new rows are dropped. True when anything changed.
 bool ApplyDocsRows(TImfxImageDocuments& list, QList<TDocsRow>& rows);
 
-// The text for the certificate's documents field: "1. number від date p." per row.
+// The text for the certificate's documents field: "1. number від date р." per row.
 QString DocsDescriptionText(const QList<TDocsRow>& rows);
 
 // The size column of an image row: megabytes with up to three decimals.

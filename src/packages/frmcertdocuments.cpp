@@ -133,13 +133,13 @@ TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener,
                         [this] { newDocument(true); });
     btnAddImage = action(u"btnAddImage"_s, u"Добавить изображение|Додати зображення",
                          &TfrmCertDocuments::addImages);
-    btnDeleteImage = action(u"btnDeleteImage"_s, u"Удалить избражение|Вилучити зображення",
+    btnDeleteImage = action(u"btnDeleteImage"_s, u"Удалить изображение|Вилучити зображення",
                             &TfrmCertDocuments::deleteImages);
     btnDescription = action(u"btnDescription"_s,
-                            PickLangText(u"Описание для графы|Опис дo графи") +
+                            PickLangText(u"Описание для графы|Опис до графи") +
                                 u"\n «Документи, що додаються до заяви»"_s,
                             &TfrmCertDocuments::sendDescription);
-    btnView = action(u"btnView"_s, u"Просмотр избражения|Перегляд зображення",
+    btnView = action(u"btnView"_s, u"Просмотр изображения|Перегляд зображення",
                      &TfrmCertDocuments::viewImage);
     layout->addWidget(bar);
 
@@ -147,7 +147,7 @@ TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener,
     Grid->setObjectName(u"Grid"_s);
     Grid->setColumnCount(5);
     Grid->setHeaderLabels({u"Код"_s, PickLangText(u"Номер документа|Номер документу"), u"Дата"_s,
-                           PickLangText(u"Присоединенные изображение|Приєднані зображення"),
+                           PickLangText(u"Присоединенные изображения|Приєднані зображення"),
                            PickLangText(u"Размер, Мб|Розмір, Мб")});
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
@@ -349,7 +349,7 @@ void TfrmCertDocuments::viewImage()
                                 u"файлов в формате «*%1». Обратитесь к вашему системному "
                                 u"администратору|У системі не встановлено асоціацію програми для "
                                 u"відкриття файлів у форматі «*%1». Зверніться до вашого "
-                                u"системномго адміністратора")
+                                u"системного адміністратора")
                        .arg(extension),
                    PickLangText(u"Внимание|Увага"), 0, false, MB_OK | MB_ICONSTOP);
 }

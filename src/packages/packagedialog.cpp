@@ -29,8 +29,8 @@ void RememberPackageFolder(const QString& chosenFile)
 
 QString ExportDoneText(const QString& path)
 {
-    return PickLangText(u"Электронная копия cертификатa сохраненa в файлe\r\n%1|"
-                        u"Електронну копію cертификатa збережено у файлі\r\n%1")
+    return PickLangText(u"Электронная копия сертификата сохранена в файле\r\n%1|"
+                        u"Електронну копію сертифіката збережено у файлі\r\n%1")
         .arg(path);
 }
 

@@ -7,8 +7,8 @@ class TDbDatabase;
 // A certificate open for editing is locked for every other user until its editor closes it
 // or its session ends. The refusals are bilingual texts for the message box.
 inline const QString EditLockedText =
-    QStringLiteral("Выбранный серификат уже находится в состянии редактирования.|"
-                   "Обраний сертифікату вже перебуває у стані редагування.");
+    QStringLiteral("Выбранный сертификат уже находится в состоянии редактирования.|"
+                   "Обраний сертифікат вже перебуває у стані редагування.");
 inline const QString DeleteLockedText = QStringLiteral(
     "Удалить данные невозможно. Запись заблокирована.|Вилучити дані неможливо. Запис заблоковано.");
 

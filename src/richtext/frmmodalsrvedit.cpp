@@ -264,7 +264,7 @@ void TfrmModalSRVEdit::buildDocumentTab(TRibbonTab* tab)
 
     TRibbonGroup* page = tab->AddGroup(u"grpPageSettings"_s);
     page->SetCaption(PickLangText(u"Параметры страницы|Параметри сторінки"));
-    addButton(page, u"PageNumbers"_s, u"Hомер страницы|Hомер сторінки");
+    addButton(page, u"PageNumbers"_s, u"Номер страницы|Номер сторінки");
     addButton(page, u"PageSetup"_s, u"Параметры страницы|Параметри сторінки");
     addButton(page, u"Margins"_s, u"Поля страницы|Поля сторінки");
     QMenu* orientation = addMenuButton(page, u"Orientation"_s, u"Ориентация|Орієнтація");

@@ -41,10 +41,23 @@ void logLine(const QString& line)
     std::fflush(stderr);
 }
 
+// The options, written here only: --help prints them and the manual page is made from that.
+constexpr char Usage[] =
+    "usage: plemo-server [-c FILE]\n"
+    "  -c FILE                        read the configuration from FILE (default\n"
+    "                                 /etc/plemo/plemo-server.conf)\n"
+    "  --help                         print this text\n";
+
 QString configFile(const QStringList& args)
 {
     const qsizetype at = args.indexOf(u"-c"_s);
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : u"/etc/plemo/plemo-server.conf"_s;
+}
+
+// Only "-c FILE" is an option; anything else is a mistake worth stopping for.
+bool argumentsKnown(const QStringList& args)
+{
+    return args.isEmpty() || (args.size() == 2 && args[0] == u"-c"_s);
 }
 
 } // namespace
@@ -53,6 +66,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"plemo-server"_s);
+    const QStringList args = app.arguments().mid(1);
+    if (args == QStringList{u"--help"_s}) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (!argumentsKnown(args)) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
 
     TServerConfig config;
     if (const QString problem = TServerConfig::read(configFile(app.arguments()), config);

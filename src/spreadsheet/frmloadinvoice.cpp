@@ -180,13 +180,13 @@ void TfrmLoadInvoice::buildWindow()
     layout->addWidget(splitter, 1);
     FTree = new QTreeWidget(splitter);
     FTree->setObjectName(u"SchemeTree"_s);
-    FTree->setAccessibleName(PickLangText(u"Графы сертификата|Графи сертификату"));
+    FTree->setAccessibleName(PickLangText(u"Графы сертификата|Графи сертифіката"));
     FTree->setColumnCount(2);
-    FTree->setHeaderLabels({PickLangText(u"Графы сертификата|Графи сертификату"), QString()});
+    FTree->setHeaderLabels({PickLangText(u"Графы сертификата|Графи сертифіката"), QString()});
     FTree->setRootIsDecorated(false);
     FTree->headerItem()->setToolTip(
         1, PickLangText(u"Колонка книги MS Excel,\r\nсоответствующая графе сертификата|"
-                        u"Колонка книги MS Excel,\r\nщо відповідає графі сертификату"));
+                        u"Колонка книги MS Excel,\r\nщо відповідає графі сертифіката"));
     for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
         // An empty band parts rows, columns and cells.
         if (n == TLoadScheme::Description || n == TLoadScheme::InvoiceNumber)
@@ -306,7 +306,7 @@ void TfrmLoadInvoice::buildSheetMenu()
         connect(action, &QAction::triggered, this, [this, n] { takeFocusedCell(n); });
         FItemCommands[n - 1] = action;
     }
-    FSelectRange = FSheetMenu->addAction(PickLangText(u"Выбрать діапазон|Вибрати діапазон"));
+    FSelectRange = FSheetMenu->addAction(PickLangText(u"Выбрать диапазон|Вибрати діапазон"));
     FSelectRange->setObjectName(u"actSelectRange"_s);
     FSelectRange->setToolTip(FSelectRange->text());
     connect(FSelectRange, &QAction::triggered, this, &TfrmLoadInvoice::selectRange);

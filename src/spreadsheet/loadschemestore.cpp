@@ -32,7 +32,7 @@ TLoadSchemeStore::TLoadSchemeStore(TXmlIniFile& ini) : FIni(ini)
 
 QString TLoadSchemeStore::undefinedName()
 {
-    return u"не определена|не визаначена"_s;
+    return u"не определена|не визначена"_s;
 }
 
 QStringList TLoadSchemeStore::names() const

@@ -1,5 +1,7 @@
 #include "dbdatabase.h"
 
+#include "base/langtext.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -57,7 +59,9 @@ bool TDbDatabase::restructureTable(const TTableDef& newDef)
     const QString old = quoted(u"_old_"_s + newDef.name);
     exec(u"DROP TABLE IF EXISTS %1"_s.arg(backup));
     if (!exec(u"CREATE TABLE %1 AS SELECT * FROM %2"_s.arg(backup, table))) {
-        FLastError = u"Не удалось создать резервную копию %1"_s.arg(newDef.name);
+        FLastError = PickLangText(u"Не удалось создать резервную копию %1|Не вдалося створити "
+                                  u"резервну копію %1")
+                         .arg(newDef.name);
         return false;
     }
 

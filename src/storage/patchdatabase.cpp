@@ -2,6 +2,7 @@
 
 #include "aliasfiles.h"
 #include "base/codepage1251.h"
+#include "base/langtext.h"
 #include "dbdatabase.h"
 
 #include <QRegularExpression>
@@ -275,11 +276,14 @@ int PatchDatabase(TDbDatabase& db, TAliasFiles& files, const QString& alias,
     const std::string text = utf8Text(bytes);
     if (bytes.size() != size || !doc.load_buffer(text.data(), text.size()) ||
         !doc.document_element())
-        return failed(u"Не удалось загрузить описатель из %1"_s.arg(fileName));
+        return failed(PickLangText(u"Не удалось загрузить описатель из %1|Не вдалося завантажити "
+                                   u"опис структури з %1")
+                          .arg(fileName));
     const pugi::xml_node root = doc.document_element();
     if (QString::fromUtf8(root.name()) != alias)
-        return failed(u"Описатель %1 содержит неверный корневой узел %2"_s.arg(
-            fileName, QString::fromUtf8(root.name())));
+        return failed(PickLangText(u"Описатель %1 содержит неверный корневой узел %2|Опис "
+                                   u"структури %1 містить неправильний кореневий вузол %2")
+                          .arg(fileName, QString::fromUtf8(root.name())));
     // The whole file is checked before anything changes, then applied in one transaction:
     // a fault anywhere leaves every table as it was and the file for the next try.
     QList<TTableDef> changed;

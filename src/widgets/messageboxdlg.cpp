@@ -112,7 +112,7 @@ void TMessageBoxDlg::Prepare(const QString& message, const QString& caption, int
         maxLength > 0 && message.size() > maxLength ? message.left(maxLength) + u"..."_s : message);
     MessageLabel->adjustSize();
     cbNeverShow->setText(
-        PickLangText(u"Больше не показывать это cooбщение|Більше не показувати це повідомлення"_s));
+        PickLangText(u"Больше не показывать это сообщение|Більше не показувати це повідомлення"_s));
     cbNeverShow->setVisible(showNeverShow);
 
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();

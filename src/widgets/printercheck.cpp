@@ -30,7 +30,7 @@ bool CheckDefaultPrinter(bool showMessage)
     if (showMessage) {
         const QString text =
             state == TDefaultPrinterState::NotSet
-                ? u"Не установлен принтер по-умолчанию|Не встановлений принтер за-замовчанням"_s
+                ? u"Не установлен принтер по умолчанию|Не встановлено принтер за замовчуванням"_s
                 : u"Ошибка получения информации об установленных принтерах|Помилка отримання "
                   u"інформації про встановлені принтери"_s;
         ShowMessageDlg(PickLangText(text), u"Предупреждение|Попередження"_s, 0, false,

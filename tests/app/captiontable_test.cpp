@@ -46,7 +46,7 @@ TEST_F(CaptionTable, PicksTheHalfOfTheInterfaceLanguage)
         {LangRussian, u"btnNewBy"_s, u"Новый как текущий"_s},
         {LangRussian, u"rbZoomCursor"_s, u"Курсор - лупа"_s},
         {LangUkrainian, u"cor_number"_s, u"Номер / Дата"_s},
-        {LangUkrainian, u"cbSSLsmtp"_s, u"Підключатися через безпечне з`єднання"_s},
+        {LangUkrainian, u"cbSSLsmtp"_s, u"Підключатися через безпечне з'єднання"_s},
         {LangUkrainian, u"grpClose"_s, QString()},
         {LangRussian, u"noSuchControl"_s, QString()},
     };

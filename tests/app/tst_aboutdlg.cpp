@@ -45,6 +45,20 @@ private Q_SLOTS:
         QVERIFY(about.lblLink->openExternalLinks());
     }
 
+    // The build's address is a link; a build without one shows no line for it.
+    void webAddressIsShownOnlyWhenSet()
+    {
+        TAboutDlg about(false, nullptr);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        about.ShowWebAddress(u"https://plemo.example/eur1"_s);
+        QVERIFY(about.lblLink->isVisible());
+        QCOMPARE(about.lblLink->text(),
+                 u"<a href=\"https://plemo.example/eur1\">https://plemo.example/eur1</a>"_s);
+        about.ShowWebAddress(QString());
+        QVERIFY(!about.lblLink->isVisible());
+    }
+
     void splashBindsTheListOnceAndClosesItself()
     {
         TOwner owner;

@@ -155,7 +155,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!html(window).isEmpty());
             page = html(window);
         }));
-        QVERIFY2(page.contains(u"Підключeння до поштового серверу"_s), qPrintable(page));
+        QVERIFY2(page.contains(u"Підключення до поштового серверу"_s), qPrintable(page));
         // No incoming server is set in a fresh program folder: the listing says so.
         QVERIFY2(page.contains(u"Не вказано сервер вхідної пошти"_s), qPrintable(page));
     }
@@ -217,7 +217,7 @@ private Q_SLOTS:
             QTest::mouseClick(load, Qt::LeftButton);
             page = html(window);
         }));
-        QVERIFY2(page.contains(u"Дoкумент оформлено"_s), qPrintable(page));
+        QVERIFY2(page.contains(u"Документ оформлено"_s), qPrintable(page));
         QVERIFY2(page.contains(u"20240131140509-000015"_s), qPrintable(page));
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(archived(1), 0);
@@ -368,7 +368,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!bar->isVisible());
             QCOMPARE(messageTree(window)->topLevelItemCount(), 0);
             QVERIFY(html(window).contains(u"Нові повідомлення від відправників відсутні"_s) ||
-                    html(window).contains(u"Підключeння до поштового серверу"_s));
+                    html(window).contains(u"Підключення до поштового серверу"_s));
         }));
     }
 

@@ -122,7 +122,7 @@ private Q_SLOTS:
         press(window, window->btnDescription);
         auto* docs = qobject_cast<QPlainTextEdit*>(Ui(frm).CertPage->editor(u"ed_order_docs"));
         QVERIFY(docs);
-        QCOMPARE(docs->toPlainText(), u"1. INV 5 від 03.02.2024 p."_s);
+        QCOMPARE(docs->toPlainText(), u"1. INV 5 від 03.02.2024 р."_s);
 
         window->close();
         QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());

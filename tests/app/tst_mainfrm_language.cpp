@@ -110,8 +110,12 @@ private Q_SLOTS:
         row("delete", u"btnDeleteCert"_s, false, u"Удалить"_s, u"Вилучити"_s);
         row("print menu entry", u"bntPrintMediterranean"_s, false,
             u"Заявление на выдачу сертификата для страны-участника Конвенции ПЕМ"_s,
-            u"Заява на видачу сертифіката для країни-учасниці Конвенции ПЕМ"_s);
+            u"Заява на видачу сертифіката для країни-учасниці Конвенції ПЄМ"_s);
         row("edit tab", u"ribEdit"_s, false, u"Редактирование"_s, u"Редагування"_s);
+        row("goods heading of the editor", u"lbl_goods"_s, false, u"ИНФОРМАЦИЯ О ТОВАРЕ"_s,
+            u"ІНФОРМАЦІЯ ПРО ТОВАР"_s);
+        row("exporter code of the editor", u"lbl_edrpou"_s, false, u"Код ЕДРПОУ"_s,
+            u"Код ЄДРПОУ"_s);
         row("small button", u"btnEditDelSelection"_s, false, u"Удалить выделение"_s,
             u"Скасувати виділення"_s);
         row("print tab", u"ribPrint"_s, false, u"Печать"_s, u"Друк"_s);
@@ -131,7 +135,7 @@ private Q_SLOTS:
             u"Загальні параметри режимів підпису та читання електронних повідомлень"_s);
         row("secure connection", u"cbSSLpop3"_s, false,
             u"Подключаться через безопасное соединение"_s,
-            u"Підключатися через безпечне з`єднання"_s);
+            u"Підключатися через безпечне з'єднання"_s);
     }
 
     void comboSwitchesEveryCaption()

@@ -1,9 +1,13 @@
 #include "packages/imfxexport.h"
 #include "programfixture.h"
 #include "settings/commonsettings.h"
+#include "support/modalhelper.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -72,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(LastFileChoice().defaultSuffix, u"imfx"_s);
         QCOMPARE(LastFileChoice().filter, u"Електронні копії (*.imfx);;Всі файли (*.*)"_s);
         QCOMPARE(TMessageBoxDlg::LastMessage(),
-                 u"Електронну копію cертификатa збережено у файлі\r\n"_s +
+                 u"Електронну копію сертифіката збережено у файлі\r\n"_s +
                      QDir::toNativeSeparators(path));
         QCOMPARE(ImfxFilesDir(), QDir::toNativeSeparators(program.path() + u"/out"_s));
 
@@ -87,6 +91,50 @@ private Q_SLOTS:
         const qint64 imported = count(u"SELECT cor_id FROM cert WHERE cor_id <> 15"_s);
         QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), imported);
         QCOMPARE(frm->StatusText(1), u"рядків: 2"_s);
+    }
+
+    // A package opened from the file manager: the question first; No adds nothing, Yes
+    // imports it and the register moves to it.
+    void openedPackageIsImportedAfterTheQuestion()
+    {
+        QVERIFY(AddCertificate(frm, 19));
+        const QString path = packagePath(u"opened.imfx"_s);
+        exportFromList(path);
+        const QString question = u"Внести дані з файлу "_s + QDir::toNativeSeparators(path) +
+                                 u" до бази даних сертифікатів?"_s;
+        const auto press = [](const QString& button) {
+            return [button](TMessageBoxDlg* dialog) {
+                for (QPushButton* b : {dialog->btn1, dialog->btn2, dialog->btn3})
+                    if (b->isVisible() && b->text() == button)
+                        QTest::mouseClick(b, Qt::LeftButton);
+            };
+        };
+        QString asked;
+        WhenModalShown<TMessageBoxDlg>([&](TMessageBoxDlg* dialog) {
+            asked = dialog->MessageLabel->text();
+            press(u"Ні"_s)(dialog);
+        });
+        frm->OpenPackageFile(path);
+        QCOMPARE(asked, question);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 1);
+
+        WhenModalShown<TMessageBoxDlg>([&](TMessageBoxDlg* dialog) {
+            WhenModalShown<TMessageBoxDlg>(press(u"OK"_s));
+            press(u"Так"_s)(dialog);
+        });
+        frm->OpenPackageFile(path);
+        QTRY_COMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 2);
+        const qint64 imported = count(u"SELECT cor_id FROM cert WHERE cor_id <> 19"_s);
+        QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), imported);
+
+        // In the editor the file is refused, and the certificate being edited stays.
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnEditCert"_s), Qt::LeftButton);
+        QCOMPARE(frm->WndState, wsEdit);
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        frm->OpenPackageFile(path);
+        QVERIFY(TMessageBoxDlg::LastMessage().startsWith(u"Файл "_s));
+        QCOMPARE(frm->WndState, wsEdit);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 2);
     }
 
     void exportStopsWhenTheGapsAreNotAccepted()

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QTest::addColumn<TDefaultPrinterState>("state");
         QTest::addColumn<QString>("warning");
         QTest::newRow("no default")
-            << TDefaultPrinterState::NotSet << u"Не встановлений принтер за-замовчанням"_s;
+            << TDefaultPrinterState::NotSet << u"Не встановлено принтер за замовчуванням"_s;
         QTest::newRow("query failed") << TDefaultPrinterState::QueryFailed
                                       << u"Помилка отримання інформації про встановлені принтери"_s;
     }

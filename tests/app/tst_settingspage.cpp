@@ -376,7 +376,7 @@ private Q_SLOTS:
     void captionsFollowTheLanguage()
     {
         QCOMPARE(page->cbReadMail->text(), u"Отримувати повідомлення через MAPI"_s);
-        QCOMPARE(page->cbSSLpop3->text(), u"Підключатися через безпечне з`єднання"_s);
+        QCOMPARE(page->cbSSLpop3->text(), u"Підключатися через безпечне з'єднання"_s);
         SetCurrentLanguage(LangRussian);
         page->retranslate();
         QCOMPARE(page->cbReadMail->text(), u"Получать сообщения через MAPI"_s);

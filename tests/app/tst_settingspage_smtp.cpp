@@ -49,7 +49,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("delivered");
         QTest::newRow("STARTTLS") << u"24525"_s << true
-                                  << u"Зазначні параметри з'єднання можно зберегти."_s << 1;
+                                  << u"Зазначені параметри з'єднання можна зберегти."_s << 1;
         QTest::newRow("wrong password")
             << u"24525"_s << false << u"Помилка з'єднання з сервером\r\n"_s << 0;
         QTest::newRow("port not a number")

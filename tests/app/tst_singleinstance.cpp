@@ -63,6 +63,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             (firstLog += first.readAllStandardError()).contains("another start asked"), 10000);
         QCOMPARE(first.state(), QProcess::Running);
+
+        // A start given a package (the file manager's open) hands the file to the first.
+        QProcess opener;
+        opener.setProcessEnvironment(programEnvironment(secondHome.path()));
+        opener.setWorkingDirectory(secondHome.path());
+        opener.start(QString::fromUtf8(BuildPaths::plemo), {u"some package.imfx"_s});
+        QVERIFY(opener.waitForFinished(30000));
+        QCOMPARE(opener.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT((firstLog += first.readAllStandardError())
+                                     .contains("another start asked to open a file"),
+                                 10000);
+        QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         QVERIFY(first.waitForFinished(10000));
 

@@ -61,7 +61,7 @@ TEST(FieldCaptions, ResourceHoldsTheListInOrder)
     EXPECT_EQ(names, expected);
     EXPECT_EQ(
         lines.first(),
-        u"col_cor_g_name=Графа 8, товар %d: Название товара|Графа 8, товар %d: Назва товара"_s);
+        u"col_cor_g_name=Графа 8, товар %d: Название товара|Графа 8, товар %d: Назва товару"_s);
     EXPECT_EQ(lines[5], u"col1_cor_cli_code=Графа 1: Код ЕДРПОУ|Графа 1: Код ЄДРПОУ"_s);
     EXPECT_EQ(lines.last(), u"UA=Графа 4: В поле Код страны следует указать \"UA\"|"
                             "Графа 4: у полі Код країни потрібно зазначити \"UA\""_s);

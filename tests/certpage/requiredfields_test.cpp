@@ -64,7 +64,7 @@ TEST_F(RequiredFieldsTest, MissingFieldsInPageOrder)
                                             u"ed_cor_fill_place"_s, u"col_date"_s}));
     ASSERT_EQ(failures.size(), 4);
     EXPECT_EQ(failures[0].text, u"Графа 1: Адреса"_s);
-    EXPECT_EQ(failures[1].text, u"Графа 8, товар 2: Назва товара"_s);
+    EXPECT_EQ(failures[1].text, u"Графа 8, товар 2: Назва товару"_s);
     EXPECT_EQ(failures[1].line, 2);
     EXPECT_EQ(failures[3].text, u"Дата заявки"_s);
 }
@@ -110,7 +110,7 @@ TEST_P(StoredCheckTest, ListsMissingClientFieldsAndGoodsLines)
     EXPECT_TRUE(found.contains(u"ed_cor_iss_name"_s));
     EXPECT_FALSE(found.contains(u"col1_cor_cli_name"_s));
     EXPECT_EQ(failures.value(found.indexOf(u"col_cor_g_name"_s)).text,
-              u"Графа 8, товар 3: Назва товара"_s);
+              u"Графа 8, товар 3: Назва товару"_s);
     EXPECT_EQ(found.count(u"col_cor_g_name"_s), 1);
     EXPECT_TRUE(found.contains(u"UA"_s));
 

@@ -176,3 +176,36 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
     plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"4"_s, u"-o"_s, blank}, &status);
     EXPECT_EQ(status, 2);
 }
+
+// A successful run says nothing on the error output, also outside a desktop session (no
+// runtime folder), as under cron or ssh.
+TEST_F(PlemoctlPrint, SuccessfulCommandsLeaveTheErrorOutputEmpty)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PLEMO_HOME"_s, home.path());
+    env.remove(u"XDG_RUNTIME_DIR"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    const QString id = QString::number(corId);
+    const QString package = home.filePath(u"quiet.imfx"_s);
+    const QList<QStringList> commands = {
+        {u"print"_s, id, u"-o"_s, home.filePath(u"quiet.pdf"_s)},
+        {u"statement"_s, id, u"-o"_s, home.filePath(u"quiet-statement.pdf"_s)},
+        {u"list"_s},
+        {u"find"_s, u"EXPORTERCO"_s},
+        {u"show"_s, id},
+        {u"export"_s, id, u"-o"_s, package},
+        {u"import"_s, package},
+        {u"settings-file"_s},
+        {u"captions"_s, u"ru"_s},
+        {u"--help"_s},
+    };
+    for (const QStringList& command : commands) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QString::fromUtf8(BuildPaths::plemoctl), command);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << qPrintable(command.join(u' '));
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString())
+            << qPrintable(command.join(u' '));
+    }
+}

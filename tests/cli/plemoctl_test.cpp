@@ -109,7 +109,7 @@ TEST(Plemoctl, ListAndPatchTheProgramsDatabase)
     file.close();
     const CtlResult bad = plemoctl(home.path(), {u"patch-db"_s, structure});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(bad.err.contains(u"неверный корневой узел certdata"_s));
+    EXPECT_TRUE(bad.err.contains(u"неправильний кореневий вузол certdata"_s));
 }
 
 TEST(Plemoctl, FindPrintsTheMatchesNewestFirst)

@@ -19,8 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString NotSupported = u"Фомат файлу не підтримується модулем імпорту даних"_s;
-const QString NoDocuments = u"Файл містить документів для відображення"_s;
+const QString NotSupported = u"Формат файлу не підтримується модулем імпорту даних"_s;
+const QString NoDocuments = u"Файл не містить документів для відображення"_s;
 const QString PublicKey = u"Сертифікат відкритого ключа."_s;
 const QByteArray Envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Envelope version=\"3\">"
                             "<Receiver>UA100150</Receiver>"
@@ -102,7 +102,7 @@ TEST_F(ReplyViewerTest, EdActionPageLineByLine)
     expected << TableHead() << u"</table>"_s << TableHead()
              << u"<tr><td colspan=\"2\" align=\"center\" bgcolor=\"#E2E2E2\">Протокол обробки "
                 u"електронного документа</td></tr>"_s
-             << Row(u"Pішення митного органу"_s, u"Дoкумент оформлено"_s)
+             << Row(u"Рішення митного органу"_s, u"Документ оформлено"_s)
              << Row(u"Ідентифікатор повідомлення"_s, u"20240131140509-000015"_s)
              << Row(u"Користувач"_s, u"broker"_s) << Row(u"Адресат повідомлення"_s, u"a@b.ua"_s)
              << Row(u"Вкладення"_s, u"cert15.xml"_s)
@@ -122,11 +122,11 @@ TEST_F(ReplyViewerTest, ResponsesGiveTheirKeyAndAreArchivedWithIt)
         quint16 language;
     };
     const Case cases[] = {
-        {u"EdAction"_s, u"3"_s, u"20240131140509-000015"_s, 15, u"Дoкумент оформлено"_s,
+        {u"EdAction"_s, u"3"_s, u"20240131140509-000015"_s, 15, u"Документ оформлено"_s,
          LangUkrainian},
         {u"EdAction"_s, u"2"_s, u"20240131140509-1000015"_s, 0,
-         u"Відмова у внесенні до БД  митниці"_s, LangUkrainian},
-        {u"EdAction"_s, u"1"_s, u"20240131140509-000042"_s, 42, u"Документ прийнят в БД таможни"_s,
+         u"Відмова у внесенні до БД митниці"_s, LangUkrainian},
+        {u"EdAction"_s, u"1"_s, u"20240131140509-000042"_s, 42, u"Документ принят в БД таможни"_s,
          LangRussian},
         {u"EdAction"_s, u"5"_s, u"20240131140509+000015"_s, 0,
          u"Запит[повідомлення] митного органу"_s, LangUkrainian},

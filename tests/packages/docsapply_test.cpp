@@ -90,7 +90,7 @@ const TApplyCase Cases[] = {
      {false},
      {u"380|INV 1|20.01.2024|kept"_s, u"861|CMR 2|03.02.2024|kept"_s},
      {u"INV 1|a.png|100|kept"_s, u"CMR 2|b.pdf|200|kept"_s, u"CMR 2|c.jpg|300|kept"_s},
-     u"1. INV 1 від 20.01.2024 p.\r\n2. CMR 2 від 03.02.2024 p."_s},
+     u"1. INV 1 від 20.01.2024 р.\r\n2. CMR 2 від 03.02.2024 р."_s},
     {"NewRow",
      OneInvoice,
      {[](QList<TDocsRow>& rows, const QDir& files) {
@@ -99,7 +99,7 @@ const TApplyCase Cases[] = {
      {true},
      {u"380|INV 1|20.01.2024|kept"_s, u"861|CMR 2|03.02.2024|new"_s},
      {u"INV 1|a.png|100|kept"_s, u"CMR 2|b.pdf|200|new"_s},
-     u"1. INV 1 від 20.01.2024 p.\r\n2. CMR 2 від 03.02.2024 p."_s},
+     u"1. INV 1 від 20.01.2024 р.\r\n2. CMR 2 від 03.02.2024 р."_s},
     {"EditedRow",
      OneInvoice,
      {[](QList<TDocsRow>& rows, const QDir&) {
@@ -117,7 +117,7 @@ const TApplyCase Cases[] = {
      {true},
      {u"380|INV 1|20.01.2024|kept"_s},
      {u"INV 1|a.png|100|kept"_s},
-     u"1. INV 1 від 20.01.2024 p."_s},
+     u"1. INV 1 від 20.01.2024 р."_s},
     // Two stored scans replaced by two other files: the rows are rewritten, none inserted.
     {"ReplacedScansReuseTheStoredRows",
      {{u"861"_s, u"CMR 2"_s, Feb3, {u"b.pdf"_s, u"c.jpg"_s}}},
@@ -127,7 +127,7 @@ const TApplyCase Cases[] = {
      {true},
      {u"861|CMR 2|03.02.2024|kept"_s},
      {u"CMR 2|d.tif|400|kept"_s, u"CMR 2|a.png|100|kept"_s},
-     u"1. CMR 2 від 03.02.2024 p."_s},
+     u"1. CMR 2 від 03.02.2024 р."_s},
     {"ScanAddedAndScanRemoved",
      InvoiceAndCmr,
      {[](QList<TDocsRow>& rows, const QDir& files) {
@@ -137,7 +137,7 @@ const TApplyCase Cases[] = {
      {true},
      {u"380|INV 1|20.01.2024|kept"_s, u"861|CMR 2|03.02.2024|kept"_s},
      {u"INV 1|a.png|100|kept"_s, u"CMR 2|c.jpg|300|kept"_s, u"INV 1|d.tif|400|new"_s},
-     u"1. INV 1 від 20.01.2024 p.\r\n2. CMR 2 від 03.02.2024 p."_s},
+     u"1. INV 1 від 20.01.2024 р.\r\n2. CMR 2 від 03.02.2024 р."_s},
     {"EmptyCodeIsStoredEmpty",
      {},
      {[](QList<TDocsRow>& rows, const QDir&) { rows << newRow({}, u"LETTER 4"_s, {}); }},
@@ -151,7 +151,7 @@ const TApplyCase Cases[] = {
      {false},
      {u"380|INV 1|20.01.2024|kept"_s},
      {u"INV 1|a.png|100|kept"_s},
-     u"1. INV 1 від 20.01.2024 p."_s},
+     u"1. INV 1 від 20.01.2024 р."_s},
     // New by example: the copy has the same code, number and date and is a document of its own.
     {"DuplicateRowIsASecondDocument",
      OneInvoice,
@@ -161,7 +161,7 @@ const TApplyCase Cases[] = {
      {true},
      {u"380|INV 1|20.01.2024|kept"_s, u"380|INV 1|20.01.2024|new"_s},
      {u"INV 1|a.png|100|kept"_s},
-     u"1. INV 1 від 20.01.2024 p.\r\n2. INV 1 від 20.01.2024 p."_s},
+     u"1. INV 1 від 20.01.2024 р.\r\n2. INV 1 від 20.01.2024 р."_s},
     // A row added in one visit is found again by its temporary identity in the next.
     {"RowAddedEarlierIsEditedAgainBeforeSaving",
      OneInvoice,
@@ -176,7 +176,7 @@ const TApplyCase Cases[] = {
      {true, true, false},
      {u"380|INV 1|20.01.2024|kept"_s, u"861|CMR 3|03.02.2024|new"_s},
      {u"INV 1|a.png|100|kept"_s, u"CMR 3|c.jpg|300|new"_s},
-     u"1. INV 1 від 20.01.2024 p.\r\n2. CMR 3 від 03.02.2024 p."_s},
+     u"1. INV 1 від 20.01.2024 р.\r\n2. CMR 3 від 03.02.2024 р."_s},
     {"RowAddedAndDeletedBeforeSavingLeavesNothing",
      {},
      {[](QList<TDocsRow>& rows, const QDir&) { rows << newRow(u"380"_s, u"INV 9"_s, Jan20); },
@@ -193,7 +193,7 @@ const TApplyCase Cases[] = {
      {true},
      {u"380|INV 1|20.01.2024|new"_s},
      {u"INV 1|a.png|100|new"_s, u"INV 1|b.pdf|200|new"_s},
-     u"1. INV 1 від 20.01.2024 p."_s,
+     u"1. INV 1 від 20.01.2024 р."_s,
      true},
 };
 

@@ -22,7 +22,7 @@ TEST_P(CertificateLockTest, EditAndDeleteRefusedWhileAnotherUserEdits)
     EXPECT_EQ(BeginEditCertificate(first, 12), QString());
     EXPECT_EQ(CheckDeleteCertificate(first, 12), QString()) << "the editor itself may delete";
     EXPECT_EQ(PickLangText(BeginEditCertificate(*second, 12)),
-              u"Обраний сертифікату вже перебуває у стані редагування."_s);
+              u"Обраний сертифікат вже перебуває у стані редагування."_s);
     EXPECT_EQ(PickLangText(CheckDeleteCertificate(*second, 12)),
               u"Вилучити дані неможливо. Запис заблоковано."_s);
     EXPECT_EQ(BeginEditCertificate(*second, 13), QString()) << "another certificate is free";

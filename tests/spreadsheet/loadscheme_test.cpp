@@ -247,7 +247,7 @@ TEST_F(SchemeStore, SavedRenamedReloadedAndAppliedToASecondInvoice)
         EXPECT_EQ(store.save(u"Grain"_s, scheme, false), u"Grain"_s);
         EXPECT_EQ(store.names(), QStringList{u"Grain"_s});
         EXPECT_EQ(store.save(TLoadSchemeStore::undefinedName(), scheme, false), QString());
-        EXPECT_EQ(store.save(u"не визаначена"_s, scheme, false), QString());
+        EXPECT_EQ(store.save(u"не визначена"_s, scheme, false), QString());
     }
     TXmlIniFile ini(settingsFile());
     TLoadSchemeStore store(ini);

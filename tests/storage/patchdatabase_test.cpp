@@ -89,13 +89,13 @@ TEST_P(PatchDatabaseTest, RootMustNameTheAliasExactly)
                    "</certdata>");
     QString error;
     EXPECT_EQ(patch(&error), 1);
-    EXPECT_EQ(error, u"Описатель version.xml содержит неверный корневой узел certdata"_s);
+    EXPECT_EQ(error, u"Опис структури version.xml містить неправильний кореневий вузол certdata"_s);
     EXPECT_TRUE(structureFileExists());
     EXPECT_EQ(*db->tableDef(u"cert_client"_s), clientsDef());
 
     writeStructure("<CertData><cert_client>");
     EXPECT_EQ(patch(&error), 1);
-    EXPECT_EQ(error, u"Не удалось загрузить описатель из version.xml"_s);
+    EXPECT_EQ(error, u"Не вдалося завантажити опис структури з version.xml"_s);
     EXPECT_TRUE(structureFileExists());
 }
 

@@ -21,12 +21,16 @@ CASES = [
 ]
 
 
-def run(relative, text):
-    with tempfile.TemporaryDirectory() as root:
-        path = pathlib.Path(root) / relative
+def run(relative, text, readme=None):
+    with tempfile.TemporaryDirectory() as top:
+        root = pathlib.Path(top) / "src"
+        path = root / relative
         path.parent.mkdir(parents=True)
         path.write_text(text, encoding="utf-8")
-        done = subprocess.run([sys.executable, str(SCRIPT), root], capture_output=True, text=True)
+        if readme is not None:
+            (pathlib.Path(top) / "README.md").write_text(readme, encoding="utf-8")
+        done = subprocess.run([sys.executable, str(SCRIPT), str(root)], capture_output=True,
+                              text=True)
         return done.returncode, done.stdout
 
 
@@ -46,5 +50,25 @@ if "base/langtext.cpp:2:" not in out:
     print(f"FAIL: line number missing\n{out}")
     failures += 1
 
-print(f"{len(CASES) + 1 - failures} passed, {failures} failed")
+# A permitted sibling include that no file makes is named, so the list stays what is used.
+code, out = run("storage/table.cpp", '#include "base/langtext.h"\n')
+if code == 0 or "storage may include remotefs" not in out:
+    print(f"FAIL: unused exception not named (exit {code})\n{out}")
+    failures += 1
+
+# The README's layout table: a folder without a row, or on another floor, is named.
+MAIL = ("mail/send.cpp", '#include "packages/package.h"\n')
+README_CASES = [
+    ("| 4 | `src/mail` | delivery |\n", True),
+    ("| 4 | `src/packages` | packages |\n", False),
+    ("| 5 | `src/mail` | delivery |\n", False),
+    ("| 4 | `src/mail` | delivery |\n| 3 | `src/gone` | removed |\n", False),
+]
+for readme, passes in README_CASES:
+    code, out = run(*MAIL, readme=readme)
+    if passes != (code == 0) or (not passes and "README.md" not in out):
+        print(f"FAIL README {readme!r}: exit {code}\n{out}")
+        failures += 1
+
+print(f"{len(CASES) + 2 + len(README_CASES) - failures} passed, {failures} failed")
 sys.exit(1 if failures else 0)
