@@ -29,7 +29,7 @@ expect() {
 
 commands=$(ASAN_OPTIONS=detect_leaks=0 "$program" --help | sed -n 's/^  \([-a-z][^ ]*\).*/\1/p' | sort -u | tr '\n' ' ' | sed 's/ $//')
 expect "$commands" ""
-expect "get set" setting ""
+expect "get list set" setting ""
 expect "ru uk" captions ""
 expect "--from --to" find EXPORTERCO --
 expect "--sign -o" export 12 -
