@@ -234,7 +234,8 @@ private:
     QMarginsF printMargins() const;
     qint64 currentPrintCorId();
     TComposeOptions composeOptions();
-    void ComposePrintPages(int mode);
+    // `asked`: the user asked for this composition (not a calibration or printer change).
+    void ComposePrintPages(int mode, bool asked = true);
     void ComposeStatementPages(int kind);
     void showAlignmentPage();
     void pagesComposed(qint64 corId);
@@ -251,6 +252,7 @@ private:
     std::function<void()> FRecompose;   // the last composition again, for the same pages
     double FZoom = 1.0;
     bool FLoadingOffset = false;
+    bool FMarginsPlacePages = false; // the composed pages sit inside the margins
     QLabel* lbPrintCert = nullptr;
     std::optional<QString> FComposedNumber; // the certificate number of the composed pages
     QDoubleSpinBox* edOffsetX = nullptr;

@@ -149,8 +149,11 @@ void TMainFrm::bindPrintPage()
 
     for (QSpinBox* margin : {edTopMargin, edBotMargin, edLeftMargin, edRightMargin}) {
         margin->setRange(-100, 100);
-        connect(margin, &QSpinBox::valueChanged, this,
-                [this] { PagePreview->setMargins(printMargins()); });
+        // Only statement text pages sit inside the margins; the certificate never moves.
+        connect(margin, &QSpinBox::valueChanged, this, [this] {
+            if (FMarginsPlacePages && FRecompose)
+                FRecompose();
+        });
     }
     connect(cbGrid, &QCheckBox::toggled, PagePreview, &TPagePreview::setGrid);
     connect(cbZoom, &QComboBox::currentIndexChanged, this, [this] { FitPreview(); });
@@ -320,7 +323,7 @@ TComposeOptions TMainFrm::composeOptions()
     return options;
 }
 
-void TMainFrm::ComposePrintPages(int mode)
+void TMainFrm::ComposePrintPages(int mode, bool asked)
 {
     if (mode < pmDataOnly || mode > pmDataOnBlank)
         mode = pmDataOnBlank;
@@ -328,15 +331,16 @@ void TMainFrm::ComposePrintPages(int mode)
         const QSignalBlocker blocker(rgPrintBlank);
         rgPrintBlank->SetValue(mode);
     }
-    FRecompose = [this, mode] { ComposePrintPages(mode); };
+    FRecompose = [this, mode] { ComposePrintPages(mode, false); };
+    FMarginsPlacePages = false;
     PrintPages->clear();
     const qint64 corId = currentPrintCorId();
     if (ListTable.database())
         PrintPages->MakePrintablePage(*ListTable.database(), corId, mode, tkCertificate,
                                       composeOptions());
     pagesComposed(corId);
-    // Once per composition, never on a repaint.
-    if (PrintPages->goodsOverflow())
+    // Once per composition the user asked for, never on a repaint or a calibration step.
+    if (asked && PrintPages->goodsOverflow())
         ShowMessageDlg(PickLangText(GoodsOverflowWarning()), u"Предупреждение|Попередження"_s, 0,
                        false, MB_OK | MB_ICONSTOP);
 }
@@ -348,6 +352,7 @@ void TMainFrm::ComposeStatementPages(int kind)
         rgPrintBlank->SetValue(pmDataOnBlank);
     }
     FRecompose = [this, kind] { ComposeStatementPages(kind); };
+    FMarginsPlacePages = true;
     PrintPages->clear();
     const qint64 corId = currentPrintCorId();
     QPrinter* printer = previewPrinter();
@@ -362,6 +367,7 @@ void TMainFrm::ComposeStatementPages(int kind)
 void TMainFrm::showAlignmentPage()
 {
     FRecompose = [this] { showAlignmentPage(); };
+    FMarginsPlacePages = false;
     PrintPages->clear();
     const qint64 corId = currentPrintCorId();
     if (ListTable.database())
@@ -375,7 +381,6 @@ void TMainFrm::pagesComposed(qint64 corId)
 {
     WndState = wsPrint;
     PagePreview->setPages(PrintPages.get());
-    PagePreview->setMargins(printMargins());
     PagePreview->setTwoPages(rbTwoPages->isChecked());
     QString number;
     if (ListTable.database()) {
@@ -489,9 +494,23 @@ void TMainFrm::btnCertPrintClick()
         if (FRecompose)
             FRecompose();
     }
+    // The page keeps its true size: what the printer cannot reach is said before printing.
+    const QStringList outside =
+        ValuesOutsideArea(*PrintPages, choice.from, choice.to, PrintableAreaMm(*printer));
+    if (!outside.isEmpty() &&
+        ShowMessageDlg(PickLangText(u"Принтер %1 не печатает у края листа, эти данные не будут "
+                                    u"напечатаны полностью:\r\n%2\r\nПечатать?|Принтер %1 не "
+                                    u"друкує біля краю аркуша, ці дані не буде надруковано "
+                                    u"повністю:\r\n%2\r\nДрукувати?")
+                           .arg(printer->printerName(), outside.join(u"\r\n"_s)),
+                       u"Предупреждение|Попередження"_s, 0, false,
+                       MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
     QString error;
-    if (!PrintPagesToPrinter(*PrintPages, *printer, choice.from, choice.to, printMargins(), &error))
-        ShowMessageDlg(error, u"Ошибка|Помилка"_s, 0, false, MB_OK | MB_ICONSTOP);
+    if (!PrintPagesToPrinter(*PrintPages, *printer, choice.from, choice.to, &error))
+        ShowMessageDlg(
+            PickLangText(u"Не удалось напечатать: %1|Не вдалося надрукувати: %1").arg(error),
+            u"Ошибка|Помилка"_s, 0, false, MB_OK | MB_ICONSTOP);
 }
 
 void TMainFrm::btnPrinterClick()

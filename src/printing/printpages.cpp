@@ -72,6 +72,7 @@ void TPrintPages::clear()
     FPages.clear();
     FGoodsOverflow = false;
     FFirstUnfitGoodsLine = 0;
+    FGoodsLineCount = 0;
     FLastError.clear();
 }
 
@@ -122,11 +123,13 @@ bool TPrintPages::MakePrintablePage(TDbDatabase& db, qint64 corId, int mode, TTe
     if (composed->goodsOverflow && !FGoodsOverflow) {
         FGoodsOverflow = true;
         FFirstUnfitGoodsLine = composed->firstUnfitGoodsLine;
+        FGoodsLineCount = composed->goodsLineCount;
     }
     const bool landscape = tmpl->orient == TPageOrientation::Landscape;
     const QSizeF paper =
         landscape ? QSizeF(tmpl->height, tmpl->width) : QSizeF(tmpl->width, tmpl->height);
-    FPages << TPrintPage{composed->picture, composed->size, paper, QRectF(QPointF(0, 0), paper)};
+    FPages << TPrintPage{composed->picture, composed->size, paper, QRectF(QPointF(0, 0), paper),
+                         composed->values};
     return true;
 }
 
@@ -187,7 +190,9 @@ bool TPrintPages::AppendStatementPages(TDbDatabase& db, qint64 corId, int kind, 
                                                        place.size(), StatementFont());
     for (const QPicture& picture : pictures)
         FPages << TPrintPage{picture, size, paperMm, place};
-    return !pictures.isEmpty();
+    if (pictures.isEmpty())
+        return fail(u"the statement text of %1 gives no page"_s.arg(field));
+    return true;
 }
 
 bool TPrintPages::ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
@@ -196,8 +201,7 @@ bool TPrintPages::ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind,
     clear();
     if (!MakePrintablePage(db, corId, pmDataOnBlank, tkStatement, options))
         return false;
-    AppendStatementPages(db, corId, kind, paperMm, marginsMm);
-    return true;
+    return AppendStatementPages(db, corId, kind, paperMm, marginsMm);
 }
 
 int FirstUnfitGoodsLine(TDbDatabase& db, qint64 corId)
@@ -213,6 +217,32 @@ QString GoodsCapacityWarning(int firstUnfitLine)
     return u"Товары не помещаются в графу 8: строка %1 и следующие не будут напечатаны.|"
            u"Товари не вміщуються в графу 8: рядок %1 і наступні не буде надруковано."_s.arg(
                firstUnfitLine);
+}
+
+QRectF PagePlaceOnDevice(const TPrintPage& page, double dotsPerMmX, double dotsPerMmY)
+{
+    constexpr double mmPerPixel = MmPerInch / PageDpi;
+    return QRectF(page.placeMm.left() * dotsPerMmX, page.placeMm.top() * dotsPerMmY,
+                  page.size.width() * mmPerPixel * dotsPerMmX,
+                  page.size.height() * mmPerPixel * dotsPerMmY);
+}
+
+QStringList ValuesOutsideArea(const TPrintPages& pages, int from, int to, const QRectF& areaMm)
+{
+    constexpr double mmPerPixel = MmPerInch / PageDpi;
+    QStringList outside;
+    for (int n = qMax(1, from); n <= qMin(to, pages.PageCount()); ++n) {
+        const TPrintPage& page = pages.page(n - 1);
+        for (const TPlacedValue& value : page.values) {
+            const QRectF ink(page.placeMm.left() + value.rect.left() * mmPerPixel,
+                             page.placeMm.top() + value.rect.top() * mmPerPixel,
+                             value.rect.width() * mmPerPixel, value.rect.height() * mmPerPixel);
+            const QString text = value.text.simplified();
+            if (!areaMm.contains(ink) && !outside.contains(text))
+                outside << text;
+        }
+    }
+    return outside;
 }
 
 bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString* error)
@@ -243,11 +273,7 @@ bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString*
             writer.setPageLayout(layoutOf(page));
             writer.newPage();
         }
-        const QRectF place = page.placeMm;
-        pages.paintPage(i, painter,
-                        QRectF(place.left() * dotsPerMm, place.top() * dotsPerMm,
-                               page.size.width() * resolution / double(PageDpi),
-                               page.size.height() * resolution / double(PageDpi)));
+        pages.paintPage(i, painter, PagePlaceOnDevice(page, dotsPerMm, dotsPerMm));
     }
     if (!painter.end())
         return fail(u"cannot write %1"_s.arg(fileName));

@@ -176,3 +176,41 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
     plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"4"_s, u"-o"_s, blank}, &status);
     EXPECT_EQ(status, 2);
 }
+
+// What could not be printed is a failure of the command, never a quiet success.
+TEST_F(PlemoctlPrint, LeftOutGoodsAndMissingStatementTextFail)
+{
+    QString error;
+    auto db = OpenEmbeddedDatabase(home.filePath(u"database"_s), &error);
+    ASSERT_TRUE(db) << qPrintable(error);
+    TCertificate crowded = certificateWithFiveLines();
+    for (int i = 6; i <= 60; ++i)
+        crowded.goods << QVariantList{
+            u"GOODSLINE%1"_s.arg(i), 100.5, u"166"_s, u"KG"_s, u"INV%1"_s.arg(i),
+            QDate(2026, 2, 1)};
+    const TSaveResult saved = SaveCertificate(*db, crowded);
+    ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+
+    const QString pdf = home.filePath(u"crowded.pdf"_s);
+    int status = -1;
+    const QString said =
+        plemoctl({u"print"_s, QString::number(saved.corId), u"-o"_s, pdf}, &status);
+    EXPECT_EQ(status, 3) << qPrintable(said);
+    const auto named = QRegularExpression(u"(\\d+)–60"_s).match(said);
+    ASSERT_TRUE(named.hasMatch()) << qPrintable(said);
+    const int first = named.captured(1).toInt();
+    EXPECT_GT(first, 5);
+    // The lines that fitted are in the file, the first one left out is not.
+    const QString text = run(u"pdftotext"_s, {pdf, u"-"_s});
+    EXPECT_TRUE(text.contains(u"GOODSLINE%1\n"_s.arg(first - 1))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(u"GOODSLINE%1\n"_s.arg(first)));
+
+    ASSERT_TRUE(db->exec(u"UPDATE cert_types SET statement_eu = NULL"_s));
+    db.reset();
+    const QString statement = home.filePath(u"statement.pdf"_s);
+    const QString refused =
+        plemoctl({u"statement"_s, QString::number(corId), u"-o"_s, statement}, &status);
+    EXPECT_EQ(status, 1) << qPrintable(refused);
+    EXPECT_TRUE(refused.contains(u"statement_eu"_s)) << qPrintable(refused);
+    EXPECT_FALSE(QFile::exists(statement));
+}
