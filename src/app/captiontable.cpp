@@ -114,6 +114,8 @@ constexpr TCaptionEntry Captions[] = {
     {u"lbBrowse", u"Листать|Гортати", TCaptionKind::Caption},
     {u"lblMargins", u"Границы, мм|Межі, мм", TCaptionKind::Caption},
     {u"cbGrid", u"Масштабная сетка|Масштабна сітка", TCaptionKind::Caption},
+    {u"rbOnePage", u"Одна страница", TCaptionKind::AsIs},
+    {u"rbTwoPages", u"Две страницы", TCaptionKind::AsIs},
     {u"rbZoomCursor", u"Курсор - лупа", TCaptionKind::AsIs},
     {u"rbHandCursor", u"Курсор - рука", TCaptionKind::AsIs},
     {u"btnFirstPage", u"Первая страница|Перша сторінка", TCaptionKind::Hint},

@@ -229,6 +229,7 @@ private:
     // The print page (mainfrm_printing.cpp).
     void bindPrintPage();
     void bindGoodsCapacityCheck();
+    void addStatementToGridMenu();
     QPrinter* previewPrinter();
     void loadPrinterOffset();
     QMarginsF printMargins() const;

@@ -87,6 +87,7 @@ void TMainFrm::CreateCertificatePages()
     bindMailCommands();
     bindDocumentCommands();
     bindGoodsCapacityCheck();
+    addStatementToGridMenu();
     connect(CertPage, &TCertEditPage::certificateSaved, this, [this](qint64 corId) {
         storeDocuments(corId);
         if (WndState == wsNew)

@@ -555,3 +555,11 @@ void TMainFrm::bindGoodsCapacityCheck()
                            u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONWARNING);
     });
 }
+
+// The statement by country also sits in the register grid's context menu: the same
+// command, connected once with the print menu.
+void TMainFrm::addStatementToGridMenu()
+{
+    if (QAction* statement = btnPrintMenu->findChild<QAction*>(u"btnPrintStatement"_s))
+        RegisterView->GridPopupMenu->addAction(statement);
+}

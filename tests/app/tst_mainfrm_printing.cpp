@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineF>
+#include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -306,6 +308,64 @@ private Q_SLOTS:
         QVERIFY(browseText().startsWith(u"Гортати (2/"_s));
         QVERIFY(firstPage->isEnabled());
         QVERIFY(Part<QRadioButton>(frm, u"rbTwoPages"_s)->isEnabled());
+    }
+
+    // The goods warning comes once for the composition asked for, not again for each step of
+    // the calibration that recomposes the same pages.
+    void goodsWarningOncePerComposition()
+    {
+        addCertificate(u"AB000008"_s, 60);
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        QVERIFY2(TMessageBoxDlg::LastMessage().contains(u"Сумарна висота"_s),
+                 qPrintable(TMessageBoxDlg::LastMessage()));
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDOK); // should a warning come, it must not wait
+        auto* offset = Part<QDoubleSpinBox>(frm, u"edOffsetX"_s);
+        offset->setFocus();
+        QTest::keyClick(offset, Qt::Key_Up);
+        QTest::keyClick(offset, Qt::Key_Up);
+        QCOMPARE(offset->value(), 1.0);
+        QCOMPARE(TMessageBoxDlg::LastMessage(), QString());
+        TMessageBoxDlg::SetNextAnswer({});
+    }
+
+    // The statement by country from the register grid's context menu, and the view choices
+    // named in words.
+    void statementFromTheGridMenu()
+    {
+        addCertificate(u"AB000009"_s, 1);
+        auto* menu = Ui(frm).RegisterView->GridPopupMenu;
+        QAction* statement = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == u"btnPrintStatement"_s)
+                statement = action;
+        QVERIFY(statement);
+        QCOMPARE(statement->text(), u"Заява на видачу сертифіката (по країні)"_s);
+        statement->trigger();
+        QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).PrintPage);
+        QVERIFY2(browseText().startsWith(u"Гортати (1/"_s) && !browseText().endsWith(u"/1)"_s),
+                 qPrintable(browseText()));
+        QCOMPARE(Part<QRadioButton>(frm, u"rbOnePage"_s)->text(), u"Одна страница"_s);
+        QCOMPARE(Part<QRadioButton>(frm, u"rbTwoPages"_s)->text(), u"Две страницы"_s);
+    }
+
+    // A job the printer does not take is reported as failed, never as printed.
+    void failedJobIsReported()
+    {
+        addCertificate(u"AB000010"_s, 1);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        SetPrinterDialogAnswer([](TPrinterDialogKind kind, QPrinter& printer, int pages) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(u"/nonexistent-folder/job.pdf"_s);
+            return TPrintChoice{kind == TPrinterDialogKind::Print, 1, pages};
+        });
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnCertPrint"_s);
+        QVERIFY2(TMessageBoxDlg::LastMessage().startsWith(u"Не вдалося надрукувати"_s),
+                 qPrintable(TMessageBoxDlg::LastMessage()));
     }
 
     // Saving goods that box 8 cannot hold warns at once, naming the first line left out.

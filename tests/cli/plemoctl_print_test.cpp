@@ -169,6 +169,10 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
     EXPECT_TRUE(text.contains(u"APPLICATION"_s));
     EXPECT_TRUE(text.contains(u"WHOLLYOBTAINED"_s));
     EXPECT_TRUE(text.contains(u"Association Agreement between Ukraine and the European Union"_s));
+    // The application is dated by its day, and with no place a separator stands alone nowhere.
+    EXPECT_TRUE(text.contains(u"02.03.2026"_s)) << qPrintable(text);
+    EXPECT_FALSE(text.contains(u"09:00"_s)) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QRegularExpression(u"(^|\\s),(\\s|$)"_s))) << qPrintable(text);
 
     const QString bad = plemoctl({u"print"_s, u"99999"_s, u"-o"_s, blank}, &status);
     EXPECT_EQ(status, 1);
