@@ -103,6 +103,7 @@ constexpr TCaptionEntry Captions[] = {
     {u"btnPrintBack", u"Назад|Назад", TCaptionKind::Caption},
     {u"btnCertPrint", u"Печать|Друк", TCaptionKind::Caption},
     {u"btnPrinter", u"Принтер|Принтер", TCaptionKind::Caption},
+    {u"btnSavePdf", u"Сохранить в PDF|Зберегти в PDF", TCaptionKind::Caption},
     {u"edLeftMargin", u"Отступ слева|Відступ зліва", TCaptionKind::Hint},
     {u"edBotMargin", u"Отступ снизу|Відступ знизу", TCaptionKind::Hint},
     {u"edRightMargin", u"Отступ справа|Відступ справа", TCaptionKind::Hint},

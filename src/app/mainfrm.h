@@ -248,6 +248,8 @@ private:
     void previewClicked(QPoint pos, bool zoomIn);
     void btnCertPrintClick();
     void btnPrinterClick();
+    void btnSavePdfClick();
+    void updatePrinterCommands();
     void printFromList(int kind);
     std::shared_ptr<QPrinter> FPrinter; // shared: the header only names QPrinter
     std::function<void()> FRecompose;   // the last composition again, for the same pages
@@ -255,6 +257,7 @@ private:
     bool FLoadingOffset = false;
     bool FMarginsPlacePages = false; // the composed pages sit inside the margins
     QLabel* lbPrintCert = nullptr;
+    QLabel* lbPrinterNote = nullptr;        // no printer: preview and PDF only
     std::optional<QString> FComposedNumber; // the certificate number of the composed pages
     QDoubleSpinBox* edOffsetX = nullptr;
     QDoubleSpinBox* edOffsetY = nullptr;

@@ -13,6 +13,7 @@
 #include "printing/printrecord.h"
 #include "register/registerview.h"
 #include "settings/printeroffsets.h"
+#include "widgets/filechoice.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"
@@ -36,6 +37,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -132,6 +134,11 @@ void TMainFrm::bindPrintPage()
     lbPrintCert->setObjectName(u"lbPrintCert"_s);
     lbPrintCert->setWordWrap(true);
     column->insertWidget(0, lbPrintCert);
+    lbPrinterNote = new QLabel(side);
+    lbPrinterNote->setObjectName(u"lbPrinterNote"_s);
+    lbPrinterNote->setWordWrap(true);
+    lbPrinterNote->setEnabled(false); // a quiet note, greyed
+    column->insertWidget(1, lbPrinterNote);
 
     auto* calibration = new QGroupBox(side);
     calibration->setObjectName(u"gbCalibration"_s);
@@ -208,6 +215,8 @@ void TMainFrm::bindPrintPage()
             &TMainFrm::btnCertPrintClick);
     connect(rib->findChild<QToolButton*>(u"btnPrinter"_s), &QToolButton::clicked, this,
             &TMainFrm::btnPrinterClick);
+    connect(rib->findChild<QToolButton*>(u"btnSavePdf"_s), &QToolButton::clicked, this,
+            &TMainFrm::btnSavePdfClick);
 
     // The list's print menu: the certificate, then the statement of each kind.
     connect(btnPrintMenu->findChild<QAction*>(u"btnPrintCert"_s), &QAction::triggered, this,
@@ -284,6 +293,11 @@ bool TMainFrm::printPageKey(QWidget* widget, const QKeyEvent& key)
 // the one last chosen. None while the system has no printer.
 QPrinter* TMainFrm::previewPrinter()
 {
+    // Asked each time: a printer removed since is no printer any more.
+    if (!CheckDefaultPrinter(false)) {
+        FPrinter.reset();
+        return nullptr;
+    }
     if (!FPrinter) {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull())
@@ -397,6 +411,7 @@ void TMainFrm::pagesComposed(qint64 corId)
 // until pages are composed.
 void TMainFrm::captionPrintCert()
 {
+    updatePrinterCommands();
     if (!FComposedNumber) {
         lbPrintCert->clear();
         return;
@@ -407,6 +422,50 @@ void TMainFrm::captionPrintCert()
                   .arg(PrintPages->lastError())
             : PickLangText(u"Сертификат № %1 (сохраненные данные)|Сертифікат № %1 (збережені дані)")
                   .arg(FComposedNumber->isEmpty() ? u"—"_s : *FComposedNumber));
+}
+
+// Without a printer the pages are still previewed and saved as PDF; the print commands
+// wait for one, and the page says so quietly instead of a warning box.
+void TMainFrm::updatePrinterCommands()
+{
+    const bool printer = previewPrinter() != nullptr;
+    for (const QString& name : {u"btnCertPrint"_s, u"btnPrinter"_s}) {
+        auto* button = rib->findChild<QToolButton*>(name);
+        button->setEnabled(printer && (name == u"btnPrinter"_s || PrintPages->PageCount() > 0));
+        button->setToolTip(printer ? QString()
+                                   : PickLangText(u"Принтер не установлен|Принтер не встановлено"));
+    }
+    if (printer)
+        captionShortcuts(); // the keys' tool tips again
+    rib->findChild<QToolButton*>(u"btnSavePdf"_s)->setEnabled(PrintPages->PageCount() > 0);
+    PrintPage->findChild<QWidget*>(u"gbCalibration"_s)->setEnabled(printer);
+    lbPrinterNote->setVisible(!printer);
+    lbPrinterNote->setText(
+        PickLangText(u"Принтер не установлен: страницы можно просмотреть и сохранить в PDF.|"
+                     u"Принтер не встановлено: сторінки можна переглянути та зберегти в PDF."));
+}
+
+void TMainFrm::btnSavePdfClick()
+{
+    if (PrintPages->PageCount() == 0)
+        return;
+    TFileChoice choice;
+    choice.caption = PickLangText(u"Сохранить в PDF|Зберегти в PDF");
+    // The number may hold characters a file name cannot ("UA/AA 1").
+    QString name =
+        FComposedNumber && !FComposedNumber->isEmpty() ? *FComposedNumber : u"certificate"_s;
+    static const QRegularExpression unsafe(uR"([\\/:*?"<>|\x00-\x1f])"_s);
+    choice.fileName = name.replace(unsafe, u"_"_s) + u".pdf"_s;
+    choice.filter = u"PDF (*.pdf)"_s;
+    choice.defaultSuffix = u"pdf"_s;
+    const QString file = ChooseSaveFile(this, choice);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!WritePagesToPdf(*PrintPages, file, &error))
+        ShowMessageDlg(
+            PickLangText(u"Не удалось сохранить PDF: %1|Не вдалося зберегти PDF: %1").arg(error),
+            u"Ошибка|Помилка"_s, 0, false, MB_OK | MB_ICONSTOP);
 }
 
 void TMainFrm::SetPageNo(int pageNo)
@@ -533,7 +592,7 @@ void TMainFrm::btnPrinterClick()
 // The list's print menu: kind -1 the certificate, 0 to 3 a statement.
 void TMainFrm::printFromList(int kind)
 {
-    if (!CheckDefaultPrinter(true) || ListTable.isEmpty())
+    if (ListTable.isEmpty())
         return;
     if (kind < 0)
         ComposePrintPages(pmDataOnBlank);

@@ -7,7 +7,6 @@
 #include "register/registerview.h"
 #include "settingspage.h"
 #include "widgets/messageboxdlg.h"
-#include "widgets/printercheck.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 
@@ -105,8 +104,6 @@ void TMainFrm::switchToEdit()
 
 bool TMainFrm::switchToPrint()
 {
-    if (!CheckDefaultPrinter(true))
-        return false;
     if (!leaveEditor())
         return false;
     // Nothing to compose without a certificate, from whichever tab.
