@@ -120,9 +120,12 @@ private:
                 page.values << TPlacedValue{ink, shown};
             return true;
         }
-        case 3:
-            painter.drawText(rect, format, QString(elem.caption).replace(u"\r\n"_s, u"\n"_s));
+        case 3: {
+            QRect ink;
+            painter.drawText(rect, format, QString(elem.caption).replace(u"\r\n"_s, u"\n"_s), &ink);
+            page.captions << ink;
             return true;
+        }
         case 4:
         case 5: {
             painter.save();

@@ -39,6 +39,7 @@ struct TComposedPage
     QPicture picture;
     QSize size;
     QList<TPlacedValue> values;
+    QList<QRect> captions; // where the fixed captions' ink lies
     bool goodsOverflow = false;
     int firstUnfitGoodsLine = 0;
     int goodsLineCount = 0;

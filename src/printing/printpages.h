@@ -28,6 +28,8 @@ struct TPrintPage
     QSizeF paperMm;
     QRectF placeMm;
     QList<TPlacedValue> values;
+    QList<QRect> captions; // the fixed captions' ink (pixels of the picture)
+    QList<QPoint> marks;   // an alignment page's cross marks, before the calibration
 
     bool isLandscape() const { return size.width() > size.height(); }
 };

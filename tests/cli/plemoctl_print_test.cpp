@@ -150,14 +150,52 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
     plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"2"_s, u"-o"_s, blank}, &status);
     ASSERT_EQ(status, 0);
     const QString blankText = run(u"pdftotext"_s, {blank, u"-"_s});
-    EXPECT_TRUE(blankText.contains(u"Exporter"_s));
     EXPECT_FALSE(blankText.contains(u"EXPORTERCO"_s));
+    // The form's title and the captions of its front, word for word.
+    const QString form = blankText.simplified();
+    for (const char* caption :
+         {"MOVEMENT CERTIFICATE",
+          "EUR.1",
+          "No",
+          "See notes overleaf before completing this form.",
+          "1. Exporter (name, full address, country)",
+          "2. Certificate used in preferential trade between",
+          "and",
+          "(Insert appropriate countries, groups of countries or territories)",
+          "3. Consignee (name, full address, country) (Optional)",
+          "4. Country, group of countries or territory in which the products are considered as "
+          "originating",
+          "5. Country, group of countries or territory of destination",
+          "6. Transport details (Optional)",
+          "7. Remarks",
+          "8. Item number; marks and numbers; number and kind of packages (1); description of "
+          "goods",
+          "9. Gross mass (kg) or other measure (litres, m³, etc.)",
+          "10. Invoices (Optional)",
+          "11. CUSTOMS OR COMPETENT GOVERNMENTAL AUTHORITY ENDORSEMENT",
+          "Declaration certified",
+          "Export document (2)",
+          "Form",
+          "Customs office",
+          "Issuing country or territory",
+          "Stamp",
+          "Place and date",
+          "(Signature)",
+          "12. DECLARATION BY THE EXPORTER",
+          "I, the undersigned, declare that the goods described above meet the conditions "
+          "required for the issue of this certificate.",
+          "(1) If goods are not packed, indicate number of articles or state 'in bulk' as "
+          "appropriate.",
+          "(2) Complete only where the regulations of the exporting country or territory "
+          "require."})
+        EXPECT_TRUE(form.contains(QString::fromUtf8(caption))) << caption;
 
     const QString data = home.filePath(u"data.pdf"_s);
     plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"1"_s, u"-o"_s, data}, &status);
     ASSERT_EQ(status, 0);
     const QString dataText = run(u"pdftotext"_s, {data, u"-"_s});
     EXPECT_FALSE(dataText.contains(u"Exporter"_s));
+    EXPECT_FALSE(dataText.contains(u"MOVEMENT"_s));
     EXPECT_TRUE(dataText.contains(u"EXPORTERCO"_s));
 
     const QString statement = home.filePath(u"statement.pdf"_s);
