@@ -129,7 +129,6 @@ private:
     void bindDocumentCommands();
     void openDocuments();
     void followEditorDocuments(qint64 corId, bool asNew);
-    void storeDocuments(qint64 corId);
     std::unique_ptr<TImfxImageDocuments> DocImgList;
 
     TDbTable ListTable;

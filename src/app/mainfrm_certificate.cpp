@@ -75,6 +75,7 @@ void TMainFrm::CreateCertificatePages()
         [](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
             return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
         });
+    CertPage->setDocumentList(&documentList());
     connect(CertPage, &TCertEditPage::importGoodsRequested, this, [this] {
         OpenGoodsImport(CertPage, ZoomBar->value(),
                         QRect(CertPage->mapToGlobal(QPoint()), CertPage->size()));
@@ -88,8 +89,7 @@ void TMainFrm::CreateCertificatePages()
     bindDocumentCommands();
     bindGoodsCapacityCheck();
     addStatementToGridMenu();
-    connect(CertPage, &TCertEditPage::certificateSaved, this, [this](qint64 corId) {
-        storeDocuments(corId);
+    connect(CertPage, &TCertEditPage::certificateSaved, this, [this] {
         if (WndState == wsNew)
             WndState = wsEdit;
         updateModeTexts();

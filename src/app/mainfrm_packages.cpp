@@ -175,12 +175,3 @@ void TMainFrm::followEditorDocuments(qint64 corId, bool asNew)
     if (asNew)
         documentList().MarkAsNew();
 }
-
-void TMainFrm::storeDocuments(qint64 corId)
-{
-    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
-    QString error;
-    if (db && !documentList().UpdateCorID(*db, corId, true, &error))
-        qWarning().noquote() << "attached documents of certificate" << corId
-                             << "not stored:" << error;
-}

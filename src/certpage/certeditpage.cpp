@@ -270,9 +270,13 @@ bool TCertEditPage::SaveCertificate(bool closing)
 {
     if (!CheckBeforeSave())
         return false;
-    const TSaveResult result = ::SaveCertificate(FDb, values());
+    const TSaveResult result =
+        ::SaveCertificate(FDb, values(), QDateTime::currentDateTime(), FDocuments);
     if (!result.ok) {
-        ShowMessageDlg(result.error, PickLangText(WarningCaption), 0, false, MB_OK | MB_ICONSTOP);
+        // Nothing was stored; the page keeps every value for another try.
+        ShowMessageDlg(PickLangText(u"Сертификат не сохранен: %1|Сертифікат не збережено: %1")
+                           .arg(result.error),
+                       PickLangText(WarningCaption), 0, false, MB_OK | MB_ICONSTOP);
         return false;
     }
     if (FLockedCorId != result.corId) {

@@ -1,4 +1,5 @@
 #include "packages/frmcertdocuments.h"
+#include "packages/imfximagedocuments.h"
 #include "packages/imfximport.h"
 #include "programfixture.h"
 #include "refdata/freedirform.h"
@@ -151,6 +152,59 @@ private Q_SLOTS:
         saveCertificate();
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert_img WHERE cor_id = %1"_s.arg(corId)), 0);
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE cor_id = %1"_s.arg(corId)), 1);
+    }
+
+    // A document the database will not take fails the whole save: the user is told, the page
+    // keeps what he typed and the documents he added, and nothing of it is stored.
+    void documentThatCannotBeStoredFailsTheSave()
+    {
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        QString error;
+        QVERIFY(db && EnsureDocumentTables(*db, &error));
+        // A real refusal of the database: no two documents of the same number.
+        QVERIFY(db->exec(u"CREATE UNIQUE INDEX docs_num_once ON cert_docs (doc_num)"_s));
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        QCOMPARE(frm->WndState, wsNew);
+        QWidget* number = Ui(frm).CertPage->editor(u"ed_cor_number");
+        number->setFocus();
+        QTest::keyClicks(number, u"KEPT01"_s);
+
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        for (const char* code : {"380", "861"}) {
+            press(window, window->btnNew);
+            QTreeWidgetItem* row = window->Grid->currentItem();
+            QVERIFY(row);
+            row->setText(0, QString::fromLatin1(code));
+            row->setText(1, u"SAME 1"_s);
+        }
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+
+        const qint64 certs = count(u"SELECT COUNT(*) FROM cert"_s);
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        saveCertificate();
+        QVERIFY2(TMessageBoxDlg::LastMessage().startsWith(u"Сертифікат не збережено"_s),
+                 qPrintable(TMessageBoxDlg::LastMessage()));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), certs);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs"_s), 0);
+        QVERIFY(frm->CertificateChanged());
+        QCOMPARE(frm->WndState, wsNew);
+        QCOMPARE(qobject_cast<QLineEdit*>(number)->text(), u"KEPT01"_s);
+
+        // The rows are still there to be put right; then everything is stored at once.
+        window = openFromRibbon();
+        QVERIFY(window);
+        QCOMPARE(window->Grid->topLevelItemCount(), 2);
+        window->Grid->topLevelItem(1)->setText(1, u"OTHER 2"_s);
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        saveCertificate();
+        QVERIFY(!frm->CertificateChanged());
+        const qint64 corId = Ui(frm).CertPage->corId();
+        QVERIFY(corId > 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE cor_id = %1"_s.arg(corId)), 2);
     }
 
     void smallButtonOnThePageOpensTheSameWindow()
