@@ -6,6 +6,7 @@
 #include "base/mainwindowgeometry.h"
 #include "base/windowmessages.h"
 #include "captiontable.h"
+#include "certpage/certeditpage.h"
 #include "packages/imfximagedocuments.h"
 #include "refdata/datacache.h"
 #include "register/registermodel.h"
@@ -165,6 +166,9 @@ void TMainFrm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Asked about: the editor's work ends here, and with it its edit lock.
+    if (editorOpen())
+        CertPage->CloseCertificate();
     event->accept();
     FormClose();
 }

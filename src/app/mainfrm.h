@@ -194,6 +194,9 @@ private:
     void ribTabChanged(TRibbonTab* tab);
     void pagesChange(int index);
     bool leaveEditor();
+    // What the editor page says of itself: a certificate open on it, new or stored.
+    bool editorOpen() const;
+    TWndState editorState() const;
     bool switchToList();
     void switchToEdit();
     bool switchToPrint();

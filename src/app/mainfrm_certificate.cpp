@@ -90,8 +90,8 @@ void TMainFrm::CreateCertificatePages()
     bindGoodsCapacityCheck();
     addStatementToGridMenu();
     connect(CertPage, &TCertEditPage::certificateSaved, this, [this] {
-        if (WndState == wsNew)
-            WndState = wsEdit;
+        if (WndState == wsNew || WndState == wsEdit)
+            WndState = editorState();
         updateModeTexts();
     });
     connect(ZoomBar, &QSlider::valueChanged, CertPage, &TCertEditPage::ZoomTrackBarChange);
@@ -146,7 +146,7 @@ void TMainFrm::OpenCertificateFromList(qint64 corId, bool asNew)
     if (!CertPage || !CertPage->OpenCertificate(corId, asNew))
         return;
     followEditorDocuments(corId, asNew);
-    WndState = asNew ? wsNew : wsEdit;
+    WndState = editorState();
     rib->SetActiveTab(ribEdit);
     updateModeTexts();
 }
@@ -161,7 +161,7 @@ void TMainFrm::PrepareNewCertificate()
     if (CertPage)
         CertPage->PrepareNewCertificate();
     followEditorDocuments(0, false);
-    WndState = wsNew;
+    WndState = editorState();
 }
 
 bool TMainFrm::LoadCertificate()
@@ -172,6 +172,6 @@ bool TMainFrm::LoadCertificate()
     if (current <= 0 || !CertPage->LoadCertificate(current))
         return false;
     followEditorDocuments(current, false);
-    WndState = wsEdit;
+    WndState = editorState();
     return true;
 }

@@ -44,7 +44,7 @@ void TMainFrm::ribTabChanged(TRibbonTab* tab)
 // with it the edit lock; false when the user's wanted save did not happen.
 bool TMainFrm::leaveEditor()
 {
-    if ((WndState != wsNew && WndState != wsEdit) || !CertPage)
+    if (!editorOpen())
         return true;
     if (!CertPage->AskSaveChanges(false))
         return false;
@@ -89,7 +89,8 @@ void TMainFrm::updateModeTexts()
 
 void TMainFrm::switchToEdit()
 {
-    if (WndState == wsList || WndState == wsPrint) {
+    // A certificate left open (on the way to the parameters) is taken up again as it was.
+    if (!editorOpen()) {
         const bool wasInitialized = Initialized;
         Initialized = false;
         PrepareNewCertificate();
@@ -98,17 +99,31 @@ void TMainFrm::switchToEdit()
         Initialized = wasInitialized;
     }
     pages->setCurrentWidget(EditPage);
-    if (WndState == wsEdit || WndState == wsNew)
-        updateModeTexts();
+    WndState = editorState();
+    updateModeTexts();
+}
+
+bool TMainFrm::editorOpen() const
+{
+    return CertPage && CertPage->isOpen();
+}
+
+TWndState TMainFrm::editorState() const
+{
+    return CertPage && CertPage->editState() == TCertEditPage::TEditState::Edit ? wsEdit : wsNew;
 }
 
 bool TMainFrm::switchToPrint()
 {
-    if (!leaveEditor())
+    // Asked first: a save may put the first certificate into the register.
+    if (editorOpen() && !CertPage->AskSaveChanges(false))
         return false;
-    // Nothing to compose without a certificate, from whichever tab.
+    // Nothing to compose without a certificate, from whichever tab; the editor stays as it
+    // is then.
     if (ListTable.isEmpty())
         return false;
+    if (editorOpen())
+        CertPage->CloseCertificate();
     if (WndState != wsPrint)
         buildPrintPages();
     pages->setCurrentWidget(PrintPage);
@@ -155,7 +170,7 @@ void TMainFrm::btnBackClick()
 
 bool TMainFrm::AskSaveChanges(bool closing)
 {
-    if ((WndState != wsNew && WndState != wsEdit) || !CertPage)
+    if (!editorOpen())
         return true;
     return CertPage->AskSaveChanges(closing);
 }

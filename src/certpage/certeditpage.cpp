@@ -70,6 +70,7 @@ TCertEditPage::TCertEditPage(TDbDatabase& db, QWidget* parent) : QWidget(parent)
     layout->addWidget(PageScroll);
     centrePage();
     PrepareNewCertificate();
+    FOpen = false; // an empty form until the user starts on a certificate
     Initialized = true;
 }
 
@@ -205,6 +206,7 @@ void TCertEditPage::PrepareNewCertificate()
     FGridLock = false;
     FEditChange = nullptr;
     WndState = TEditState::New;
+    FOpen = true;
     releaseLock();
     resetEditors();
     cor_id = 0;
@@ -224,6 +226,7 @@ bool TCertEditPage::LoadCertificate(qint64 corId)
         setValues(*certificate);
         validateEditors();
         WndState = TEditState::Edit;
+        FOpen = true;
         if (BeginEditCertificate(FDb, corId).isEmpty())
             FLockedCorId = corId;
     }
@@ -336,6 +339,7 @@ void TCertEditPage::CloseCertificate()
 {
     releaseLock();
     ResetChangeFlags();
+    FOpen = false;
 }
 
 void TCertEditPage::ResetChangeFlags()

@@ -66,6 +66,9 @@ public:
     // are forgotten (the caller has asked about them).
     void CloseCertificate();
 
+    // A certificate, new or stored, is being worked on: from PrepareNewCertificate or a
+    // load until CloseCertificate. The main window asks this instead of keeping a copy.
+    bool isOpen() const { return FOpen; }
     bool dataChanged() const { return FDataChanged; }
     void ResetChangeFlags();
     void SetDataChanged(bool changed);
@@ -177,6 +180,7 @@ private:
     TMouseState MouseState = ms_Up;
     qint64 cor_id = 0;
     qint64 FLockedCorId = 0;
+    bool FOpen = false;
     TImfxImageDocuments* FDocuments = nullptr;
     int FZoomPercent = 100;
     QPointer<QWidget> FFocusEditor;

@@ -1,9 +1,12 @@
 // Switching the ribbon tabs: the pages, the window's mode, the refusals and the questions.
 #include "app/settingspage.h"
+#include "base/programfolder.h"
 #include "base/windowmessages.h"
 #include "certpage/certificatestore.h"
 #include "frametestenv.h"
 #include "settings/mailparams.h"
+#include "storage/dbdatabase.h"
+#include "storage/defaultdatabase.h"
 #include "widgets/filechoice.h"
 #include "widgets/showerrors.h"
 
@@ -207,6 +210,8 @@ private Q_SLOTS:
             ClickTab(frm, Ui(frm).ribEdit);
             QCOMPARE(frm->WndState, wsEdit);
             makeChange();
+            // Each way out must ask by itself: no question left over from the one before.
+            TMessageBoxDlg::ClearLastMessage();
             TMessageBoxDlg::SetNextAnswer(answer);
             // Yes saves the (incomplete) certificate: the missing-fields list is answered too.
             if (answer == IDYES)
@@ -218,6 +223,66 @@ private Q_SLOTS:
             QCOMPARE(Ui(frm).rib->ActiveTab(), next);
             ClickTab(frm, Ui(frm).ribList);
         }
+    }
+
+    // Whatever way the user came to the editor and whichever way he leaves it, unsaved changes
+    // are asked about and the certificate's edit lock is given back.
+    void everyWayOutAsksAndReleasesTheLock_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("out");
+        const QStringList direct;
+        const QStringList viaParameters{u"btnSettings"_s};
+        QTest::newRow("edit, list") << direct << u"list"_s;
+        QTest::newRow("edit, print") << direct << u"print"_s;
+        QTest::newRow("edit, close") << direct << u"close"_s;
+        QTest::newRow("parameters, edit, list") << viaParameters << u"list"_s;
+        QTest::newRow("parameters, edit, print") << viaParameters << u"print"_s;
+        QTest::newRow("parameters, edit, close") << viaParameters << u"close"_s;
+    }
+
+    void everyWayOutAsksAndReleasesTheLock()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, out);
+        TCertificate certificate = NewCertificateValues(QDateTime::currentDateTime(), u"EN"_s);
+        certificate.cert.insert(u"cor_number"_s, u"LOCK 1"_s);
+        const TSaveResult saved =
+            SaveCertificate(*dmRemote().GetDatabase(CertDataAlias), certificate);
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        SendWindowMessage(frm, WM_LOCATECERT, nullptr, saved.corId);
+        QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), saved.corId);
+        // Another user's session sees the lock.
+        QString error;
+        const auto other =
+            TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(DatabaseFolderPath()), &error);
+        QVERIFY2(other, qPrintable(error));
+
+        for (const QString& button : before)
+            clickButton(frm, button);
+        ClickTab(frm, Ui(frm).ribEdit);
+        QCOMPARE(Ui(frm).pages->currentWidget(), Ui(frm).EditPage);
+        QCOMPARE(frm->WndState, wsEdit);
+        QCOMPARE(Ui(frm).CertPage->corId(), saved.corId);
+        QVERIFY(other->isLockedByOther(u"cert"_s, saved.corId));
+        makeChange();
+
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDNO);
+        if (out == u"list"_s)
+            ClickTab(frm, Ui(frm).ribList);
+        else if (out == u"print"_s)
+            ClickTab(frm, Ui(frm).ribPrint);
+        else
+            clickButton(frm, u"btnClose"_s);
+        QCOMPARE(TMessageBoxDlg::LastMessage(), SaveQuestionUk);
+        QVERIFY(!other->isLockedByOther(u"cert"_s, saved.corId));
+        QVERIFY(!frm->CertificateChanged());
+        if (out == u"close"_s)
+            QVERIFY(!frm->isVisible());
+        else
+            QCOMPARE(Ui(frm).pages->currentWidget(),
+                     out == u"list"_s ? Ui(frm).ListPage : Ui(frm).PrintPage);
     }
 
     void backFromTheEditorResetsTheChanges()
