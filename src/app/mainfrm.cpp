@@ -50,10 +50,6 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     ZoomBar->setRange(50, 150);
     ZoomBar->setValue(50);
     SetDocsZoom(100);
-    PreviewCursor = ZoomCursorNumber;
-
-    for (QSpinBox* margin : {edTopMargin, edBotMargin, edLeftMargin, edRightMargin})
-        margin->setValue(10);
 
     cbLanguage->addItem(u"Українська"_s, int(LangUkrainian));
     cbLanguage->addItem(u"Русский"_s, int(LangRussian));

@@ -4,7 +4,6 @@
 #include "wndstate.h"
 
 #include <QMainWindow>
-#include <QMarginsF>
 #include <QPointer>
 
 #include <functional>
@@ -13,25 +12,17 @@
 
 class QAction;
 class TSigningOperations;
-class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
-class QKeyEvent;
-class QPrinter;
 class QLabel;
 class QMenu;
-class QRadioButton;
 class QScrollArea;
 class QSlider;
-class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class TRadioGroup;
 class TSettingsPage;
 class TCertEditPage;
-class TPagePreview;
-struct TComposeOptions;
-class TPrintPages;
+class TPrintView;
 class TRegisterView;
 class TRibbon;
 class TRibbonTab;
@@ -79,7 +70,6 @@ public:
     bool Initialized = false;
     bool ListBound = false; // the register's grid got its data (WM_LISTREADY)
     TWndState WndState = wsList;
-    int PreviewCursor = 40; // PreviewCursorShape number: 40 magnifier, 41 hand
 
 Q_SIGNALS:
     // WM_LISTREADY (wParam 0): the register binds its grid to the certificate table now.
@@ -147,13 +137,10 @@ private:
     QStackedWidget* pages = nullptr;
     QWidget* ListPage = nullptr;
     QWidget* EditPage = nullptr;
-    QWidget* PrintPage = nullptr;
+    TPrintView* PrintPage = nullptr;
     QWidget* SettingsPage = nullptr;
     QScrollArea* sbEdit = nullptr;
     QScrollArea* sbSet = nullptr;
-    QScrollArea* sbPrint = nullptr;
-    TPagePreview* PagePreview = nullptr;
-    std::shared_ptr<TPrintPages> PrintPages;
     TSettingsPage* SettingsView = nullptr;
     TRegisterView* RegisterView = nullptr;
     TCertEditPage* CertPage = nullptr;
@@ -166,20 +153,8 @@ private:
     QLabel* KeyStatePanel = nullptr;
     QLabel* UnsharedPanel = nullptr; // shown only while the shared server is away
 
-    // Print page controls whose values the settings keep.
+    // The print mode on the print tab's ribbon; the print page keeps it in step.
     TRadioGroup* rgPrintBlank = nullptr;
-    QComboBox* cbZoom = nullptr;
-    QRadioButton* rbFitPage = nullptr;
-    QRadioButton* rbFitWidth = nullptr;
-    QRadioButton* rbOnePage = nullptr;
-    QRadioButton* rbTwoPages = nullptr;
-    QCheckBox* cbGrid = nullptr;
-    QRadioButton* rbZoomCursor = nullptr;
-    QRadioButton* rbHandCursor = nullptr;
-    QSpinBox* edTopMargin = nullptr;
-    QSpinBox* edBotMargin = nullptr;
-    QSpinBox* edLeftMargin = nullptr;
-    QSpinBox* edRightMargin = nullptr;
 
     void createRibbon();
     void createListTab();
@@ -187,7 +162,6 @@ private:
     void createPrintTab();
     void createSetTab();
     void createPages();
-    void createPrintPage();
     void createStatusBar();
     void applyInitialGeometry();
 
@@ -201,7 +175,6 @@ private:
     void switchToEdit();
     bool switchToPrint();
     void switchToSettings();
-    void buildPrintPages();
     void ListChanged();
     void OpenCertificateFromList(qint64 corId, bool asNew);
     void leaveSettings();
@@ -211,7 +184,6 @@ private:
     void applyColumnCaptions();
     void captionUnsharedPanel();
     QString FUnsharedServer;
-    void rebuildZoomCombo();
     void updateModeTexts();
 
     void FormShow();
@@ -228,41 +200,11 @@ private:
     void FormActivate();
     void AttachDocsWindow(QObject* window, bool attach);
 
-    // The print page (mainfrm_printing.cpp).
-    void bindPrintPage();
+    // The print page and the print commands' routing (mainfrm_printing.cpp).
+    TPrintView* createPrintView();
     void bindGoodsCapacityCheck();
     void addStatementToGridMenu();
-    QPrinter* previewPrinter();
-    void loadPrinterOffset();
-    QMarginsF printMargins() const;
-    qint64 currentPrintCorId();
-    TComposeOptions composeOptions();
-    // `asked`: the user asked for this composition (not a calibration or printer change).
-    void ComposePrintPages(int mode, bool asked = true);
-    void ComposeStatementPages(int kind);
-    void showAlignmentPage();
-    void pagesComposed(qint64 corId);
-    void captionPrintCert();
-    bool printPageKey(QWidget* widget, const QKeyEvent& key);
-    void SetPageNo(int pageNo);
-    void updateNavigation();
-    void FitPreview();
-    void previewClicked(QPoint pos, bool zoomIn);
-    void btnCertPrintClick();
-    void btnPrinterClick();
-    void btnSavePdfClick();
-    void updatePrinterCommands();
     void printFromList(int kind);
-    std::shared_ptr<QPrinter> FPrinter; // shared: the header only names QPrinter
-    std::function<void()> FRecompose;   // the last composition again, for the same pages
-    double FZoom = 1.0;
-    bool FLoadingOffset = false;
-    bool FMarginsPlacePages = false; // the composed pages sit inside the margins
-    QLabel* lbPrintCert = nullptr;
-    QLabel* lbPrinterNote = nullptr;        // no printer: preview and PDF only
-    std::optional<QString> FComposedNumber; // the certificate number of the composed pages
-    QDoubleSpinBox* edOffsetX = nullptr;
-    QDoubleSpinBox* edOffsetY = nullptr;
 
     bool FClosed = false;
     // The attached-documents window, closed whenever this window is activated.

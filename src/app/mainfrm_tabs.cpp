@@ -4,6 +4,7 @@
 #include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
+#include "printview.h"
 #include "register/registerview.h"
 #include "settingspage.h"
 #include "widgets/messageboxdlg.h"
@@ -125,7 +126,7 @@ bool TMainFrm::switchToPrint()
     if (editorOpen())
         CertPage->CloseCertificate();
     if (WndState != wsPrint)
-        buildPrintPages();
+        PrintPage->ComposePrintPages(PrintPage->mode());
     pages->setCurrentWidget(PrintPage);
     WndState = wsPrint;
     updateModeTexts();
@@ -141,18 +142,13 @@ void TMainFrm::switchToSettings()
     updateModeTexts();
 }
 
-void TMainFrm::buildPrintPages()
-{
-    ComposePrintPages(rgPrintBlank->Value());
-}
-
 void TMainFrm::pagesChange(int index)
 {
     if (index > 0)
         SetStatusText(1, QString());
     ZoomContainer->setVisible(index == 0 || index == 1);
     if (pages->widget(index) == PrintPage)
-        PostWindowMessage(this, WM_FOCUSCONTROL, cbZoom);
+        PostWindowMessage(this, WM_FOCUSCONTROL, PrintPage->firstControl());
 }
 
 void TMainFrm::ShowListFirst()
