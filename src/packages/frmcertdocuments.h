@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QAction;
+class QMenu;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,6 +31,13 @@ public:
     QAction* btnDeleteImage;
     QAction* btnDescription;
     QAction* btnView;
+    QAction* btnImageCaptions; // checked: the image columns have their captions
+
+    // Paths typed by hand instead of the file dialog (Shift while adding turns it on, Ctrl
+    // off; kept in the settings as "dialogerror").
+    bool manualEntry() const { return FManualEntry; }
+    // The menu the grid offers for a row: document commands or image commands.
+    QMenu* contextMenuFor(QTreeWidgetItem* item);
 
     // The settings section: the form name, then "1" when opened at an anchor point.
     static QString SettingsSection(bool anchored = false);
@@ -50,6 +58,11 @@ private:
     void deleteImages();
     void sendDescription();
     void viewImage();
+    void captionImageColumns();
+    // The path typed into an image row: refused (emptied, marked) when it names no file.
+    void takeTypedPath(QTreeWidgetItem* image, const QString& path);
+    void replaceImageFile(QTreeWidgetItem* image);
+    void removeImageRowLater(QTreeWidgetItem* image);
     void openCodePicker(int rowSerial, QLineEdit* editor);
     void takeCodePicked(const QString& resultXml);
     QTreeWidgetItem* documentRowBySerial(int serial) const;
@@ -64,6 +77,8 @@ private:
     int FPickerRow = 0; // serial of the document row whose code the open picker fills
     QPointer<QLineEdit> FPickerEditor;
     bool FApplied = false;
+    bool FManualEntry = false;
+    QMenu* FContextMenu = nullptr;
 };
 
 // Opens the one documents window for the list, or raises the open one.

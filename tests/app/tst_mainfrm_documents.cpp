@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QToolBar>
@@ -318,6 +319,120 @@ private Q_SLOTS:
         QTRY_VERIFY(frm->CertificateChanged());
         saveCertificate();
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE doc_code = '861'"_s), 1);
+    }
+
+    // Shift while adding an image types its path by hand: a path that names no file is refused
+    // and marked, an existing file is taken with its size, Escape in an empty path drops the
+    // row; Ctrl turns back to the file dialog. The choice is kept for the next opening.
+    void pathsTypedByHand()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        QTreeWidgetItem* document = window->Grid->currentItem();
+        auto* bar = Part<QToolBar>(window, u"DocsToolbar"_s);
+        QTest::mouseClick(bar->widgetForAction(window->btnAddImage), Qt::LeftButton,
+                          Qt::ShiftModifier);
+        QVERIFY(window->manualEntry());
+        QCOMPARE(document->childCount(), 1);
+        QLineEdit* path = nullptr;
+        QTRY_VERIFY((path = window->Grid->findChild<QLineEdit*>(u"edImagePath"_s)));
+        QVERIFY(!path->isReadOnly());
+        const QString missing = program.path() + u"/no-such-scan.png"_s;
+        QTest::keyClicks(path, missing);
+        QTest::keyClick(path, Qt::Key_Return);
+        QTreeWidgetItem* image = document->child(0);
+        QTRY_VERIFY2(image->toolTip(3).contains(missing), qPrintable(image->toolTip(3)));
+        QCOMPARE(image->text(3), QString());
+
+        const QString scan = scanFile(u"typed.png"_s);
+        window->Grid->setCurrentItem(image, 3);
+        window->Grid->editItem(image, 3);
+        QTRY_VERIFY((path = window->Grid->findChild<QLineEdit*>(u"edImagePath"_s)));
+        QTest::keyClicks(path, scan);
+        QTest::keyClick(path, Qt::Key_Return);
+        QTRY_COMPARE(image->text(3), scan);
+        QCOMPARE(image->text(4), ImageSizeText(QFileInfo(scan).size()));
+
+        // A second row left empty goes with Escape.
+        window->Grid->setCurrentItem(document);
+        QTest::mouseClick(bar->widgetForAction(window->btnAddImage), Qt::LeftButton);
+        QCOMPARE(document->childCount(), 2);
+        QTRY_VERIFY((path = window->Grid->findChild<QLineEdit*>(u"edImagePath"_s)));
+        QTest::keyClick(path, Qt::Key_Escape);
+        QTRY_COMPARE(document->childCount(), 1);
+
+        // Ctrl: the file dialog again.
+        window->Grid->setCurrentItem(document);
+        const QString chosen = scanFile(u"chosen.png"_s);
+        SetNextFileChoice(QStringList{chosen});
+        QTest::mouseClick(bar->widgetForAction(window->btnAddImage), Qt::LeftButton,
+                          Qt::ControlModifier);
+        QVERIFY(!window->manualEntry());
+        QCOMPARE(document->childCount(), 2);
+        QCOMPARE(document->child(1)->text(3), chosen);
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        saveCertificate();
+        const qint64 corId = Ui(frm).CertPage->corId();
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_img WHERE cor_id = %1"_s.arg(corId)), 2);
+    }
+
+    // An image row's path button puts another file in its place; the grid's menu offers the
+    // commands of the row it is opened on; the image columns' captions can be hidden, and stay
+    // so the next time.
+    void pathButtonMenuAndCaptions()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        QTreeWidgetItem* document = window->Grid->currentItem();
+        const QString first = scanFile(u"first.png"_s);
+        SetNextFileChoice(QStringList{first});
+        press(window, window->btnAddImage);
+        QTreeWidgetItem* image = document->child(0);
+        QVERIFY(image);
+
+        const QString second = scanFile(u"second.png"_s);
+        window->Grid->setCurrentItem(image, 3);
+        window->Grid->editItem(image, 3);
+        QLineEdit* path = nullptr;
+        QTRY_VERIFY((path = window->Grid->findChild<QLineEdit*>(u"edImagePath"_s)));
+        QVERIFY(path->isReadOnly());
+        QAction* button = path->findChild<QAction*>(u"btnImagePath"_s);
+        QVERIFY(button);
+        SetNextFileChoice(QStringList{second});
+        path->setFocus();
+        QTest::keyClick(path, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(image->text(3), second);
+        QCOMPARE(document->childCount(), 1);
+
+        const auto names = [](QMenu* menu) {
+            QStringList list;
+            for (QAction* action : menu->actions())
+                list << action->objectName();
+            return list;
+        };
+        QCOMPARE(names(window->contextMenuFor(document)),
+                 (QStringList{u"btnNew"_s, u"btnDelete"_s, u"btnNewCopy"_s, u"btnDescription"_s,
+                              u"btnAddImage"_s, u"btnDeleteImage"_s}));
+        QCOMPARE(names(window->contextMenuFor(image)),
+                 (QStringList{u"btnAddImage"_s, u"btnDeleteImage"_s, u"btnView"_s}));
+
+        QCOMPARE(window->Grid->headerItem()->text(3), u"Приєднані зображення"_s);
+        press(window, window->btnImageCaptions);
+        QCOMPARE(window->Grid->headerItem()->text(3), QString());
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(!window->btnImageCaptions->isChecked());
+        QCOMPARE(window->Grid->headerItem()->text(3), QString());
+        window->close();
     }
 
     void settingsAreKeptFromOneOpeningToTheNext()
