@@ -117,7 +117,7 @@ private:
     TImfxImageDocuments& documentList();
     // The attached-documents window and the list following the editor's certificate.
     void bindDocumentCommands();
-    void openDocuments();
+    void openDocuments(std::optional<QPoint> anchor);
     void followEditorDocuments(qint64 corId, bool asNew);
     std::unique_ptr<TImfxImageDocuments> DocImgList;
 

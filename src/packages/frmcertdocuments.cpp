@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -186,8 +187,9 @@ QString sizeCaption()
 
 } // namespace
 
-TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent)
-    : QWidget(parent, Qt::Window), FList(list), FOpener(opener)
+TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent,
+                                     std::optional<QPoint> anchor)
+    : QWidget(parent, Qt::Window), FList(list), FOpener(opener), FAnchor(anchor)
 {
     setObjectName(u"frmcertdocuments"_s);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -352,7 +354,11 @@ QString TfrmCertDocuments::SettingsSection(bool anchored)
 void TfrmCertDocuments::loadUserSettings()
 {
     FLastFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    for (const QString& line : LoadFormSettings(this, SettingsSection(), false)) {
+    const QStringList lines = LoadFormSettings(this, SettingsSection(FAnchor.has_value()), false);
+    // Opened at another anchor (or zoom) than last time: placed beside the anchor again.
+    if (FAnchor && !lines.contains(u"pos="_s + anchorKey()))
+        placeAtAnchor();
+    for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(u'=');
         const QString name = line.left(equals);
         const QString value = line.mid(equals + 1);
@@ -360,6 +366,8 @@ void TfrmCertDocuments::loadUserSettings()
             FLastFolder = value;
         } else if (name == u"hidecaption") {
             btnImageCaptions->setChecked(value != u"1"_s);
+        } else if (name == u"pos") {
+            // Read above; written anew at closing.
         } else if (name == u"dialogerror") {
             FManualEntry = value == u"1"_s;
         } else if (name == u"widths") {
@@ -384,7 +392,31 @@ void TfrmCertDocuments::saveUserSettings()
     lines << u"images="_s + FLastFolder << u"widths="_s + widths.join(u',')
           << u"hidecaption="_s + (btnImageCaptions->isChecked() ? u"0"_s : u"1"_s)
           << u"dialogerror="_s + (FManualEntry ? u"1"_s : u"0"_s);
-    SaveFormSettings(this, SettingsSection(), lines, true);
+    if (FAnchor)
+        lines << u"pos="_s + anchorKey();
+    SaveFormSettings(this, SettingsSection(FAnchor.has_value()), lines, true);
+}
+
+QString TfrmCertDocuments::anchorKey() const
+{
+    return FAnchor ? u"%1%2%3"_s.arg(FAnchor->x(), 0, 16)
+                         .arg(FAnchor->y(), 0, 16)
+                         .arg(DocsZoom(), 0, 16)
+                   : QString();
+}
+
+// Below and to the right of the anchor, kept on the anchor's screen.
+void TfrmCertDocuments::placeAtAnchor()
+{
+    QRect wanted(*FAnchor, size());
+    if (const QScreen* screen = QGuiApplication::screenAt(*FAnchor)) {
+        const QRect area = screen->availableGeometry();
+        wanted.moveRight(qMin(wanted.right(), area.right()));
+        wanted.moveBottom(qMin(wanted.bottom(), area.bottom()));
+        wanted.moveLeft(qMax(wanted.left(), area.left()));
+        wanted.moveTop(qMax(wanted.top(), area.top()));
+    }
+    move(wanted.topLeft());
 }
 
 void TfrmCertDocuments::fill()
@@ -632,10 +664,11 @@ void TfrmCertDocuments::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener)
+TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener,
+                                     std::optional<QPoint> anchor)
 {
     if (!openWindow) {
-        openWindow = new TfrmCertDocuments(list, opener, qobject_cast<QWidget*>(opener));
+        openWindow = new TfrmCertDocuments(list, opener, qobject_cast<QWidget*>(opener), anchor);
         openWindow->show();
     }
     openWindow->raise();

@@ -2,8 +2,11 @@
 
 #include "docsapply.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -18,7 +21,10 @@ class TfrmCertDocuments : public QWidget
 {
     Q_OBJECT
 public:
-    TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent = nullptr);
+    // With an anchor (a point on the screen, from the editor page's own button) the window
+    // places itself beside it and keeps its settings apart from the ribbon's opening.
+    TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent = nullptr,
+                      std::optional<QPoint> anchor = {});
 
     // The rows as shown now.
     QList<TDocsRow> rows() const;
@@ -78,8 +84,12 @@ private:
     QPointer<QLineEdit> FPickerEditor;
     bool FApplied = false;
     bool FManualEntry = false;
+    std::optional<QPoint> FAnchor;
+    QString anchorKey() const; // the anchor and the zoom, "%x%x%x"
+    void placeAtAnchor();
     QMenu* FContextMenu = nullptr;
 };
 
 // Opens the one documents window for the list, or raises the open one.
-TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener);
+TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener,
+                                     std::optional<QPoint> anchor = {});

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
@@ -218,6 +219,23 @@ private Q_SLOTS:
         QCOMPARE(frm->findChildren<TfrmCertDocuments*>().size(), 1);
         ClickRibbonButton(frm, u"btnAddImages"_s);
         QCOMPARE(frm->findChildren<TfrmCertDocuments*>().size(), 1);
+
+        // Opened from the page's button, the window sits by it; its place is kept apart from
+        // the ribbon's opening and kept while the anchor stays where it was.
+        TfrmCertDocuments* window = frm->findChild<TfrmCertDocuments*>();
+        const QPoint anchor = small->mapToGlobal(QPoint(0, small->height()));
+        const QRect screen = window->screen()->availableGeometry();
+        QCOMPARE(window->pos(),
+                 QPoint(qBound(screen.left(), anchor.x(), screen.right() - window->width() + 1),
+                        qBound(screen.top(), anchor.y(), screen.bottom() - window->height() + 1)));
+        window->move(window->pos() + QPoint(7, 5));
+        const QPoint moved = window->pos();
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        QTest::mouseClick(small, Qt::LeftButton);
+        QTRY_VERIFY((window = frm->findChild<TfrmCertDocuments*>()));
+        QCOMPARE(window->pos(), moved);
+        window->close();
     }
 
     void codeCellPicksFromTheDocumentKinds()

@@ -243,7 +243,9 @@ TEST_P(CertificateStoreTest, AttachedDocumentsStoredWithTheCertificateOrNothing)
         const TSaveResult failed =
             SaveCertificate(*test.db(), certificate, QDateTime::currentDateTime(), &refused);
         EXPECT_FALSE(failed.ok);
-        EXPECT_TRUE(failed.error.contains(u"cert_docs"_s)) << qPrintable(failed.error);
+        // The message names the document that could not be written.
+        EXPECT_TRUE(failed.error.contains(u"cert_docs, document INV 1"_s))
+            << qPrintable(failed.error);
         EXPECT_EQ(count(u"SELECT count(*) FROM cert"_s), certs);
         EXPECT_EQ(count(u"SELECT count(*) FROM cert_client"_s), clients);
         EXPECT_EQ(count(u"SELECT count(*) FROM cert WHERE cor_number = 'CHANGED'"_s), 0);
