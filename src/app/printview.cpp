@@ -513,12 +513,18 @@ void TPrintView::captionPrintCert()
         lbPrintCert->clear();
         return;
     }
-    lbPrintCert->setText(
+    QString text =
         PrintPages->PageCount() == 0
             ? PickLangText(u"Страницы не составлены: %1|Сторінки не складено: %1")
                   .arg(PrintPages->lastError())
             : PickLangText(u"Сертификат № %1 (сохраненные данные)|Сертифікат № %1 (збережені дані)")
-                  .arg(FComposedNumber->isEmpty() ? u"—"_s : *FComposedNumber));
+                  .arg(FComposedNumber->isEmpty() ? u"—"_s : *FComposedNumber);
+    // Some pages, not all: the statement's text pages could not be made.
+    if (PrintPages->PageCount() > 0 && !PrintPages->lastError().isEmpty())
+        text +=
+            u"\n"_s + PickLangText(u"Не все страницы составлены: %1|Не всі сторінки складено: %1")
+                          .arg(PrintPages->lastError());
+    lbPrintCert->setText(text);
 }
 
 // Without a printer the pages are still previewed and saved as PDF; the print commands

@@ -351,6 +351,19 @@ private Q_SLOTS:
         QCOMPARE(Part<QRadioButton>(frm, u"rbTwoPages"_s)->text(), u"Две страницы"_s);
     }
 
+    // A statement whose text cannot be composed shows its first page and says what is missing.
+    void statementWithoutItsTextSaysSo()
+    {
+        addCertificate(u"AB000011"_s, 1);
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        QVERIFY(db->exec(u"UPDATE cert_types SET statement_eu = NULL"_s));
+        chooseFromPrintMenu(u"btnPrintStatement"_s);
+        QCOMPARE(browseText(), u"Гортати (1/1)"_s);
+        const QString said = Part<QLabel>(frm, u"lbPrintCert"_s)->text();
+        QVERIFY2(said.contains(u"Не всі сторінки складено"_s) && said.contains(u"statement_eu"_s),
+                 qPrintable(said));
+    }
+
     // A job the printer does not take is reported as failed, never as printed.
     void failedJobIsReported()
     {
