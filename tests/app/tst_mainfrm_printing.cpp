@@ -364,6 +364,32 @@ private Q_SLOTS:
                  qPrintable(said));
     }
 
+    // Data the calibration pushes off the paper are named before anything is printed, and
+    // No prints nothing.
+    void valuesOffThePaperAreNamedFirst()
+    {
+        addCertificate(u"AB000012"_s, 1);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        auto* offset = Part<QDoubleSpinBox>(frm, u"edOffsetX"_s);
+        QVERIFY(offset->isEnabled());
+        offset->setValue(-20); // the exporter's box starts 12 mm from the edge
+        int dialogs = 0;
+        // The same printer: its calibration stays.
+        SetPrinterDialogAnswer([&dialogs](TPrinterDialogKind kind, QPrinter&, int pages) {
+            ++dialogs;
+            return TPrintChoice{kind == TPrinterDialogKind::Print, 1, pages};
+        });
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDNO);
+        ClickRibbonButton(frm, u"btnCertPrint"_s);
+        QCOMPARE(dialogs, 1);
+        const QString asked = TMessageBoxDlg::LastMessage();
+        QVERIFY2(asked.contains(u"EXPORTERCO"_s) && asked.contains(u"Друкувати?"_s),
+                 qPrintable(asked));
+        QVERIFY(!asked.contains(u"GERMANY"_s));
+        offset->setValue(0);
+    }
+
     // A job the printer does not take is reported as failed, never as printed.
     void failedJobIsReported()
     {
