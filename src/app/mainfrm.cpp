@@ -6,6 +6,7 @@
 #include "base/mainwindowgeometry.h"
 #include "base/windowmessages.h"
 #include "captiontable.h"
+#include "certpage/certeditpage.h"
 #include "packages/imfximagedocuments.h"
 #include "refdata/datacache.h"
 #include "register/registermodel.h"
@@ -49,10 +50,6 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     ZoomBar->setRange(50, 150);
     ZoomBar->setValue(50);
     SetDocsZoom(100);
-    PreviewCursor = ZoomCursorNumber;
-
-    for (QSpinBox* margin : {edTopMargin, edBotMargin, edLeftMargin, edRightMargin})
-        margin->setValue(10);
 
     cbLanguage->addItem(u"Українська"_s, int(LangUkrainian));
     cbLanguage->addItem(u"Русский"_s, int(LangRussian));
@@ -165,6 +162,9 @@ void TMainFrm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Asked about: the editor's work ends here, and with it its edit lock.
+    if (editorOpen())
+        CertPage->CloseCertificate();
     event->accept();
     FormClose();
 }

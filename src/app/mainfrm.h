@@ -4,7 +4,6 @@
 #include "wndstate.h"
 
 #include <QMainWindow>
-#include <QMarginsF>
 #include <QPointer>
 
 #include <functional>
@@ -13,25 +12,17 @@
 
 class QAction;
 class TSigningOperations;
-class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
-class QKeyEvent;
-class QPrinter;
 class QLabel;
 class QMenu;
-class QRadioButton;
 class QScrollArea;
 class QSlider;
-class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class TRadioGroup;
 class TSettingsPage;
 class TCertEditPage;
-class TPagePreview;
-struct TComposeOptions;
-class TPrintPages;
+class TPrintView;
 class TRegisterView;
 class TRibbon;
 class TRibbonTab;
@@ -82,7 +73,6 @@ public:
     bool Initialized = false;
     bool ListBound = false; // the register's grid got its data (WM_LISTREADY)
     TWndState WndState = wsList;
-    int PreviewCursor = 40; // PreviewCursorShape number: 40 magnifier, 41 hand
 
 Q_SIGNALS:
     // WM_LISTREADY (wParam 0): the register binds its grid to the certificate table now.
@@ -131,9 +121,8 @@ private:
     TImfxImageDocuments& documentList();
     // The attached-documents window and the list following the editor's certificate.
     void bindDocumentCommands();
-    void openDocuments();
+    void openDocuments(std::optional<QPoint> anchor);
     void followEditorDocuments(qint64 corId, bool asNew);
-    void storeDocuments(qint64 corId);
     std::unique_ptr<TImfxImageDocuments> DocImgList;
 
     TDbTable ListTable;
@@ -152,13 +141,10 @@ private:
     QStackedWidget* pages = nullptr;
     QWidget* ListPage = nullptr;
     QWidget* EditPage = nullptr;
-    QWidget* PrintPage = nullptr;
+    TPrintView* PrintPage = nullptr;
     QWidget* SettingsPage = nullptr;
     QScrollArea* sbEdit = nullptr;
     QScrollArea* sbSet = nullptr;
-    QScrollArea* sbPrint = nullptr;
-    TPagePreview* PagePreview = nullptr;
-    std::shared_ptr<TPrintPages> PrintPages;
     TSettingsPage* SettingsView = nullptr;
     TRegisterView* RegisterView = nullptr;
     TCertEditPage* CertPage = nullptr;
@@ -171,20 +157,8 @@ private:
     QLabel* KeyStatePanel = nullptr;
     QLabel* UnsharedPanel = nullptr; // shown only while the shared server is away
 
-    // Print page controls whose values the settings keep.
+    // The print mode on the print tab's ribbon; the print page keeps it in step.
     TRadioGroup* rgPrintBlank = nullptr;
-    QComboBox* cbZoom = nullptr;
-    QRadioButton* rbFitPage = nullptr;
-    QRadioButton* rbFitWidth = nullptr;
-    QRadioButton* rbOnePage = nullptr;
-    QRadioButton* rbTwoPages = nullptr;
-    QCheckBox* cbGrid = nullptr;
-    QRadioButton* rbZoomCursor = nullptr;
-    QRadioButton* rbHandCursor = nullptr;
-    QSpinBox* edTopMargin = nullptr;
-    QSpinBox* edBotMargin = nullptr;
-    QSpinBox* edLeftMargin = nullptr;
-    QSpinBox* edRightMargin = nullptr;
 
     void createRibbon();
     void createListTab();
@@ -192,18 +166,19 @@ private:
     void createPrintTab();
     void createSetTab();
     void createPages();
-    void createPrintPage();
     void createStatusBar();
     void applyInitialGeometry();
 
     void ribTabChanged(TRibbonTab* tab);
     void pagesChange(int index);
     bool leaveEditor();
+    // What the editor page says of itself: a certificate open on it, new or stored.
+    bool editorOpen() const;
+    TWndState editorState() const;
     bool switchToList();
     void switchToEdit();
     bool switchToPrint();
     void switchToSettings();
-    void buildPrintPages();
     void ListChanged();
     void OpenCertificateFromList(qint64 corId, bool asNew);
     void leaveSettings();
@@ -213,7 +188,6 @@ private:
     void applyColumnCaptions();
     void captionUnsharedPanel();
     QString FUnsharedServer;
-    void rebuildZoomCombo();
     void updateModeTexts();
 
     void FormShow();
@@ -230,35 +204,11 @@ private:
     void FormActivate();
     void AttachDocsWindow(QObject* window, bool attach);
 
-    // The print page (mainfrm_printing.cpp).
-    void bindPrintPage();
+    // The print page and the print commands' routing (mainfrm_printing.cpp).
+    TPrintView* createPrintView();
     void bindGoodsCapacityCheck();
-    QPrinter* previewPrinter();
-    void loadPrinterOffset();
-    QMarginsF printMargins() const;
-    qint64 currentPrintCorId();
-    TComposeOptions composeOptions();
-    void ComposePrintPages(int mode);
-    void ComposeStatementPages(int kind);
-    void showAlignmentPage();
-    void pagesComposed(qint64 corId);
-    void captionPrintCert();
-    bool printPageKey(QWidget* widget, const QKeyEvent& key);
-    void SetPageNo(int pageNo);
-    void updateNavigation();
-    void FitPreview();
-    void previewClicked(QPoint pos, bool zoomIn);
-    void btnCertPrintClick();
-    void btnPrinterClick();
+    void addStatementToGridMenu();
     void printFromList(int kind);
-    std::shared_ptr<QPrinter> FPrinter; // shared: the header only names QPrinter
-    std::function<void()> FRecompose;   // the last composition again, for the same pages
-    double FZoom = 1.0;
-    bool FLoadingOffset = false;
-    QLabel* lbPrintCert = nullptr;
-    std::optional<QString> FComposedNumber; // the certificate number of the composed pages
-    QDoubleSpinBox* edOffsetX = nullptr;
-    QDoubleSpinBox* edOffsetY = nullptr;
 
     bool FClosed = false;
     // The attached-documents window, closed whenever this window is activated.

@@ -4,6 +4,7 @@
 #include "base/langtext.h"
 #include "captiontable.h"
 #include "dircommon.h"
+#include "printview.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
 #include "settingspage.h"
@@ -39,9 +40,7 @@ void TMainFrm::ApplyLanguageCaptions()
     applyColumnCaptions();
     captionShortcuts();
     captionUnsharedPanel();
-    rebuildZoomCombo();
-    rgPrintBlank->SetCaptions(PrintBlankItems());
-    captionPrintCert();
+    PrintPage->retranslate();
     SettingsView->retranslate();
     RetranslateNotAvailable(this);
     NameAccessibly(this);
@@ -81,15 +80,6 @@ void TMainFrm::applyCaptionsTo(QObject* object, const QString& text, bool hint)
     } else if (auto* action = qobject_cast<QAction*>(object)) {
         action->setText(text);
     }
-}
-
-void TMainFrm::rebuildZoomCombo()
-{
-    const int index = cbZoom->currentIndex();
-    const QSignalBlocker blocker(cbZoom);
-    cbZoom->clear();
-    cbZoom->addItems(ZoomComboItems());
-    cbZoom->setCurrentIndex(qMax(0, index));
 }
 
 void TMainFrm::cbLanguagePropertiesChange()

@@ -75,6 +75,7 @@ void TMainFrm::CreateCertificatePages()
         [](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
             return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
         });
+    CertPage->setDocumentList(&documentList());
     connect(CertPage, &TCertEditPage::importGoodsRequested, this, [this] {
         OpenGoodsImport(CertPage, ZoomBar->value(),
                         QRect(CertPage->mapToGlobal(QPoint()), CertPage->size()));
@@ -87,10 +88,10 @@ void TMainFrm::CreateCertificatePages()
     bindMailCommands();
     bindDocumentCommands();
     bindGoodsCapacityCheck();
-    connect(CertPage, &TCertEditPage::certificateSaved, this, [this](qint64 corId) {
-        storeDocuments(corId);
-        if (WndState == wsNew)
-            WndState = wsEdit;
+    addStatementToGridMenu();
+    connect(CertPage, &TCertEditPage::certificateSaved, this, [this] {
+        if (WndState == wsNew || WndState == wsEdit)
+            WndState = editorState();
         updateModeTexts();
     });
     connect(ZoomBar, &QSlider::valueChanged, CertPage, &TCertEditPage::ZoomTrackBarChange);
@@ -145,7 +146,7 @@ void TMainFrm::OpenCertificateFromList(qint64 corId, bool asNew)
     if (!CertPage || !CertPage->OpenCertificate(corId, asNew))
         return;
     followEditorDocuments(corId, asNew);
-    WndState = asNew ? wsNew : wsEdit;
+    WndState = editorState();
     rib->SetActiveTab(ribEdit);
     updateModeTexts();
 }
@@ -160,7 +161,7 @@ void TMainFrm::PrepareNewCertificate()
     if (CertPage)
         CertPage->PrepareNewCertificate();
     followEditorDocuments(0, false);
-    WndState = wsNew;
+    WndState = editorState();
 }
 
 bool TMainFrm::LoadCertificate()
@@ -171,6 +172,6 @@ bool TMainFrm::LoadCertificate()
     if (current <= 0 || !CertPage->LoadCertificate(current))
         return false;
     followEditorDocuments(current, false);
-    WndState = wsEdit;
+    WndState = editorState();
     return true;
 }

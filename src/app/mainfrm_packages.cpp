@@ -179,14 +179,19 @@ void TMainFrm::bindDocumentCommands()
 {
     for (const QString& name : {u"btnAddImages"_s, u"btnSmallAddImages"_s}) {
         for (QToolButton* button : findChildren<QToolButton*>(name))
-            connect(button, &QToolButton::clicked, this, &TMainFrm::openDocuments);
+            connect(button, &QToolButton::clicked, this, [this, button] {
+                // The page's own button is the anchor the window places itself by.
+                openDocuments(button->objectName() == u"btnSmallAddImages"_s
+                                  ? std::optional(button->mapToGlobal(QPoint(0, button->height())))
+                                  : std::nullopt);
+            });
     }
 }
 
-void TMainFrm::openDocuments()
+void TMainFrm::openDocuments(std::optional<QPoint> anchor)
 {
     if (CertPage)
-        OpenCertDocuments(documentList(), this);
+        OpenCertDocuments(documentList(), this, anchor);
 }
 
 // The list always holds the documents of the certificate in the editor, as stored; a copy
@@ -202,13 +207,4 @@ void TMainFrm::followEditorDocuments(qint64 corId, bool asNew)
     documentList().SetCorID(*db, corId);
     if (asNew)
         documentList().MarkAsNew();
-}
-
-void TMainFrm::storeDocuments(qint64 corId)
-{
-    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
-    QString error;
-    if (db && !documentList().UpdateCorID(*db, corId, true, &error))
-        qWarning().noquote() << "attached documents of certificate" << corId
-                             << "not stored:" << error;
 }

@@ -1,14 +1,11 @@
-// The pages the ribbon switches, the print page's controls and the status bar.
+// The pages the ribbon switches and the status bar.
 #include "mainfrm.h"
 
 #include "base/langtext.h"
-#include "printing/pagepreview.h"
-#include "printing/printpages.h"
+#include "printview.h"
 #include "settingspage.h"
 #include "storage/connectdatabase.h"
 #include "widgets/keyboardstate.h"
-#include "widgets/previewcursors.h"
-#include "widgets/radiogroup.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -59,22 +56,6 @@ template <typename Widget> Widget* named(Widget* widget, const QString& objectNa
     return widget;
 }
 
-QSpinBox* marginEdit(const QString& objectName, QWidget* parent)
-{
-    auto* edit = named(new QSpinBox(parent), objectName);
-    edit->setRange(0, 50);
-    edit->setFixedWidth(90);
-    return edit;
-}
-
-QToolButton* pageButton(const QString& objectName, QStyle::StandardPixmap icon, QWidget* parent)
-{
-    auto* button = named(new QToolButton(parent), objectName);
-    button->setIcon(QApplication::style()->standardIcon(icon));
-    button->setAutoRaise(true);
-    return button;
-}
-
 } // namespace
 
 void TMainFrm::createPages()
@@ -84,8 +65,8 @@ void TMainFrm::createPages()
     ListPage = newPage(u"ListPage"_s, pages);
     EditPage = newPage(u"EditPage"_s, pages);
     sbEdit = newScrollBox(u"sbEdit"_s, EditPage);
-    PrintPage = newPage(u"PrintPage"_s, pages);
-    createPrintPage();
+    PrintPage = createPrintView();
+    pages->addWidget(PrintPage);
     SettingsPage = newPage(u"SettingsPage"_s, pages);
     sbSet = newScrollBox(u"sbSet"_s, SettingsPage);
     // The page keeps its own width and stays centred in the scroll box, like a sheet.
@@ -103,97 +84,6 @@ void TMainFrm::createPages()
     connect(SettingsView, &TSettingsPage::saveRequested, this, &TMainFrm::leaveSettings);
     connect(SettingsView, &TSettingsPage::cancelRequested, this, &TMainFrm::leaveSettings);
     pages->setCurrentWidget(ListPage);
-}
-
-void TMainFrm::createPrintPage()
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(6, 6, 6, 6);
-    static_cast<QVBoxLayout*>(PrintPage->layout())->addLayout(row, 1);
-
-    auto* side = named(new QWidget(PrintPage), u"PrintPanel"_s);
-    side->setFixedWidth(230);
-    auto* column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-
-    auto* zoomBox = named(new QGroupBox(side), u"gbZoom"_s);
-    auto* zoom = new QVBoxLayout(zoomBox);
-    auto* lblPageZoom = named(new QLabel(zoomBox), u"lblPageZoom"_s);
-    cbZoom = named(new QComboBox(zoomBox), u"cbZoom"_s);
-    rbFitPage = named(new QRadioButton(zoomBox), u"rbFitPage"_s);
-    rbFitWidth = named(new QRadioButton(zoomBox), u"rbFitWidth"_s);
-    auto* fitGroup = new QButtonGroup(zoomBox);
-    fitGroup->addButton(rbFitPage);
-    fitGroup->addButton(rbFitWidth);
-    rbFitPage->setChecked(true);
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{lblPageZoom, cbZoom, rbFitPage, rbFitWidth})
-        zoom->addWidget(widget);
-    column->addWidget(zoomBox);
-
-    auto* viewBox = named(new QGroupBox(side), u"gbProp"_s);
-    auto* view = new QVBoxLayout(viewBox);
-    view->addWidget(named(new QLabel(viewBox), u"lblProp"_s));
-    rbOnePage = named(new QRadioButton(u"1"_s, viewBox), u"rbOnePage"_s);
-    rbTwoPages = named(new QRadioButton(u"2"_s, viewBox), u"rbTwoPages"_s);
-    auto* pagesGroup = new QButtonGroup(viewBox);
-    pagesGroup->addButton(rbOnePage);
-    pagesGroup->addButton(rbTwoPages);
-    rbOnePage->setChecked(true);
-    auto* pagesRow = new QHBoxLayout;
-    pagesRow->addWidget(rbOnePage);
-    pagesRow->addWidget(rbTwoPages);
-    pagesRow->addStretch();
-    view->addLayout(pagesRow);
-    cbGrid = named(new QCheckBox(viewBox), u"cbGrid"_s);
-    view->addWidget(cbGrid);
-    rbZoomCursor = named(new QRadioButton(viewBox), u"rbZoomCursor"_s);
-    rbHandCursor = named(new QRadioButton(viewBox), u"rbHandCursor"_s);
-    auto* cursorGroup = new QButtonGroup(viewBox);
-    cursorGroup->addButton(rbZoomCursor);
-    cursorGroup->addButton(rbHandCursor);
-    view->addWidget(rbZoomCursor);
-    view->addWidget(rbHandCursor);
-    view->addWidget(named(new QLabel(viewBox), u"lbBrowse"_s));
-    auto* browse = new QHBoxLayout;
-    browse->addWidget(pageButton(u"btnFirstPage"_s, QStyle::SP_MediaSkipBackward, viewBox));
-    browse->addWidget(pageButton(u"btnPrevPage"_s, QStyle::SP_MediaSeekBackward, viewBox));
-    browse->addWidget(pageButton(u"btnNextPage"_s, QStyle::SP_MediaSeekForward, viewBox));
-    browse->addWidget(pageButton(u"btnLastPage"_s, QStyle::SP_MediaSkipForward, viewBox));
-    browse->addStretch();
-    view->addLayout(browse);
-    column->addWidget(viewBox);
-
-    auto* marginBox = named(new QGroupBox(side), u"gbMargins"_s);
-    auto* margins = new QGridLayout(marginBox);
-    margins->addWidget(named(new QLabel(marginBox), u"lblMargins"_s), 0, 0, 1, 2);
-    edTopMargin = marginEdit(u"edTopMargin"_s, marginBox);
-    edBotMargin = marginEdit(u"edBotMargin"_s, marginBox);
-    edLeftMargin = marginEdit(u"edLeftMargin"_s, marginBox);
-    edRightMargin = marginEdit(u"edRightMargin"_s, marginBox);
-    margins->addWidget(edTopMargin, 1, 0, 1, 2, Qt::AlignHCenter);
-    margins->addWidget(edLeftMargin, 2, 0);
-    margins->addWidget(edRightMargin, 2, 1);
-    margins->addWidget(edBotMargin, 3, 0, 1, 2, Qt::AlignHCenter);
-    column->addWidget(marginBox);
-    column->addStretch();
-    row->addWidget(side);
-
-    sbPrint = named(new QScrollArea(PrintPage), u"sbPrint"_s);
-    sbPrint->setBackgroundRole(QPalette::Dark);
-    sbPrint->setWidgetResizable(true);
-    PrintPages = std::make_shared<TPrintPages>();
-    PagePreview = new TPagePreview(sbPrint);
-    sbPrint->setWidget(PagePreview);
-    row->addWidget(sbPrint, 1);
-    sbPrint->viewport()->setCursor(PreviewCursorShape(ZoomCursorNumber));
-    const auto cursorChosen = [this] {
-        PreviewCursor = rbHandCursor->isChecked() ? HandCursorNumber : ZoomCursorNumber;
-        sbPrint->viewport()->setCursor(PreviewCursorShape(PreviewCursor));
-    };
-    connect(rbZoomCursor, &QRadioButton::toggled, this, cursorChosen);
-    connect(rbHandCursor, &QRadioButton::toggled, this, cursorChosen);
-    bindPrintPage();
 }
 
 void TMainFrm::createStatusBar()

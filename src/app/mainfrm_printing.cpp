@@ -1,210 +1,52 @@
-// The print page's commands: composing the pages, the preview's zoom, view and navigation,
-// the printer, the calibration, and the list's print menu. Each is connected here only.
+// The print commands' one connection: the ribbon's print group and print mode, the list's
+// print menu, and the goods check after a save. The print page does the work.
 #include "mainfrm.h"
 
 #include "base/langtext.h"
-#include "base/windowmessages.h"
-#include "base/xmlinifile.h"
 #include "certpage/certeditpage.h"
-#include "printing/goodstable.h"
-#include "printing/pagepreview.h"
-#include "printing/printerjob.h"
+#include "printing/pagecomposer.h"
 #include "printing/printpages.h"
-#include "printing/printrecord.h"
+#include "printview.h"
 #include "register/registerview.h"
-#include "settings/printeroffsets.h"
 #include "widgets/messageboxdlg.h"
-#include "widgets/previewcursors.h"
-#include "widgets/printercheck.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
-#include "widgets/unavailablecommands.h"
 
-#include <QAbstractItemView>
 #include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QEvent>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSignalBlocker>
-#include <QSpinBox>
+#include <QStackedWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-constexpr double ZoomStep = 1.5;
-constexpr double MaxZoom = 20;
-constexpr double MinZoom = 0.1;
-
-// Zoom choices 3 to 11 of the zoom combo; 0 and 1 fit, 2 keeps the free zoom.
-double fixedZoom(int index)
+TPrintView* TMainFrm::createPrintView()
 {
-    static constexpr double zooms[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
-    return index >= 3 && index <= 11 ? zooms[index - 3] : 1.0;
-}
-
-QDoubleSpinBox* offsetEdit(const QString& objectName, QWidget* parent)
-{
-    auto* edit = new QDoubleSpinBox(parent);
-    edit->setObjectName(objectName);
-    edit->setRange(-20, 20);
-    edit->setDecimals(1);
-    edit->setSingleStep(0.5);
-    return edit;
-}
-
-// Calls back when the watched widget changes its size.
-class TResizeWatcher : public QObject
-{
-public:
-    TResizeWatcher(std::function<void()> resized, QObject* parent)
-        : QObject(parent), FResized(std::move(resized))
-    {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize)
-            FResized();
-        return false;
-    }
-
-private:
-    std::function<void()> FResized;
-};
-
-// Hands the key presses of the watched widgets to a callback that may take them.
-class TKeyWatcher : public QObject
-{
-public:
-    TKeyWatcher(std::function<bool(QWidget*, const QKeyEvent&)> pressed, QObject* parent)
-        : QObject(parent), FPressed(std::move(pressed))
-    {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        return event->type() == QEvent::KeyPress && widget &&
-               FPressed(widget, *static_cast<QKeyEvent*>(event));
-    }
-
-private:
-    std::function<bool(QWidget*, const QKeyEvent&)> FPressed;
-};
-
-// The control before or after `from` in the focus chain that can take the focus now.
-QWidget* focusNeighbour(QWidget* from, bool forward)
-{
-    QWidget* widget = from;
-    for (;;) {
-        widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
-        if (!widget || widget == from)
-            return nullptr;
-        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() &&
-            widget->isVisible() && widget->isEnabled())
-            return widget;
-    }
-}
-
-} // namespace
-
-void TMainFrm::bindPrintPage()
-{
-    auto* side = PrintPage->findChild<QWidget*>(u"PrintPanel"_s);
-    auto* column = static_cast<QVBoxLayout*>(side->layout());
-    lbPrintCert = new QLabel(side);
-    lbPrintCert->setObjectName(u"lbPrintCert"_s);
-    lbPrintCert->setWordWrap(true);
-    column->insertWidget(0, lbPrintCert);
-
-    auto* calibration = new QGroupBox(side);
-    calibration->setObjectName(u"gbCalibration"_s);
-    auto* calibrationRows = new QGridLayout(calibration);
-    edOffsetX = offsetEdit(u"edOffsetX"_s, calibration);
-    edOffsetY = offsetEdit(u"edOffsetY"_s, calibration);
-    calibrationRows->addWidget(new QLabel(u"X"_s, calibration), 0, 0);
-    calibrationRows->addWidget(edOffsetX, 0, 1);
-    calibrationRows->addWidget(new QLabel(u"Y"_s, calibration), 1, 0);
-    calibrationRows->addWidget(edOffsetY, 1, 1);
-    auto* alignment = new QPushButton(calibration);
-    alignment->setObjectName(u"btnAlignmentPage"_s);
-    calibrationRows->addWidget(alignment, 2, 0, 1, 2);
-    column->insertWidget(column->count() - 1, calibration);
-
-    for (QSpinBox* margin : {edTopMargin, edBotMargin, edLeftMargin, edRightMargin}) {
-        margin->setRange(-100, 100);
-        connect(margin, &QSpinBox::valueChanged, this,
-                [this] { PagePreview->setMargins(printMargins()); });
-    }
-    connect(cbGrid, &QCheckBox::toggled, PagePreview, &TPagePreview::setGrid);
-    connect(cbZoom, &QComboBox::currentIndexChanged, this, [this] { FitPreview(); });
-    connect(rbFitPage, &QRadioButton::clicked, this, [this] { cbZoom->setCurrentIndex(0); });
-    connect(rbFitWidth, &QRadioButton::clicked, this, [this] { cbZoom->setCurrentIndex(1); });
-    const auto pagesChosen = [this] {
-        if (rbTwoPages->isChecked() && PrintPages->PageCount() < 2) {
-            rbOnePage->setChecked(true);
-            return;
-        }
-        PagePreview->setTwoPages(rbTwoPages->isChecked());
-        if (cbZoom->currentIndex() != 0)
-            cbZoom->setCurrentIndex(0);
-        else
-            FitPreview();
+    TPrintView::THost host;
+    host.database = [this] { return ListTable.database(); };
+    host.currentCorId = [this] {
+        return RegisterView ? RegisterView->currentCorId()
+                            : ListTable.field(u"cor_id").toLongLong();
     };
-    connect(rbOnePage, &QRadioButton::clicked, this, pagesChosen);
-    connect(rbTwoPages, &QRadioButton::clicked, this, pagesChosen);
-    connect(PagePreview, &TPagePreview::pageClicked, this, &TMainFrm::previewClicked);
-    connect(PagePreview, &TPagePreview::dragged, this, [this](QPoint delta) {
-        if (PreviewCursor != HandCursorNumber)
-            return;
-        sbPrint->horizontalScrollBar()->setValue(sbPrint->horizontalScrollBar()->value() +
-                                                 delta.x());
-        sbPrint->verticalScrollBar()->setValue(sbPrint->verticalScrollBar()->value() + delta.y());
+    TPrintView::TRibbonControls ribbon;
+    ribbon.mode = rgPrintBlank;
+    ribbon.print = rib->findChild<QToolButton*>(u"btnCertPrint"_s);
+    ribbon.printer = rib->findChild<QToolButton*>(u"btnPrinter"_s);
+    ribbon.savePdf = rib->findChild<QToolButton*>(u"btnSavePdf"_s);
+    auto* view = new TPrintView(std::move(host), ribbon, pages);
+    connect(view, &TPrintView::pagesComposed, this, [this] { WndState = wsPrint; });
+    connect(view, &TPrintView::printCommandsChanged, this, [this](bool printerPresent) {
+        if (printerPresent)
+            captionShortcuts(); // the keys' tool tips again
     });
-    sbPrint->viewport()->installEventFilter(new TResizeWatcher(
-        [this] {
-            if (cbZoom->currentIndex() <= 1)
-                FitPreview();
-        },
-        sbPrint->viewport()));
 
-    const std::pair<QString, std::function<int()>> browse[] = {
-        {u"btnFirstPage"_s, [] { return 1; }},
-        {u"btnPrevPage"_s, [this] { return PagePreview->pageNo() - 1; }},
-        {u"btnNextPage"_s, [this] { return PagePreview->pageNo() + 1; }},
-        {u"btnLastPage"_s, [this] { return PrintPages->PageCount(); }},
-    };
-    for (const auto& button : browse) {
-        const std::function<int()> target = button.second;
-        connect(PrintPage->findChild<QToolButton*>(button.first), &QToolButton::clicked, this,
-                [this, target] { SetPageNo(target()); });
-    }
-
-    connect(rgPrintBlank, &TRadioGroup::changed, this, [this] {
-        ComposePrintPages(rgPrintBlank->Value());
+    connect(rgPrintBlank, &TRadioGroup::changed, view, [this, view] {
+        view->ComposePrintPages(rgPrintBlank->Value());
         if (rib->ActiveTab() != ribPrint)
             rib->SetActiveTab(ribPrint);
     });
-    connect(rib->findChild<QToolButton*>(u"btnCertPrint"_s), &QToolButton::clicked, this,
-            &TMainFrm::btnCertPrintClick);
-    connect(rib->findChild<QToolButton*>(u"btnPrinter"_s), &QToolButton::clicked, this,
-            &TMainFrm::btnPrinterClick);
+    connect(ribbon.print, &QToolButton::clicked, view, &TPrintView::btnCertPrintClick);
+    connect(ribbon.printer, &QToolButton::clicked, view, &TPrintView::btnPrinterClick);
+    connect(ribbon.savePdf, &QToolButton::clicked, view, &TPrintView::btnSavePdfClick);
 
     // The list's print menu: the certificate, then the statement of each kind.
     connect(btnPrintMenu->findChild<QAction*>(u"btnPrintCert"_s), &QAction::triggered, this,
@@ -220,306 +62,18 @@ void TMainFrm::bindPrintPage()
             btnPrintMenu->insertSeparator(action);
         connect(action, &QAction::triggered, this, [this, kind] { printFromList(kind); });
     }
-
-    const auto offsetChanged = [this] {
-        if (FLoadingOffset || !previewPrinter())
-            return;
-        TXmlIniFile ini;
-        WritePrinterOffset(ini, previewPrinter()->printerName(),
-                           QPointF(edOffsetX->value(), edOffsetY->value()));
-        if (FRecompose)
-            FRecompose();
-    };
-    connect(edOffsetX, &QDoubleSpinBox::valueChanged, this, offsetChanged);
-    connect(edOffsetY, &QDoubleSpinBox::valueChanged, this, offsetChanged);
-    connect(alignment, &QPushButton::clicked, this, &TMainFrm::showAlignmentPage);
-
-    auto* keys = new TKeyWatcher(
-        [this](QWidget* widget, const QKeyEvent& key) { return printPageKey(widget, key); }, this);
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{cbZoom, edTopMargin, edBotMargin, edLeftMargin,
-                                         edRightMargin, rbFitWidth, rbOnePage, rbHandCursor})
-        widget->installEventFilter(keys);
-    updateNavigation();
-}
-
-// The print page's keyboard: Enter and the arrows move between the controls, as in the
-// editor, by a posted focus message. True when the key was taken.
-bool TMainFrm::printPageKey(QWidget* widget, const QKeyEvent& key)
-{
-    if ((key.modifiers() & ~Qt::KeypadModifier).toInt() != 0)
-        return false;
-    const int code = key.key();
-    const bool enter = code == Qt::Key_Return || code == Qt::Key_Enter;
-    const bool margin = widget == edTopMargin || widget == edBotMargin || widget == edLeftMargin ||
-                        widget == edRightMargin;
-    QWidget* target = nullptr;
-    if (widget == cbZoom) {
-        // With its list open the keys choose a zoom.
-        if (cbZoom->view()->isVisible())
-            return false;
-        if (enter || code == Qt::Key_Down)
-            target = focusNeighbour(cbZoom, true);
-        else if (code == Qt::Key_Up)
-            target = focusNeighbour(cbZoom, false);
-    } else if (margin && enter) {
-        target = widget == edRightMargin ? cbZoom : focusNeighbour(widget, true);
-    } else if (widget == rbFitWidth && code == Qt::Key_Down) {
-        target = rbOnePage;
-    } else if (widget == rbOnePage && code == Qt::Key_Up) {
-        target = rbFitWidth;
-    } else if (widget == rbHandCursor && code == Qt::Key_Down) {
-        target = edTopMargin;
-    }
-    if (!target)
-        return false;
-    PostWindowMessage(this, WM_FOCUSCONTROL, target);
-    return true;
-}
-
-// The printer the pages are previewed and printed for: the system's default at first, then
-// the one last chosen. None while the system has no printer.
-QPrinter* TMainFrm::previewPrinter()
-{
-    if (!FPrinter) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            return nullptr;
-        FPrinter = std::make_shared<QPrinter>(info, QPrinter::HighResolution);
-        loadPrinterOffset();
-    }
-    return FPrinter.get();
-}
-
-void TMainFrm::loadPrinterOffset()
-{
-    const QPointF offset =
-        FPrinter ? ReadPrinterOffset(TXmlIniFile(), FPrinter->printerName()) : QPointF();
-    FLoadingOffset = true;
-    edOffsetX->setValue(offset.x());
-    edOffsetY->setValue(offset.y());
-    FLoadingOffset = false;
-}
-
-QMarginsF TMainFrm::printMargins() const
-{
-    return QMarginsF(edLeftMargin->value(), edTopMargin->value(), edRightMargin->value(),
-                     edBotMargin->value());
-}
-
-qint64 TMainFrm::currentPrintCorId()
-{
-    return RegisterView ? RegisterView->currentCorId() : ListTable.field(u"cor_id").toLongLong();
-}
-
-TComposeOptions TMainFrm::composeOptions()
-{
-    TComposeOptions options;
-    if (previewPrinter())
-        options.dataOffsetMm = QPointF(edOffsetX->value(), edOffsetY->value());
-    return options;
-}
-
-void TMainFrm::ComposePrintPages(int mode)
-{
-    if (mode < pmDataOnly || mode > pmDataOnBlank)
-        mode = pmDataOnBlank;
-    {
-        const QSignalBlocker blocker(rgPrintBlank);
-        rgPrintBlank->SetValue(mode);
-    }
-    FRecompose = [this, mode] { ComposePrintPages(mode); };
-    PrintPages->clear();
-    const qint64 corId = currentPrintCorId();
-    if (ListTable.database())
-        PrintPages->MakePrintablePage(*ListTable.database(), corId, mode, tkCertificate,
-                                      composeOptions());
-    pagesComposed(corId);
-    // Once per composition, never on a repaint.
-    if (PrintPages->goodsOverflow())
-        ShowMessageDlg(PickLangText(GoodsOverflowWarning()), u"Предупреждение|Попередження"_s, 0,
-                       false, MB_OK | MB_ICONSTOP);
-}
-
-void TMainFrm::ComposeStatementPages(int kind)
-{
-    {
-        const QSignalBlocker blocker(rgPrintBlank);
-        rgPrintBlank->SetValue(pmDataOnBlank);
-    }
-    FRecompose = [this, kind] { ComposeStatementPages(kind); };
-    PrintPages->clear();
-    const qint64 corId = currentPrintCorId();
-    QPrinter* printer = previewPrinter();
-    const QSizeF paper =
-        printer ? printer->pageLayout().fullRect(QPageLayout::Millimeter).size() : QSizeF(210, 297);
-    if (ListTable.database())
-        PrintPages->ComposeStatementPages(*ListTable.database(), corId, kind, paper, printMargins(),
-                                          composeOptions());
-    pagesComposed(corId);
-}
-
-void TMainFrm::showAlignmentPage()
-{
-    FRecompose = [this] { showAlignmentPage(); };
-    PrintPages->clear();
-    const qint64 corId = currentPrintCorId();
-    if (ListTable.database())
-        PrintPages->MakeAlignmentPage(*ListTable.database(), corId, composeOptions().dataOffsetMm);
-    pagesComposed(corId);
-}
-
-// After any composition: the window prints now, from the first page, and says which
-// certificate the pages were composed from (the stored one, not unsaved edits).
-void TMainFrm::pagesComposed(qint64 corId)
-{
-    WndState = wsPrint;
-    PagePreview->setPages(PrintPages.get());
-    PagePreview->setMargins(printMargins());
-    PagePreview->setTwoPages(rbTwoPages->isChecked());
-    QString number;
-    if (ListTable.database()) {
-        if (const auto cert = LoadCertRow(*ListTable.database(), corId, nullptr))
-            number = cert->value(u"cor_number"_s).toString();
-    }
-    FComposedNumber = number;
-    captionPrintCert();
-    updateNavigation();
-    FitPreview();
-}
-
-// Names the certificate the pages were composed from, in the interface language; empty
-// until pages are composed.
-void TMainFrm::captionPrintCert()
-{
-    if (!FComposedNumber) {
-        lbPrintCert->clear();
-        return;
-    }
-    lbPrintCert->setText(
-        PrintPages->PageCount() == 0
-            ? PickLangText(u"Страницы не составлены: %1|Сторінки не складено: %1")
-                  .arg(PrintPages->lastError())
-            : PickLangText(u"Сертификат № %1 (сохраненные данные)|Сертифікат № %1 (збережені дані)")
-                  .arg(FComposedNumber->isEmpty() ? u"—"_s : *FComposedNumber));
-}
-
-void TMainFrm::SetPageNo(int pageNo)
-{
-    PagePreview->setPageNo(pageNo);
-    updateNavigation();
-}
-
-void TMainFrm::updateNavigation()
-{
-    const int pageNo = PagePreview->pageNo();
-    const int count = PrintPages->PageCount();
-    PrintPage->findChild<QToolButton*>(u"btnFirstPage"_s)->setEnabled(pageNo > 1);
-    PrintPage->findChild<QToolButton*>(u"btnPrevPage"_s)->setEnabled(pageNo > 1);
-    PrintPage->findChild<QToolButton*>(u"btnNextPage"_s)->setEnabled(pageNo < count);
-    PrintPage->findChild<QToolButton*>(u"btnLastPage"_s)->setEnabled(pageNo < count);
-    rbTwoPages->setEnabled(count > 1);
-    auto* label = PrintPage->findChild<QLabel*>(u"lbBrowse"_s);
-    const QString caption = PickLangText(u"Листать|Гортати");
-    label->setText(count > 0 ? u"%1 (%2/%3)"_s.arg(caption).arg(pageNo).arg(count) : caption);
-}
-
-void TMainFrm::FitPreview()
-{
-    int index = cbZoom->currentIndex();
-    if (index < 0)
-        index = 0;
-    rbFitPage->setChecked(index == 0);
-    rbFitWidth->setChecked(index == 1);
-    if (index > 1) {
-        // Neither fit choice: both off, which an exclusive group would not allow.
-        rbFitPage->group()->setExclusive(false);
-        rbFitPage->setChecked(false);
-        rbFitWidth->setChecked(false);
-        rbFitPage->group()->setExclusive(true);
-    }
-    const QSize area = sbPrint->viewport()->size();
-    double zoom = index == 2 ? FZoom : fixedZoom(index);
-    if (index == 0 || index == 1)
-        zoom = PagePreview->fitZoom(area, index == 1);
-    FZoom = zoom;
-    PagePreview->setZoom(zoom);
-}
-
-// The magnifier: the left button zooms in, the right one out, keeping the clicked point in
-// the middle of the view.
-void TMainFrm::previewClicked(QPoint pos, bool zoomIn)
-{
-    if (PreviewCursor == HandCursorNumber)
-        return;
-    const QSize before = PagePreview->size();
-    if (zoomIn && FZoom < MaxZoom)
-        FZoom *= ZoomStep;
-    else if (!zoomIn && FZoom > MinZoom)
-        FZoom /= ZoomStep;
-    else
-        return;
-    if (cbZoom->currentIndex() != 2)
-        cbZoom->setCurrentIndex(2);
-    else
-        FitPreview();
-    const QSize after = PagePreview->minimumSize();
-    const QSize view = sbPrint->viewport()->size();
-    sbPrint->horizontalScrollBar()->setRange(0, qMax(0, after.width() - view.width()));
-    sbPrint->verticalScrollBar()->setRange(0, qMax(0, after.height() - view.height()));
-    sbPrint->horizontalScrollBar()->setValue(
-        int(after.width() * (pos.x() / double(qMax(1, before.width()))) - view.width() / 2));
-    sbPrint->verticalScrollBar()->setValue(
-        int(after.height() * (pos.y() / double(qMax(1, before.height()))) - view.height() / 2));
-}
-
-void TMainFrm::btnCertPrintClick()
-{
-    QPrinter* printer = previewPrinter();
-    if (!printer || PrintPages->PageCount() == 0)
-        return;
-    const QString composedFor = printer->printerName();
-    const TPrintChoice choice =
-        RunPrinterDialog(TPrinterDialogKind::Print, *printer, PrintPages->PageCount(), this);
-    if (!choice.accepted)
-        return;
-    // Another printer has its own calibration: the data move with it.
-    if (printer->printerName() != composedFor) {
-        loadPrinterOffset();
-        if (FRecompose)
-            FRecompose();
-    }
-    QString error;
-    if (!PrintPagesToPrinter(*PrintPages, *printer, choice.from, choice.to, printMargins(), &error))
-        ShowMessageDlg(error, u"Ошибка|Помилка"_s, 0, false, MB_OK | MB_ICONSTOP);
-}
-
-void TMainFrm::btnPrinterClick()
-{
-    QPrinter* printer = previewPrinter();
-    if (!printer)
-        return;
-    const QString before = printer->printerName();
-    if (!RunPrinterDialog(TPrinterDialogKind::Setup, *printer, PrintPages->PageCount(), this)
-             .accepted)
-        return;
-    if (printer->printerName() != before) {
-        loadPrinterOffset();
-        if (FRecompose && WndState == wsPrint)
-            FRecompose();
-    }
-    FitPreview();
+    return view;
 }
 
 // The list's print menu: kind -1 the certificate, 0 to 3 a statement.
 void TMainFrm::printFromList(int kind)
 {
-    if (!CheckDefaultPrinter(true) || ListTable.isEmpty())
+    if (ListTable.isEmpty())
         return;
     if (kind < 0)
-        ComposePrintPages(pmDataOnBlank);
+        PrintPage->ComposePrintPages(pmDataOnBlank);
     else
-        ComposeStatementPages(kind);
+        PrintPage->ComposeStatementPages(kind);
     if (rib->ActiveTab() != ribPrint)
         rib->SetActiveTab(ribPrint);
 }
@@ -535,4 +89,12 @@ void TMainFrm::bindGoodsCapacityCheck()
             ShowMessageDlg(PickLangText(GoodsCapacityWarning(line)),
                            u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONWARNING);
     });
+}
+
+// The statement by country also sits in the register grid's context menu: the same
+// command, connected once with the print menu.
+void TMainFrm::addStatementToGridMenu()
+{
+    if (QAction* statement = btnPrintMenu->findChild<QAction*>(u"btnPrintStatement"_s))
+        RegisterView->GridPopupMenu->addAction(statement);
 }

@@ -168,6 +168,7 @@ void TMainFrm::createPrintTab()
             &QToolButton::clicked, this, [this] { rib->SetActiveTab(ribList); });
     print->AddLargeButton(u"btnCertPrint"_s, RibbonIcon(TRibbonIcon::Printer));
     print->AddLargeButton(u"btnPrinter"_s, RibbonIcon(TRibbonIcon::PrinterSetup));
+    print->AddLargeButton(u"btnSavePdf"_s, standardIcon(QStyle::SP_DialogSaveButton));
 
     TRibbonGroup* blank = ribPrint->AddGroup(u"grpBlank"_s);
     rgPrintBlank = new TRadioGroup(u"rgPrintBlank"_s);

@@ -3,20 +3,16 @@
 
 #include "base/langtext.h"
 #include "base/xmlinifile.h"
+#include "printview.h"
 #include "settings/mailparams.h"
 #include "settings/mainsettings.h"
 #include "settingspage.h"
 #include "widgets/formsettings.h"
-#include "widgets/previewcursors.h"
-#include "widgets/radiogroup.h"
 #include "widgets/skins.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,9 +25,7 @@ void TMainFrm::LoadMainSettings()
     const QStringList lines = LoadFormSettings(this, MainSection, true);
     if (lines.isEmpty()) {
         // A first start: the skin stays the default one, not applied.
-        rbZoomCursor->setChecked(true);
-        PreviewCursor = ZoomCursorNumber;
-        rgPrintBlank->SetValue(3);
+        PrintPage->loadFirstStartSettings();
         return;
     }
     TMainWindowSettings window;
@@ -40,25 +34,7 @@ void TMainFrm::LoadMainSettings()
     SetCurrentLanguage(language);
     cbLanguage->setCurrentIndex(cbLanguage->findData(int(language)));
     ZoomBar->setValue(window.currentZoom);
-    if (!rgPrintBlank->SetValue(window.printBlank))
-        rgPrintBlank->SetValue(3);
-    if (window.zoomPage == 0)
-        rbFitPage->setChecked(true);
-    else if (window.zoomPage == 1)
-        rbFitWidth->setChecked(true);
-    cbZoom->setCurrentIndex(window.zoomPage);
-    if (window.pages == 1)
-        rbOnePage->setChecked(true);
-    else if (window.pages == 2)
-        rbTwoPages->setChecked(true);
-    cbGrid->setChecked(window.grid == 1);
-    const int cursor = window.cursor == 2 ? 2 : 1;
-    (cursor == 1 ? rbZoomCursor : rbHandCursor)->setChecked(true);
-    PreviewCursor = cursor + ZoomCursorNumber - 1;
-    edTopMargin->setValue(window.marginTop);
-    edRightMargin->setValue(window.marginRight);
-    edBotMargin->setValue(window.marginBottom);
-    edLeftMargin->setValue(window.marginLeft);
+    PrintPage->loadSettings(window);
     ApplySkin(window.appSkinName);
 }
 
@@ -67,15 +43,7 @@ void TMainFrm::SaveMainSettings()
     TMainWindowSettings window;
     window.currentLanguage = CurrentLanguage();
     window.currentZoom = ZoomBar->value();
-    window.printBlank = rgPrintBlank->Value() ? rgPrintBlank->Value() : 3;
-    window.zoomPage = qMax(0, cbZoom->currentIndex());
-    window.pages = rbOnePage->isChecked() ? 1 : 2;
-    window.grid = cbGrid->isChecked() ? 1 : 0;
-    window.cursor = rbZoomCursor->isChecked() ? 1 : 2;
-    window.marginTop = edTopMargin->value();
-    window.marginRight = edRightMargin->value();
-    window.marginBottom = edBotMargin->value();
-    window.marginLeft = edLeftMargin->value();
+    PrintPage->saveSettings(window);
     window.appSkinName = CurrentSkinName();
     window.imfxPath = SettingsView->edIMFXpath->text();
 

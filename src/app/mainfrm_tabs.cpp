@@ -4,10 +4,10 @@
 #include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
+#include "printview.h"
 #include "register/registerview.h"
 #include "settingspage.h"
 #include "widgets/messageboxdlg.h"
-#include "widgets/printercheck.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 
@@ -45,7 +45,7 @@ void TMainFrm::ribTabChanged(TRibbonTab* tab)
 // with it the edit lock; false when the user's wanted save did not happen.
 bool TMainFrm::leaveEditor()
 {
-    if ((WndState != wsNew && WndState != wsEdit) || !CertPage)
+    if (!editorOpen())
         return true;
     if (!CertPage->AskSaveChanges(false))
         return false;
@@ -90,7 +90,8 @@ void TMainFrm::updateModeTexts()
 
 void TMainFrm::switchToEdit()
 {
-    if (WndState == wsList || WndState == wsPrint) {
+    // A certificate left open (on the way to the parameters) is taken up again as it was.
+    if (!editorOpen()) {
         const bool wasInitialized = Initialized;
         Initialized = false;
         PrepareNewCertificate();
@@ -99,21 +100,33 @@ void TMainFrm::switchToEdit()
         Initialized = wasInitialized;
     }
     pages->setCurrentWidget(EditPage);
-    if (WndState == wsEdit || WndState == wsNew)
-        updateModeTexts();
+    WndState = editorState();
+    updateModeTexts();
+}
+
+bool TMainFrm::editorOpen() const
+{
+    return CertPage && CertPage->isOpen();
+}
+
+TWndState TMainFrm::editorState() const
+{
+    return CertPage && CertPage->editState() == TCertEditPage::TEditState::Edit ? wsEdit : wsNew;
 }
 
 bool TMainFrm::switchToPrint()
 {
-    if (!CheckDefaultPrinter(true))
+    // Asked first: a save may put the first certificate into the register.
+    if (editorOpen() && !CertPage->AskSaveChanges(false))
         return false;
-    if (!leaveEditor())
-        return false;
-    // Nothing to compose without a certificate, from whichever tab.
+    // Nothing to compose without a certificate, from whichever tab; the editor stays as it
+    // is then.
     if (ListTable.isEmpty())
         return false;
+    if (editorOpen())
+        CertPage->CloseCertificate();
     if (WndState != wsPrint)
-        buildPrintPages();
+        PrintPage->ComposePrintPages(PrintPage->mode());
     pages->setCurrentWidget(PrintPage);
     WndState = wsPrint;
     updateModeTexts();
@@ -129,18 +142,13 @@ void TMainFrm::switchToSettings()
     updateModeTexts();
 }
 
-void TMainFrm::buildPrintPages()
-{
-    ComposePrintPages(rgPrintBlank->Value());
-}
-
 void TMainFrm::pagesChange(int index)
 {
     if (index > 0)
         SetStatusText(1, QString());
     ZoomContainer->setVisible(index == 0 || index == 1);
     if (pages->widget(index) == PrintPage)
-        PostWindowMessage(this, WM_FOCUSCONTROL, cbZoom);
+        PostWindowMessage(this, WM_FOCUSCONTROL, PrintPage->firstControl());
 }
 
 void TMainFrm::ShowListFirst()
@@ -158,7 +166,7 @@ void TMainFrm::btnBackClick()
 
 bool TMainFrm::AskSaveChanges(bool closing)
 {
-    if ((WndState != wsNew && WndState != wsEdit) || !CertPage)
+    if (!editorOpen())
         return true;
     return CertPage->AskSaveChanges(closing);
 }

@@ -12,7 +12,6 @@
 #include "storage/dbaccess.h"
 #include "storage/dmremote.h"
 #include "widgets/messageboxdlg.h"
-#include "widgets/printercheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,7 +96,6 @@ bool RunStartup()
     // A failing patch keeps its file for the next start and is not shown.
     PatchDatabase(CertData, VersionFile);
     mainFrm->LoadMainSettings();
-    CheckDefaultPrinter(true);
     mainFrm->ApplyLanguageCaptions();
     const bool opened = mainFrm->OpenTables();
     if (!opened) {

@@ -70,6 +70,7 @@ TCertEditPage::TCertEditPage(TDbDatabase& db, QWidget* parent) : QWidget(parent)
     layout->addWidget(PageScroll);
     centrePage();
     PrepareNewCertificate();
+    FOpen = false; // an empty form until the user starts on a certificate
     Initialized = true;
 }
 
@@ -205,6 +206,7 @@ void TCertEditPage::PrepareNewCertificate()
     FGridLock = false;
     FEditChange = nullptr;
     WndState = TEditState::New;
+    FOpen = true;
     releaseLock();
     resetEditors();
     cor_id = 0;
@@ -224,6 +226,7 @@ bool TCertEditPage::LoadCertificate(qint64 corId)
         setValues(*certificate);
         validateEditors();
         WndState = TEditState::Edit;
+        FOpen = true;
         if (BeginEditCertificate(FDb, corId).isEmpty())
             FLockedCorId = corId;
     }
@@ -270,9 +273,13 @@ bool TCertEditPage::SaveCertificate(bool closing)
 {
     if (!CheckBeforeSave())
         return false;
-    const TSaveResult result = ::SaveCertificate(FDb, values());
+    const TSaveResult result =
+        ::SaveCertificate(FDb, values(), QDateTime::currentDateTime(), FDocuments);
     if (!result.ok) {
-        ShowMessageDlg(result.error, PickLangText(WarningCaption), 0, false, MB_OK | MB_ICONSTOP);
+        // Nothing was stored; the page keeps every value for another try.
+        ShowMessageDlg(PickLangText(u"Сертификат не сохранен: %1|Сертифікат не збережено: %1")
+                           .arg(result.error),
+                       PickLangText(WarningCaption), 0, false, MB_OK | MB_ICONSTOP);
         return false;
     }
     if (FLockedCorId != result.corId) {
@@ -332,6 +339,7 @@ void TCertEditPage::CloseCertificate()
 {
     releaseLock();
     ResetChangeFlags();
+    FOpen = false;
 }
 
 void TCertEditPage::ResetChangeFlags()

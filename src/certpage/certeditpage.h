@@ -17,6 +17,7 @@ class QSlider;
 class QToolBar;
 class TDbDatabase;
 class TGoodsGrid;
+class TImfxImageDocuments;
 
 // Opens a directory picker for the page (OpenFreeDir's signature); the main window sets it.
 using TDirOpener = std::function<QWidget*(int zoomPercent, int dirId, QWidget* opener,
@@ -45,6 +46,8 @@ public:
     ~TCertEditPage() override;
 
     void setDirOpener(TDirOpener opener) { FOpenDir = std::move(opener); }
+    // The attached documents of the certificate on the page, stored with it in one save.
+    void setDocumentList(TImfxImageDocuments* documents) { FDocuments = documents; }
 
     void PrepareNewCertificate();
     bool LoadCertificate(qint64 corId);
@@ -63,6 +66,9 @@ public:
     // are forgotten (the caller has asked about them).
     void CloseCertificate();
 
+    // A certificate, new or stored, is being worked on: from PrepareNewCertificate or a
+    // load until CloseCertificate. The main window asks this instead of keeping a copy.
+    bool isOpen() const { return FOpen; }
     bool dataChanged() const { return FDataChanged; }
     void ResetChangeFlags();
     void SetDataChanged(bool changed);
@@ -174,6 +180,8 @@ private:
     TMouseState MouseState = ms_Up;
     qint64 cor_id = 0;
     qint64 FLockedCorId = 0;
+    bool FOpen = false;
+    TImfxImageDocuments* FDocuments = nullptr;
     int FZoomPercent = 100;
     QPointer<QWidget> FFocusEditor;
     QVariant FFocusValue; // the focused editor's value when it took the focus

@@ -1,6 +1,7 @@
 #include "certificatestore.h"
 
 #include "fieldrules.h"
+#include "packages/imfximagedocuments.h"
 #include "storage/dbtable.h"
 #include "storage/identitycrc.h"
 
@@ -247,7 +248,8 @@ bool StoreGoodsLines(TDbTable& goodsTable, qint64 corId, bool existed,
     return true;
 }
 
-TSaveResult SaveCertificate(TDbDatabase& db, const TCertificate& certificate, const QDateTime& now)
+TSaveResult SaveCertificate(TDbDatabase& db, const TCertificate& certificate, const QDateTime& now,
+                            TImfxImageDocuments* documents)
 {
     TSaveResult result;
     TDbTable clients(&db);
@@ -308,10 +310,23 @@ TSaveResult SaveCertificate(TDbDatabase& db, const TCertificate& certificate, co
         result.clientsAdded = 0;
         return result;
     }
+    // A copy is written: a save rolled back leaves the user's list as it was.
+    std::optional<TImfxImageDocuments> stored;
+    if (documents) {
+        stored = *documents;
+        if (!stored->UpdateCorID(db, key, false, &result.error)) {
+            result.clientsAdded = 0;
+            return result;
+        }
+    }
     if (!transaction.commit()) {
         result.error = db.lastError();
         result.clientsAdded = 0;
         return result;
+    }
+    if (documents) {
+        *documents = std::move(*stored);
+        documents->Load(db);
     }
     result.ok = true;
     result.corId = key;

@@ -6,6 +6,7 @@
 
 class TDbDatabase;
 class TDbTable;
+class TImfxImageDocuments;
 
 // The certificate with its clients and goods lines; none (with the reason) when the
 // certificate is not found or `cert` cannot be read. Clients that cannot be read stay empty.
@@ -23,11 +24,13 @@ struct TSaveResult
     QString error;
 };
 
-// Stores the certificate, its clients (an identical stored client is reused) and its goods
-// lines in one transaction; on failure nothing is changed. A certificate whose key is not
-// found is stored as a new one.
+// Stores the certificate, its clients (an identical stored client is reused), its goods
+// lines and, when given, its attached documents and scans in one transaction; on failure
+// nothing is changed, in the database or in the document list. A certificate whose key is
+// not found is stored as a new one. After a save the document list holds what was stored.
 TSaveResult SaveCertificate(TDbDatabase& db, const TCertificate& certificate,
-                            const QDateTime& now = QDateTime::currentDateTime());
+                            const QDateTime& now = QDateTime::currentDateTime(),
+                            TImfxImageDocuments* documents = nullptr);
 
 // Writes the goods lines of a certificate: line r is row r + 1; rows beyond the lines are
 // deleted when the certificate existed. Part of the caller's transaction.

@@ -97,6 +97,7 @@ int usage(QTextStream& stream)
              "  print COR_ID [--mode 1|2|3] -o FILE.pdf\n"
              "                                 the certificate as an A4 PDF: 1 data only, 2 the\n"
              "                                 blank form only, 3 data on the blank (default)\n"
+             "                                 (exit status 3: goods lines left out, named)\n"
              "  statement COR_ID [--kind 0..3] -o FILE.pdf\n"
              "                                 the exporter's application: 0 by destination\n"
              "                                 (default), 1 EFTA, 2 EU, 3 PEM convention\n"

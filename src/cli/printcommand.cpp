@@ -1,7 +1,6 @@
 #include "printcommand.h"
 
 #include "base/langtext.h"
-#include "printing/goodstable.h"
 #include "printing/printpages.h"
 #include "storage/dbdatabase.h"
 
@@ -76,16 +75,27 @@ int PrintCommand(const QString& command, const QStringList& args, const TOpenDat
                                                 QSizeF(210, 297), QMarginsF(10, 10, 10, 10))
                   : pages.MakePrintablePage(*db, parsed->corId, parsed->choice, tkCertificate);
     if (!composed) {
+        // A statement whose text pages could not be made is not written half.
         err << "plemoctl: " << pages.lastError() << '\n';
         return 1;
     }
-    if (pages.goodsOverflow())
-        err << "plemoctl: " << PickLangText(GoodsOverflowWarning()).replace(u"\r\n"_s, u" "_s)
-            << " (" << pages.firstUnfitGoodsLine() << ")\n";
     QString error;
     if (!WritePagesToPdf(pages, parsed->output, &error)) {
         err << "plemoctl: " << error << '\n';
         return 1;
+    }
+    if (pages.goodsOverflow()) {
+        // The PDF holds the lines that fitted; the status says that others were left out.
+        const int first = qMax(1, pages.firstUnfitGoodsLine());
+        const int last = qMax(first, pages.goodsLineCount());
+        err << "plemoctl: "
+            << PickLangText(u"строки товаров %1–%2 не помещаются в графу 8 и не напечатаны|"
+                            u"рядки товарів %1–%2 не вміщуються в графу 8 і не надруковані"_s)
+                   .arg(first)
+                   .arg(last)
+            << '\n';
+        out << parsed->output << '\n';
+        return 3;
     }
     out << parsed->output << '\n';
     return 0;

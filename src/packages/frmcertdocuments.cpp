@@ -15,12 +15,17 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -108,10 +113,83 @@ private:
     TOpenPicker FOpenPicker;
 };
 
+// The path cell of an image row: a button that chooses another file for the row, and, in
+// manual entry, the path typed by hand.
+class TImagePathDelegate : public QStyledItemDelegate
+{
+public:
+    struct THandlers
+    {
+        std::function<bool()> manual;
+        std::function<void(const QModelIndex&, QLineEdit*)> chooseFile;
+        std::function<void(const QModelIndex&, const QString&)> typed;
+        std::function<void(const QModelIndex&)> escapedEmpty;
+    };
+
+    TImagePathDelegate(QObject* parent, THandlers handlers)
+        : QStyledItemDelegate(parent), FHandlers(std::move(handlers))
+    {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        if (!index.parent().isValid())
+            return nullptr; // a document row has no path
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(u"edImagePath"_s);
+        editor->setReadOnly(!FHandlers.manual());
+        QAction* button = editor->addAction(editor->style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                            QLineEdit::TrailingPosition);
+        button->setObjectName(u"btnImagePath"_s);
+        button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        button->setShortcutContext(Qt::WidgetShortcut);
+        button->setToolTip(PickLangText(u"Прилагаемые изображения|Приєднані зображення"));
+        const QPersistentModelIndex row(index);
+        QObject::connect(button, &QAction::triggered, editor,
+                         [choose = FHandlers.chooseFile, row, editor] { choose(row, editor); });
+        editor->setProperty("row", QVariant::fromValue(row));
+        return editor;
+    }
+
+    // Escape in an empty path drops the row (before the view's own handling reverts it).
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* line = qobject_cast<QLineEdit*>(object);
+        if (line && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            line->text().trimmed().isEmpty()) {
+            const auto row = line->property("row").value<QPersistentModelIndex>();
+            if (row.isValid())
+                FHandlers.escapedEmpty(row);
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && FHandlers.manual())
+            FHandlers.typed(index, line->text().trimmed());
+    }
+
+private:
+    THandlers FHandlers;
+};
+
+QString imageCaption()
+{
+    return PickLangText(u"Присоединенные изображения|Приєднані зображення");
+}
+
+QString sizeCaption()
+{
+    return PickLangText(u"Размер, Мб|Розмір, Мб");
+}
+
 } // namespace
 
-TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent)
-    : QWidget(parent, Qt::Window), FList(list), FOpener(opener)
+TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent,
+                                     std::optional<QPoint> anchor)
+    : QWidget(parent, Qt::Window), FList(list), FOpener(opener), FAnchor(anchor)
 {
     setObjectName(u"frmcertdocuments"_s);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -141,24 +219,131 @@ TfrmCertDocuments::TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener,
                             &TfrmCertDocuments::sendDescription);
     btnView = action(u"btnView"_s, u"Просмотр изображения|Перегляд зображення",
                      &TfrmCertDocuments::viewImage);
+    btnImageCaptions = action(u"btnImageCaptions"_s, u"Заголовки вложений|Заголовки вкладень",
+                              &TfrmCertDocuments::captionImageColumns);
+    btnImageCaptions->setCheckable(true);
+    btnImageCaptions->setChecked(true);
     layout->addWidget(bar);
 
     Grid = new QTreeWidget(this);
     Grid->setObjectName(u"Grid"_s);
     Grid->setColumnCount(5);
     Grid->setHeaderLabels({u"Код"_s, PickLangText(u"Номер документа|Номер документу"), u"Дата"_s,
-                           PickLangText(u"Присоединенные изображения|Приєднані зображення"),
-                           PickLangText(u"Размер, Мб|Розмір, Мб")});
+                           imageCaption(), sizeCaption()});
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
     Grid->setItemDelegateForColumn(
         colCode, new TDocCodeDelegate(Grid, [this](int serial, QLineEdit* editor) {
             openCodePicker(serial, editor);
         }));
+    TImagePathDelegate::THandlers paths;
+    paths.manual = [this] { return FManualEntry; };
+    paths.chooseFile = [this](const QModelIndex& index, QLineEdit* editor) {
+        QTreeWidgetItem* image = Grid->itemFromIndex(index);
+        if (!image)
+            return;
+        replaceImageFile(image);
+        if (editor)
+            editor->setText(image->text(colImage));
+    };
+    paths.typed = [this](const QModelIndex& index, const QString& path) {
+        if (QTreeWidgetItem* image = Grid->itemFromIndex(index))
+            takeTypedPath(image, path);
+    };
+    paths.escapedEmpty = [this](const QModelIndex& index) {
+        if (QTreeWidgetItem* image = Grid->itemFromIndex(index))
+            removeImageRowLater(image);
+    };
+    Grid->setItemDelegateForColumn(colImage, new TImagePathDelegate(Grid, std::move(paths)));
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QTreeWidgetItem* item = Grid->itemAt(pos);
+        if (item)
+            Grid->setCurrentItem(item);
+        contextMenuFor(item)->popup(Grid->viewport()->mapToGlobal(pos));
+    });
     layout->addWidget(Grid);
-    resize(760, 420);
+    // Scaled with the editor page it was opened from.
+    const int zoom = DocsZoom();
+    QFont scaled = font();
+    if (zoom >= 96 && zoom <= 103)
+        scaled.setPointSize(8);
+    else
+        scaled.setPointSizeF(scaled.pointSizeF() * zoom / 100.0);
+    setFont(scaled);
+    resize(760 * zoom / 100, 420 * zoom / 100);
     loadUserSettings();
+    captionImageColumns();
     fill();
+}
+
+QMenu* TfrmCertDocuments::contextMenuFor(QTreeWidgetItem* item)
+{
+    if (!FContextMenu) {
+        FContextMenu = new QMenu(this);
+        FContextMenu->setObjectName(u"DocsPopupMenu"_s);
+    }
+    FContextMenu->clear();
+    if (!item)
+        FContextMenu->addAction(btnNew);
+    else if (isDocumentRow(item))
+        FContextMenu->addActions(
+            {btnNew, btnDelete, btnNewCopy, btnDescription, btnAddImage, btnDeleteImage});
+    else
+        FContextMenu->addActions({btnAddImage, btnDeleteImage, btnView});
+    return FContextMenu;
+}
+
+void TfrmCertDocuments::captionImageColumns()
+{
+    const bool shown = btnImageCaptions->isChecked();
+    QTreeWidgetItem* header = Grid->headerItem();
+    header->setText(colImage, shown ? imageCaption() : QString());
+    header->setText(colSize, shown ? sizeCaption() : QString());
+}
+
+void TfrmCertDocuments::takeTypedPath(QTreeWidgetItem* image, const QString& path)
+{
+    if (path.isEmpty()) {
+        removeImageRowLater(image);
+        return;
+    }
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        image->setText(colImage, QString());
+        image->setText(colSize, QString());
+        image->setBackground(colImage, QColor(255, 205, 205));
+        image->setToolTip(colImage,
+                          PickLangText(u"Файл не найден: %1|Файл не знайдено: %1").arg(path));
+        return;
+    }
+    image->setText(colImage, info.absoluteFilePath());
+    image->setText(colSize, ImageSizeText(info.size()));
+    image->setBackground(colImage, QBrush());
+    image->setToolTip(colImage, QString());
+    FLastFolder = info.absolutePath();
+}
+
+// The first file chosen replaces the row's file.
+void TfrmCertDocuments::replaceImageFile(QTreeWidgetItem* image)
+{
+    TFileChoice choice;
+    choice.caption = PickLangText(u"Прилагаемые изображения|Приєднані зображення");
+    choice.folder = FLastFolder;
+    choice.filter = imageFilter();
+    const QStringList files = ChooseOpenFiles(this, choice, true);
+    if (!files.isEmpty() && QFileInfo(files.first()).isFile())
+        takeTypedPath(image, files.first());
+}
+
+// Deleted once the cell editor that asked for it has closed.
+void TfrmCertDocuments::removeImageRowLater(QTreeWidgetItem* image)
+{
+    const QPersistentModelIndex row(Grid->indexFromItem(image, colImage));
+    QTimer::singleShot(0, this, [this, row] {
+        if (row.isValid())
+            delete Grid->itemFromIndex(row);
+    });
 }
 
 QString TfrmCertDocuments::SettingsSection(bool anchored)
@@ -169,12 +354,22 @@ QString TfrmCertDocuments::SettingsSection(bool anchored)
 void TfrmCertDocuments::loadUserSettings()
 {
     FLastFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    for (const QString& line : LoadFormSettings(this, SettingsSection(), false)) {
+    const QStringList lines = LoadFormSettings(this, SettingsSection(FAnchor.has_value()), false);
+    // Opened at another anchor (or zoom) than last time: placed beside the anchor again.
+    if (FAnchor && !lines.contains(u"pos="_s + anchorKey()))
+        placeAtAnchor();
+    for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(u'=');
         const QString name = line.left(equals);
         const QString value = line.mid(equals + 1);
         if (name == u"images") {
             FLastFolder = value;
+        } else if (name == u"hidecaption") {
+            btnImageCaptions->setChecked(value != u"1"_s);
+        } else if (name == u"pos") {
+            // Read above; written anew at closing.
+        } else if (name == u"dialogerror") {
+            FManualEntry = value == u"1"_s;
         } else if (name == u"widths") {
             const QStringList widths = value.split(u',');
             for (int column = 0; column < widths.size() && column < Grid->columnCount(); ++column) {
@@ -194,8 +389,34 @@ void TfrmCertDocuments::saveUserSettings()
     for (int column = 0; column < Grid->columnCount(); ++column)
         widths << QString::number(Grid->columnWidth(column));
     QStringList lines = FKeptSettings;
-    lines << u"images="_s + FLastFolder << u"widths="_s + widths.join(u',');
-    SaveFormSettings(this, SettingsSection(), lines, true);
+    lines << u"images="_s + FLastFolder << u"widths="_s + widths.join(u',')
+          << u"hidecaption="_s + (btnImageCaptions->isChecked() ? u"0"_s : u"1"_s)
+          << u"dialogerror="_s + (FManualEntry ? u"1"_s : u"0"_s);
+    if (FAnchor)
+        lines << u"pos="_s + anchorKey();
+    SaveFormSettings(this, SettingsSection(FAnchor.has_value()), lines, true);
+}
+
+QString TfrmCertDocuments::anchorKey() const
+{
+    return FAnchor ? u"%1%2%3"_s.arg(FAnchor->x(), 0, 16)
+                         .arg(FAnchor->y(), 0, 16)
+                         .arg(DocsZoom(), 0, 16)
+                   : QString();
+}
+
+// Below and to the right of the anchor, kept on the anchor's screen.
+void TfrmCertDocuments::placeAtAnchor()
+{
+    QRect wanted(*FAnchor, size());
+    if (const QScreen* screen = QGuiApplication::screenAt(*FAnchor)) {
+        const QRect area = screen->availableGeometry();
+        wanted.moveRight(qMin(wanted.right(), area.right()));
+        wanted.moveBottom(qMin(wanted.bottom(), area.bottom()));
+        wanted.moveLeft(qMax(wanted.left(), area.left()));
+        wanted.moveTop(qMax(wanted.top(), area.top()));
+    }
+    move(wanted.topLeft());
 }
 
 void TfrmCertDocuments::fill()
@@ -226,8 +447,10 @@ QTreeWidgetItem* TfrmCertDocuments::addDocumentRow(const TDocsRow& row)
 void TfrmCertDocuments::addImageRow(QTreeWidgetItem* document, const QString& path)
 {
     auto* item = new QTreeWidgetItem(document);
+    item->setFlags(item->flags() | Qt::ItemIsEditable); // the path cell only, by its delegate
     item->setText(colImage, path);
-    item->setText(colSize, ImageSizeText(QFileInfo(path).size()));
+    if (!path.isEmpty())
+        item->setText(colSize, ImageSizeText(QFileInfo(path).size()));
     document->setExpanded(true);
 }
 
@@ -244,7 +467,8 @@ QList<TDocsRow> TfrmCertDocuments::rows() const
         row.number = item->text(colNumber).trimmed();
         row.date = ReadShortDate(item->text(colDate).trimmed()).value_or(QDate());
         for (int j = 0; j < item->childCount(); ++j)
-            row.images << item->child(j)->text(colImage);
+            if (const QString path = item->child(j)->text(colImage); !path.isEmpty())
+                row.images << path; // a row still waiting for its typed path is none
         result << row;
     }
     return result;
@@ -288,6 +512,19 @@ void TfrmCertDocuments::addImages()
     if (!document) {
         newDocument(false);
         document = focusedDocument();
+    }
+    // Shift while adding turns to typing paths by hand, Ctrl back to the file dialog.
+    const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+    if (keys & Qt::ShiftModifier)
+        FManualEntry = true;
+    else if (keys & Qt::ControlModifier)
+        FManualEntry = false;
+    if (FManualEntry) {
+        addImageRow(document, QString());
+        QTreeWidgetItem* image = document->child(document->childCount() - 1);
+        Grid->setCurrentItem(image, colImage);
+        Grid->editItem(image, colImage);
+        return;
     }
     TFileChoice choice;
     choice.caption = PickLangText(u"Прилагаемые изображения|Приєднані зображення");
@@ -427,10 +664,11 @@ void TfrmCertDocuments::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener)
+TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener,
+                                     std::optional<QPoint> anchor)
 {
     if (!openWindow) {
-        openWindow = new TfrmCertDocuments(list, opener, qobject_cast<QWidget*>(opener));
+        openWindow = new TfrmCertDocuments(list, opener, qobject_cast<QWidget*>(opener), anchor);
         openWindow->show();
     }
     openWindow->raise();

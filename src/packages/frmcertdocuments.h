@@ -2,10 +2,14 @@
 
 #include "docsapply.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
+class QMenu;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -17,7 +21,10 @@ class TfrmCertDocuments : public QWidget
 {
     Q_OBJECT
 public:
-    TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent = nullptr);
+    // With an anchor (a point on the screen, from the editor page's own button) the window
+    // places itself beside it and keeps its settings apart from the ribbon's opening.
+    TfrmCertDocuments(TImfxImageDocuments& list, QObject* opener, QWidget* parent = nullptr,
+                      std::optional<QPoint> anchor = {});
 
     // The rows as shown now.
     QList<TDocsRow> rows() const;
@@ -30,6 +37,13 @@ public:
     QAction* btnDeleteImage;
     QAction* btnDescription;
     QAction* btnView;
+    QAction* btnImageCaptions; // checked: the image columns have their captions
+
+    // Paths typed by hand instead of the file dialog (Shift while adding turns it on, Ctrl
+    // off; kept in the settings as "dialogerror").
+    bool manualEntry() const { return FManualEntry; }
+    // The menu the grid offers for a row: document commands or image commands.
+    QMenu* contextMenuFor(QTreeWidgetItem* item);
 
     // The settings section: the form name, then "1" when opened at an anchor point.
     static QString SettingsSection(bool anchored = false);
@@ -50,6 +64,11 @@ private:
     void deleteImages();
     void sendDescription();
     void viewImage();
+    void captionImageColumns();
+    // The path typed into an image row: refused (emptied, marked) when it names no file.
+    void takeTypedPath(QTreeWidgetItem* image, const QString& path);
+    void replaceImageFile(QTreeWidgetItem* image);
+    void removeImageRowLater(QTreeWidgetItem* image);
     void openCodePicker(int rowSerial, QLineEdit* editor);
     void takeCodePicked(const QString& resultXml);
     QTreeWidgetItem* documentRowBySerial(int serial) const;
@@ -64,7 +83,13 @@ private:
     int FPickerRow = 0; // serial of the document row whose code the open picker fills
     QPointer<QLineEdit> FPickerEditor;
     bool FApplied = false;
+    bool FManualEntry = false;
+    std::optional<QPoint> FAnchor;
+    QString anchorKey() const; // the anchor and the zoom, "%x%x%x"
+    void placeAtAnchor();
+    QMenu* FContextMenu = nullptr;
 };
 
 // Opens the one documents window for the list, or raises the open one.
-TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener);
+TfrmCertDocuments* OpenCertDocuments(TImfxImageDocuments& list, QObject* opener,
+                                     std::optional<QPoint> anchor = {});

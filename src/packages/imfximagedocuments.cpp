@@ -47,20 +47,20 @@ bool saveImage(TDbTable& img, qint64 corId, qint64 docId, TDocObject& image, QSt
             !img.setField(u"filename", image.fileName) || !img.setField(u"filesize", size) ||
             !img.post()) {
             img.cancel();
-            return fail(error, u"cert_img: "_s + img.lastError());
+            return fail(error, u"cert_img, %1: "_s.arg(image.fileName) + img.lastError());
         }
         image.FImageID = img.field(u"img_id").toLongLong();
     } else if (image.FImageID < 0) {
         image.FImageID = -image.FImageID;
         if (img.locate({corId, docId, image.FImageID}) && !img.remove())
-            return fail(error, u"cert_img: "_s + img.lastError());
+            return fail(error, u"cert_img, %1: "_s.arg(image.fileName) + img.lastError());
         image.FImageID = -image.FImageID;
     } else if (image.FModified) {
         if (!img.locate({corId, docId, image.FImageID}) || !img.edit() ||
             !img.setField(u"filename", image.fileName) || !img.setField(u"filesize", size) ||
             !img.post()) {
             img.cancel();
-            return fail(error, u"cert_img: "_s + img.lastError());
+            return fail(error, u"cert_img, %1: "_s.arg(image.fileName) + img.lastError());
         }
         image.FModified = false;
     }
@@ -72,7 +72,7 @@ bool saveDoc(TDbTable& docs, qint64 corId, TImfxImageDoc& doc, QString* error)
     const QVariant date = doc.FDocDate.isValid() ? QVariant(doc.FDocDate) : QVariant();
     if (doc.FDocID < 0) {
         if (docs.locate({corId, -doc.FDocID}) && !docs.remove())
-            return fail(error, u"cert_docs: "_s + docs.lastError());
+            return fail(error, u"cert_docs, document %1: "_s.arg(doc.FDocNum) + docs.lastError());
         return true;
     }
     if (doc.FDocID > 0 && doc.FModified) {
@@ -80,7 +80,7 @@ bool saveDoc(TDbTable& docs, qint64 corId, TImfxImageDoc& doc, QString* error)
             !docs.setField(u"doc_num", doc.FDocNum) || !docs.setField(u"doc_code", doc.FDocCode) ||
             !docs.setField(u"doc_date", date) || !docs.post()) {
             docs.cancel();
-            return fail(error, u"cert_docs: "_s + docs.lastError());
+            return fail(error, u"cert_docs, document %1: "_s.arg(doc.FDocNum) + docs.lastError());
         }
         doc.FModified = false;
     } else if (doc.FDocID == 0) {
@@ -88,7 +88,7 @@ bool saveDoc(TDbTable& docs, qint64 corId, TImfxImageDoc& doc, QString* error)
             !docs.setField(u"doc_num", doc.FDocNum) || !docs.setField(u"doc_code", doc.FDocCode) ||
             (date.isValid() && !docs.setField(u"doc_date", date)) || !docs.post()) {
             docs.cancel();
-            return fail(error, u"cert_docs: "_s + docs.lastError());
+            return fail(error, u"cert_docs, document %1: "_s.arg(doc.FDocNum) + docs.lastError());
         }
         doc.FDocID = docs.field(u"doc_id").toLongLong();
     }

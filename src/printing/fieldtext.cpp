@@ -29,10 +29,9 @@ QString FieldDisplayText(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::QDate:
         return ShortDateText(value.toDate());
-    case QMetaType::QDateTime: {
-        const QDateTime stamp = value.toDateTime();
-        return stamp.time() == QTime(0, 0) ? ShortDateText(stamp.date()) : ShortDateTimeText(stamp);
-    }
+    case QMetaType::QDateTime:
+        // A printed date is a day: the time a record was stamped with is not the form's.
+        return ShortDateText(value.toDateTime().date());
     case QMetaType::Double:
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', 15);

@@ -30,6 +30,7 @@ std::optional<TGoodsLayout> LayoutGoodsTable(const TElem& elem, const QList<TPri
     TGoodsLayout layout;
     layout.areaTop = units.px(elem.Top) + pageOffset.y();
     layout.areaHeight = units.px(elem.Height);
+    layout.lineCount = int(rows.size());
     int y = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         int rowHeight = 0;
@@ -80,6 +81,11 @@ void DrawGoodsTable(QPainter& painter, const TElem& elem, const TGoodsLayout& la
     if (bottom - lineY > 2 * RowGap)
         painter.drawLine(left, bottom, right, lineY);
     painter.restore();
+}
+
+QRect GoodsCellInk(const TGoodsCell& cell)
+{
+    return QFontMetrics(cell.font).boundingRect(cell.rect, CellFlags, cell.text);
 }
 
 QString GoodsOverflowWarning()

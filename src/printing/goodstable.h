@@ -27,6 +27,7 @@ struct TGoodsLayout
     int rowsFitted = 0;
     bool overflow = false;
     int firstUnfitLine = 0; // goods line number (from 1) of the row that did not fit
+    int lineCount = 0;      // goods lines of the certificate, placed or not
     int usedHeight = 0;     // from the area top to below the last row that fitted
     int areaTop = 0;
     int areaHeight = 0;
@@ -45,6 +46,9 @@ std::optional<TGoodsLayout> LayoutGoodsTable(const TElem& elem, const QList<TPri
 // through the empty rest of the first column, so nothing can be added to the goods.
 void DrawGoodsTable(QPainter& painter, const TElem& elem, const TGoodsLayout& layout,
                     const TPageUnits& units, QPoint pageOffset, bool closeArea);
+
+// Where a laid-out cell's text lies.
+QRect GoodsCellInk(const TGoodsCell& cell);
 
 // The warning shown once when the goods do not fit their area ("Russian|Ukrainian").
 QString GoodsOverflowWarning();

@@ -108,17 +108,24 @@ private:
                 return false;
             QString shown = *text;
             shown.replace(u"\r\n"_s, u"\n"_s);
+            QRect ink;
             if (elem.element == 8)
-                painter.drawText(
-                    QRect(rect.topLeft(), QSize(1, 1)),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, shown);
+                painter.drawText(QRect(rect.topLeft(), QSize(1, 1)),
+                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine |
+                                     Qt::TextDontClip,
+                                 shown, &ink);
             else
-                painter.drawText(rect, format, shown);
+                painter.drawText(rect, format, shown, &ink);
+            if (!shown.trimmed().isEmpty())
+                page.values << TPlacedValue{ink, shown};
             return true;
         }
-        case 3:
-            painter.drawText(rect, format, QString(elem.caption).replace(u"\r\n"_s, u"\n"_s));
+        case 3: {
+            QRect ink;
+            painter.drawText(rect, format, QString(elem.caption).replace(u"\r\n"_s, u"\n"_s), &ink);
+            page.captions << ink;
             return true;
+        }
         case 4:
         case 5: {
             painter.save();
@@ -154,9 +161,13 @@ private:
             return false;
         // The cells' fonts stay in force after the table, like any element's.
         DrawGoodsTable(painter, elem, *layout, FUnits, offset, FOptions.closeGoodsArea);
+        for (const TGoodsCell& cell : layout->cells)
+            if (!cell.text.trimmed().isEmpty())
+                page.values << TPlacedValue{GoodsCellInk(cell), cell.text};
         if (layout->overflow && !page.goodsOverflow) {
             page.goodsOverflow = true;
             page.firstUnfitGoodsLine = layout->firstUnfitLine;
+            page.goodsLineCount = layout->lineCount;
         }
         return true;
     }

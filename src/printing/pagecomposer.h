@@ -25,13 +25,24 @@ struct TComposeOptions
     bool closeGoodsArea = true;
 };
 
-// One composed page: its picture in 96-dpi pixels and what the goods table reported.
+// Where one data value's ink lies on the page (96-dpi pixels), and the value.
+struct TPlacedValue
+{
+    QRect rect;
+    QString text;
+};
+
+// One composed page: its picture in 96-dpi pixels, where its values lie, and what the goods
+// table reported.
 struct TComposedPage
 {
     QPicture picture;
     QSize size;
+    QList<TPlacedValue> values;
+    QList<QRect> captions; // where the fixed captions' ink lies
     bool goodsOverflow = false;
     int firstUnfitGoodsLine = 0;
+    int goodsLineCount = 0;
 };
 
 // Draws a template in a print mode over a certificate's record. None (with the reason) when

@@ -38,12 +38,6 @@ void TPagePreview::setZoom(double zoom)
     sizeChanged();
 }
 
-void TPagePreview::setMargins(const QMarginsF& marginsMm)
-{
-    FMargins = marginsMm;
-    update();
-}
-
 void TPagePreview::setGrid(bool on)
 {
     FGrid = on;
@@ -160,12 +154,10 @@ void TPagePreview::paintEvent(QPaintEvent*)
                 painter.drawLine(QPointF(sheet.left(), sheet.top() + y),
                                  QPointF(sheet.right(), sheet.top() + y));
         }
-        const QRectF inside(sheet.left() + FMargins.left() * perMm,
-                            sheet.top() + FMargins.top() * perMm,
-                            sheet.width() - (FMargins.left() + FMargins.right()) * perMm,
-                            sheet.height() - (FMargins.top() + FMargins.bottom()) * perMm);
+        const TPrintPage& shown = FPages->page(FPageNo - 1 + i);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        FPages->paintPage(FPageNo - 1 + i, painter, inside);
+        FPages->paintPage(FPageNo - 1 + i, painter,
+                          PagePlaceOnDevice(shown, perMm, perMm).translated(sheet.topLeft()));
     }
 }

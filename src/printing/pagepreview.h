@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMarginsF>
 #include <QWidget>
 
 #include <optional>
@@ -8,7 +7,7 @@
 class TPrintPages;
 
 // The preview of composed pages: one page, or two side by side, drawn at a scale of the
-// screen's true size, inside the paper's margins, with an optional centimetre grid.
+// screen's true size, each where it goes on its paper, with an optional centimetre grid.
 class TPagePreview : public QWidget
 {
     Q_OBJECT
@@ -21,7 +20,6 @@ public:
     int pageNo() const { return FPageNo; }
     void setZoom(double zoom); // 1.0 = the paper's true size on screen
     double zoom() const { return FZoom; }
-    void setMargins(const QMarginsF& marginsMm);
     void setGrid(bool on);
     void setTwoPages(bool on);
     // The size of one page at the current zoom, in screen pixels.
@@ -53,7 +51,6 @@ private:
     const TPrintPages* FPages = nullptr;
     int FPageNo = 0;
     double FZoom = 1.0;
-    QMarginsF FMargins;
     bool FGrid = false;
     bool FTwoPages = false;
     std::optional<QPoint> FDragFrom;

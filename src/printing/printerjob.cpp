@@ -9,7 +9,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 bool PrintPagesToPrinter(const TPrintPages& pages, QPrinter& printer, int from, int to,
-                         const QMarginsF& marginsMm, QString* error)
+                         QString* error)
 {
     const auto fail = [error](const QString& reason) {
         if (error)
@@ -20,27 +20,38 @@ bool PrintPagesToPrinter(const TPrintPages& pages, QPrinter& printer, int from, 
     to = qMin(to, pages.PageCount());
     if (from > to)
         return fail(u"there is no page to print"_s);
-    // Must be set before the job starts: it decides the sheets' orientation.
+    // Set before the job starts: the sheets' size and orientation. The device's origin is
+    // then the paper's corner, so a page goes exactly where its millimetres say.
+    const TPrintPage& first = pages.page(0);
+    const QSizeF portrait = first.isLandscape() ? first.paperMm.transposed() : first.paperMm;
     printer.setFullPage(true);
-    printer.setPageOrientation(pages.page(0).isLandscape() ? QPageLayout::Landscape
-                                                           : QPageLayout::Portrait);
+    printer.setPageSize(
+        QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyOrientationMatch));
+    printer.setPageOrientation(first.isLandscape() ? QPageLayout::Landscape
+                                                   : QPageLayout::Portrait);
     QPainter painter;
     if (!painter.begin(&printer))
         return fail(u"the printer %1 cannot start the job"_s.arg(printer.printerName()));
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const double perMmX = printer.logicalDpiX() / 25.4;
     const double perMmY = printer.logicalDpiY() / 25.4;
-    const QRectF target(paper.left() + marginsMm.left() * perMmX,
-                        paper.top() + marginsMm.top() * perMmY,
-                        paper.width() - (marginsMm.left() + marginsMm.right()) * perMmX,
-                        paper.height() - (marginsMm.top() + marginsMm.bottom()) * perMmY);
     for (int n = from; n <= to; ++n) {
-        if (n > from)
-            printer.newPage();
-        pages.paintPage(n - 1, painter, target);
+        if (n > from && !printer.newPage()) {
+            painter.end();
+            return fail(u"the printer %1 did not take page %2"_s.arg(printer.printerName()).arg(n));
+        }
+        pages.paintPage(n - 1, painter, PagePlaceOnDevice(pages.page(n - 1), perMmX, perMmY));
     }
-    painter.end();
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        return fail(u"the printer %1 did not finish the job"_s.arg(printer.printerName()));
     return true;
+}
+
+QRectF PrintableAreaMm(const QPrinter& printer)
+{
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
+    return QRectF(QPointF(0, 0), paper.size()).marginsRemoved(layout.minimumMargins());
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMarginsF>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -10,11 +10,15 @@ class QWidget;
 class TPrintPages;
 
 // Prints pages `from` to `to` (from 1, both included) on the printer: a new sheet before
-// every page but the first printed, the orientation taken from the first page of the list,
-// each page stretched into the paper inside the margins (millimetres). False with the
-// reason when the printer cannot be started.
+// every page but the first printed, the paper and orientation taken from the first page of
+// the list, each page at its true size and place on the paper (the printer's unprintable
+// margins never scale it). False with the reason when the job could not be started or
+// finished.
 bool PrintPagesToPrinter(const TPrintPages& pages, QPrinter& printer, int from, int to,
-                         const QMarginsF& marginsMm, QString* error);
+                         QString* error);
+
+// The part of the paper the printer can print on, in millimetres from the paper's corner.
+QRectF PrintableAreaMm(const QPrinter& printer);
 
 // What a printer dialog gave: whether the user went on, and the pages chosen (from 1).
 struct TPrintChoice

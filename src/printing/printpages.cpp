@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <cmath>
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -72,6 +75,7 @@ void TPrintPages::clear()
     FPages.clear();
     FGoodsOverflow = false;
     FFirstUnfitGoodsLine = 0;
+    FGoodsLineCount = 0;
     FLastError.clear();
 }
 
@@ -122,13 +126,52 @@ bool TPrintPages::MakePrintablePage(TDbDatabase& db, qint64 corId, int mode, TTe
     if (composed->goodsOverflow && !FGoodsOverflow) {
         FGoodsOverflow = true;
         FFirstUnfitGoodsLine = composed->firstUnfitGoodsLine;
+        FGoodsLineCount = composed->goodsLineCount;
     }
     const bool landscape = tmpl->orient == TPageOrientation::Landscape;
     const QSizeF paper =
         landscape ? QSizeF(tmpl->height, tmpl->width) : QSizeF(tmpl->width, tmpl->height);
-    FPages << TPrintPage{composed->picture, composed->size, paper, QRectF(QPointF(0, 0), paper)};
+    FPages << TPrintPage{composed->picture, composed->size,    paper, QRectF(QPointF(0, 0), paper),
+                         composed->values,  composed->captions};
     return true;
 }
+
+namespace {
+
+// The place nearest to `wanted` (moved in steps of a millimetre, up to 40 mm) where a mark
+// or label touches nothing already taken and stays on the page.
+QRect clearOf(const QRect& wanted, const QList<QRect>& taken, const QSize& page)
+{
+    const TPageUnits units;
+    const int step = units.px(1);
+    const QRect paper(QPoint(0, 0), page);
+    const auto clear = [&](const QRect& at) {
+        return paper.contains(at) &&
+               std::none_of(taken.cbegin(), taken.cend(),
+                            [&at](const QRect& other) { return other.intersects(at); });
+    };
+    for (int ring = 0; ring <= 40; ++ring) {
+        std::optional<QRect> best;
+        double bestDistance = 0;
+        for (int dx = -ring; dx <= ring; ++dx) {
+            for (int dy = -ring; dy <= ring; ++dy) {
+                if (qMax(qAbs(dx), qAbs(dy)) != ring)
+                    continue;
+                const QRect at = wanted.translated(dx * step, dy * step);
+                const double distance = std::hypot(dx, dy);
+                if (clear(at) && (!best || distance < bestDistance)) {
+                    best = at;
+                    bestDistance = distance;
+                }
+            }
+        }
+        if (best)
+            return *best;
+    }
+    return wanted;
+}
+
+} // namespace
 
 bool TPrintPages::MakeAlignmentPage(TDbDatabase& db, qint64 corId, QPointF offsetMm)
 {
@@ -141,27 +184,40 @@ bool TPrintPages::MakeAlignmentPage(TDbDatabase& db, qint64 corId, QPointF offse
     QPainter painter(&marked);
     painter.setPen(QPen(Qt::black, 1));
     painter.drawPicture(offset, page.picture);
-    // Crosses 15 mm in from each corner and one in the middle, on the same offset.
+    // Crosses near 15 mm in from each corner and near the middle, each moved off the
+    // captions so that neither hides the other, on the same offset as the blank.
     const int arm = units.px(5);
     const int inset = units.px(15);
+    const int room = arm + units.px(1);
     const QSize size = page.size;
-    const QPoint marks[] = {{inset, inset},
-                            {size.width() - inset, inset},
-                            {inset, size.height() - inset},
-                            {size.width() - inset, size.height() - inset},
-                            {size.width() / 2, size.height() / 2}};
-    for (const QPoint& mark : marks) {
+    const QPoint targets[] = {{inset, inset},
+                              {size.width() - inset, inset},
+                              {inset, size.height() - inset},
+                              {size.width() - inset, size.height() - inset},
+                              {size.width() / 2, size.height() / 2}};
+    QList<QRect> taken = page.captions;
+    QList<QPoint> marks;
+    for (const QPoint& target : targets) {
+        const QRect spot = clearOf(
+            QRect(target - QPoint(room, room), QSize(2 * room + 1, 2 * room + 1)), taken, size);
+        marks << spot.center();
+        taken << spot;
+    }
+    for (const QPoint& mark : std::as_const(marks)) {
         const QPoint at = mark + offset;
         painter.drawLine(at - QPoint(arm, 0), at + QPoint(arm, 0));
         painter.drawLine(at - QPoint(0, arm), at + QPoint(0, arm));
         painter.drawEllipse(at, arm / 2, arm / 2);
     }
-    painter.drawText(
-        QRect(QPoint(inset + arm * 2, inset - arm), QSize(units.px(120), arm * 2)),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        u"X %1 mm, Y %2 mm"_s.arg(offsetMm.x(), 0, 'f', 1).arg(offsetMm.y(), 0, 'f', 1));
+    const QString label =
+        u"X %1 mm, Y %2 mm"_s.arg(offsetMm.x(), 0, 'f', 1).arg(offsetMm.y(), 0, 'f', 1);
+    const QRect labelAt = clearOf(
+        QRect(QPoint(marks[0].x() + room, marks[0].y() - arm), QSize(units.px(40), arm * 2)), taken,
+        size);
+    painter.drawText(labelAt.translated(offset), Qt::AlignLeft | Qt::AlignVCenter, label);
     painter.end();
     page.picture = marked;
+    page.marks = marks;
     return true;
 }
 
@@ -187,7 +243,9 @@ bool TPrintPages::AppendStatementPages(TDbDatabase& db, qint64 corId, int kind, 
                                                        place.size(), StatementFont());
     for (const QPicture& picture : pictures)
         FPages << TPrintPage{picture, size, paperMm, place};
-    return !pictures.isEmpty();
+    if (pictures.isEmpty())
+        return fail(u"the statement text of %1 gives no page"_s.arg(field));
+    return true;
 }
 
 bool TPrintPages::ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
@@ -196,8 +254,7 @@ bool TPrintPages::ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind,
     clear();
     if (!MakePrintablePage(db, corId, pmDataOnBlank, tkStatement, options))
         return false;
-    AppendStatementPages(db, corId, kind, paperMm, marginsMm);
-    return true;
+    return AppendStatementPages(db, corId, kind, paperMm, marginsMm);
 }
 
 int FirstUnfitGoodsLine(TDbDatabase& db, qint64 corId)
@@ -213,6 +270,32 @@ QString GoodsCapacityWarning(int firstUnfitLine)
     return u"Товары не помещаются в графу 8: строка %1 и следующие не будут напечатаны.|"
            u"Товари не вміщуються в графу 8: рядок %1 і наступні не буде надруковано."_s.arg(
                firstUnfitLine);
+}
+
+QRectF PagePlaceOnDevice(const TPrintPage& page, double dotsPerMmX, double dotsPerMmY)
+{
+    constexpr double mmPerPixel = MmPerInch / PageDpi;
+    return QRectF(page.placeMm.left() * dotsPerMmX, page.placeMm.top() * dotsPerMmY,
+                  page.size.width() * mmPerPixel * dotsPerMmX,
+                  page.size.height() * mmPerPixel * dotsPerMmY);
+}
+
+QStringList ValuesOutsideArea(const TPrintPages& pages, int from, int to, const QRectF& areaMm)
+{
+    constexpr double mmPerPixel = MmPerInch / PageDpi;
+    QStringList outside;
+    for (int n = qMax(1, from); n <= qMin(to, pages.PageCount()); ++n) {
+        const TPrintPage& page = pages.page(n - 1);
+        for (const TPlacedValue& value : page.values) {
+            const QRectF ink(page.placeMm.left() + value.rect.left() * mmPerPixel,
+                             page.placeMm.top() + value.rect.top() * mmPerPixel,
+                             value.rect.width() * mmPerPixel, value.rect.height() * mmPerPixel);
+            const QString text = value.text.simplified();
+            if (!areaMm.contains(ink) && !outside.contains(text))
+                outside << text;
+        }
+    }
+    return outside;
 }
 
 bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString* error)
@@ -243,11 +326,7 @@ bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString*
             writer.setPageLayout(layoutOf(page));
             writer.newPage();
         }
-        const QRectF place = page.placeMm;
-        pages.paintPage(i, painter,
-                        QRectF(place.left() * dotsPerMm, place.top() * dotsPerMm,
-                               page.size.width() * resolution / double(PageDpi),
-                               page.size.height() * resolution / double(PageDpi)));
+        pages.paintPage(i, painter, PagePlaceOnDevice(page, dotsPerMm, dotsPerMm));
     }
     if (!painter.end())
         return fail(u"cannot write %1"_s.arg(fileName));

@@ -7,6 +7,7 @@
 #include <QPicture>
 #include <QRectF>
 #include <QSizeF>
+#include <QStringList>
 
 class QPainter;
 class TDbDatabase;
@@ -17,14 +18,18 @@ enum TTemplateKind
     tkStatement = 1
 };
 
-// A composed page: its picture (96-dpi pixels), the paper it belongs on and where on that
-// paper it sits at its true size (millimetres).
+// A composed page: its picture (96-dpi pixels), the paper it belongs on, where on that
+// paper it sits at its true size (millimetres), and where its data values lie (pixels of
+// the picture).
 struct TPrintPage
 {
     QPicture picture;
     QSize size;
     QSizeF paperMm;
     QRectF placeMm;
+    QList<TPlacedValue> values;
+    QList<QRect> captions; // the fixed captions' ink (pixels of the picture)
+    QList<QPoint> marks;   // an alignment page's cross marks, before the calibration
 
     bool isLandscape() const { return size.width() > size.height(); }
 };
@@ -55,6 +60,7 @@ public:
                               const QMarginsF& marginsMm);
 
     // A fresh list: the statement's first page from its template, then its text's pages.
+    // False (see lastError()) when either could not be composed; what was composed stays.
     bool ComposeStatementPages(TDbDatabase& db, qint64 corId, int kind, QSizeF paperMm,
                                const QMarginsF& marginsMm, const TComposeOptions& options = {});
 
@@ -66,6 +72,7 @@ public:
     // Goods of the last composition that did not fit their area: the first such line.
     bool goodsOverflow() const { return FGoodsOverflow; }
     int firstUnfitGoodsLine() const { return FFirstUnfitGoodsLine; }
+    int goodsLineCount() const { return FGoodsLineCount; }
 
 private:
     struct TCertWithType;
@@ -76,6 +83,7 @@ private:
     QString FLastError;
     bool FGoodsOverflow = false;
     int FFirstUnfitGoodsLine = 0;
+    int FGoodsLineCount = 0;
 };
 
 // The certificate type's row fields by name; none when the type cannot be read.
@@ -89,6 +97,14 @@ int FirstUnfitGoodsLine(TDbDatabase& db, qint64 corId);
 
 // The warning naming that line ("Russian|Ukrainian").
 QString GoodsCapacityWarning(int firstUnfitLine);
+
+// Where a page goes on a device whose origin is the paper's corner, with these dots per
+// millimetre: at its place on the paper and its true size, never stretched.
+QRectF PagePlaceOnDevice(const TPrintPage& page, double dotsPerMmX, double dotsPerMmY);
+
+// The values of pages `from` to `to` (from 1) whose ink would fall outside an area of the
+// paper (millimetres from its corner), each once, in page order.
+QStringList ValuesOutsideArea(const TPrintPages& pages, int from, int to, const QRectF& areaMm);
 
 // Writes the pages to a PDF file, each on its own paper at its true size, nothing scaled.
 bool WritePagesToPdf(const TPrintPages& pages, const QString& fileName, QString* error);

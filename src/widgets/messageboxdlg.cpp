@@ -201,6 +201,11 @@ QString TMessageBoxDlg::LastMessage()
     return lastMessage;
 }
 
+void TMessageBoxDlg::ClearLastMessage()
+{
+    lastMessage.clear();
+}
+
 int ShowMessageDlg(const QString& message, const QString& caption, int maxLength,
                    bool showNeverShow, int flags)
 {

@@ -49,6 +49,7 @@ public:
     static void SetNextAnswer(std::optional<int> answer);
     // For tests: the text the last ShowMessageDlg was asked to show.
     static QString LastMessage();
+    static void ClearLastMessage();
 
     QWidget* Panel1;
     QLabel* IconImage;

@@ -1,4 +1,5 @@
 #include "packages/frmcertdocuments.h"
+#include "packages/imfximagedocuments.h"
 #include "packages/imfximport.h"
 #include "programfixture.h"
 #include "refdata/freedirform.h"
@@ -9,7 +10,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
@@ -153,6 +156,59 @@ private Q_SLOTS:
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE cor_id = %1"_s.arg(corId)), 1);
     }
 
+    // A document the database will not take fails the whole save: the user is told, the page
+    // keeps what he typed and the documents he added, and nothing of it is stored.
+    void documentThatCannotBeStoredFailsTheSave()
+    {
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        QString error;
+        QVERIFY(db && EnsureDocumentTables(*db, &error));
+        // A real refusal of the database: no two documents of the same number.
+        QVERIFY(db->exec(u"CREATE UNIQUE INDEX docs_num_once ON cert_docs (doc_num)"_s));
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        QCOMPARE(frm->WndState, wsNew);
+        QWidget* number = Ui(frm).CertPage->editor(u"ed_cor_number");
+        number->setFocus();
+        QTest::keyClicks(number, u"KEPT01"_s);
+
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        for (const char* code : {"380", "861"}) {
+            press(window, window->btnNew);
+            QTreeWidgetItem* row = window->Grid->currentItem();
+            QVERIFY(row);
+            row->setText(0, QString::fromLatin1(code));
+            row->setText(1, u"SAME 1"_s);
+        }
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+
+        const qint64 certs = count(u"SELECT COUNT(*) FROM cert"_s);
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        saveCertificate();
+        QVERIFY2(TMessageBoxDlg::LastMessage().startsWith(u"Сертифікат не збережено"_s),
+                 qPrintable(TMessageBoxDlg::LastMessage()));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), certs);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs"_s), 0);
+        QVERIFY(frm->CertificateChanged());
+        QCOMPARE(frm->WndState, wsNew);
+        QCOMPARE(qobject_cast<QLineEdit*>(number)->text(), u"KEPT01"_s);
+
+        // The rows are still there to be put right; then everything is stored at once.
+        window = openFromRibbon();
+        QVERIFY(window);
+        QCOMPARE(window->Grid->topLevelItemCount(), 2);
+        window->Grid->topLevelItem(1)->setText(1, u"OTHER 2"_s);
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        saveCertificate();
+        QVERIFY(!frm->CertificateChanged());
+        const qint64 corId = Ui(frm).CertPage->corId();
+        QVERIFY(corId > 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE cor_id = %1"_s.arg(corId)), 2);
+    }
+
     void smallButtonOnThePageOpensTheSameWindow()
     {
         QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
@@ -163,6 +219,23 @@ private Q_SLOTS:
         QCOMPARE(frm->findChildren<TfrmCertDocuments*>().size(), 1);
         ClickRibbonButton(frm, u"btnAddImages"_s);
         QCOMPARE(frm->findChildren<TfrmCertDocuments*>().size(), 1);
+
+        // Opened from the page's button, the window sits by it; its place is kept apart from
+        // the ribbon's opening and kept while the anchor stays where it was.
+        TfrmCertDocuments* window = frm->findChild<TfrmCertDocuments*>();
+        const QPoint anchor = small->mapToGlobal(QPoint(0, small->height()));
+        const QRect screen = window->screen()->availableGeometry();
+        QCOMPARE(window->pos(),
+                 QPoint(qBound(screen.left(), anchor.x(), screen.right() - window->width() + 1),
+                        qBound(screen.top(), anchor.y(), screen.bottom() - window->height() + 1)));
+        window->move(window->pos() + QPoint(7, 5));
+        const QPoint moved = window->pos();
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        QTest::mouseClick(small, Qt::LeftButton);
+        QTRY_VERIFY((window = frm->findChild<TfrmCertDocuments*>()));
+        QCOMPARE(window->pos(), moved);
+        window->close();
     }
 
     void codeCellPicksFromTheDocumentKinds()
@@ -264,6 +337,120 @@ private Q_SLOTS:
         QTRY_VERIFY(frm->CertificateChanged());
         saveCertificate();
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert_docs WHERE doc_code = '861'"_s), 1);
+    }
+
+    // Shift while adding an image types its path by hand: a path that names no file is refused
+    // and marked, an existing file is taken with its size, Escape in an empty path drops the
+    // row; Ctrl turns back to the file dialog. The choice is kept for the next opening.
+    void pathsTypedByHand()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        QTreeWidgetItem* document = window->Grid->currentItem();
+        auto* bar = Part<QToolBar>(window, u"DocsToolbar"_s);
+        QTest::mouseClick(bar->widgetForAction(window->btnAddImage), Qt::LeftButton,
+                          Qt::ShiftModifier);
+        QVERIFY(window->manualEntry());
+        QCOMPARE(document->childCount(), 1);
+        QLineEdit* path = nullptr;
+        QTRY_VERIFY((path = window->Grid->findChild<QLineEdit*>(u"edImagePath"_s)));
+        QVERIFY(!path->isReadOnly());
+        const QString missing = program.path() + u"/no-such-scan.png"_s;
+        QTest::keyClicks(path, missing);
+        QTest::keyClick(path, Qt::Key_Return);
+        QTreeWidgetItem* image = document->child(0);
+        QTRY_VERIFY2(image->toolTip(3).contains(missing), qPrintable(image->toolTip(3)));
+        QCOMPARE(image->text(3), QString());
+
+        const QString scan = scanFile(u"typed.png"_s);
+        window->Grid->setCurrentItem(image, 3);
+        window->Grid->editItem(image, 3);
+        QTRY_VERIFY((path = window->Grid->findChild<QLineEdit*>(u"edImagePath"_s)));
+        QTest::keyClicks(path, scan);
+        QTest::keyClick(path, Qt::Key_Return);
+        QTRY_COMPARE(image->text(3), scan);
+        QCOMPARE(image->text(4), ImageSizeText(QFileInfo(scan).size()));
+
+        // A second row left empty goes with Escape.
+        window->Grid->setCurrentItem(document);
+        QTest::mouseClick(bar->widgetForAction(window->btnAddImage), Qt::LeftButton);
+        QCOMPARE(document->childCount(), 2);
+        QTRY_VERIFY((path = window->Grid->findChild<QLineEdit*>(u"edImagePath"_s)));
+        QTest::keyClick(path, Qt::Key_Escape);
+        QTRY_COMPARE(document->childCount(), 1);
+
+        // Ctrl: the file dialog again.
+        window->Grid->setCurrentItem(document);
+        const QString chosen = scanFile(u"chosen.png"_s);
+        SetNextFileChoice(QStringList{chosen});
+        QTest::mouseClick(bar->widgetForAction(window->btnAddImage), Qt::LeftButton,
+                          Qt::ControlModifier);
+        QVERIFY(!window->manualEntry());
+        QCOMPARE(document->childCount(), 2);
+        QCOMPARE(document->child(1)->text(3), chosen);
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        saveCertificate();
+        const qint64 corId = Ui(frm).CertPage->corId();
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert_img WHERE cor_id = %1"_s.arg(corId)), 2);
+    }
+
+    // An image row's path button puts another file in its place; the grid's menu offers the
+    // commands of the row it is opened on; the image columns' captions can be hidden, and stay
+    // so the next time.
+    void pathButtonMenuAndCaptions()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        press(window, window->btnNew);
+        QTreeWidgetItem* document = window->Grid->currentItem();
+        const QString first = scanFile(u"first.png"_s);
+        SetNextFileChoice(QStringList{first});
+        press(window, window->btnAddImage);
+        QTreeWidgetItem* image = document->child(0);
+        QVERIFY(image);
+
+        const QString second = scanFile(u"second.png"_s);
+        window->Grid->setCurrentItem(image, 3);
+        window->Grid->editItem(image, 3);
+        QLineEdit* path = nullptr;
+        QTRY_VERIFY((path = window->Grid->findChild<QLineEdit*>(u"edImagePath"_s)));
+        QVERIFY(path->isReadOnly());
+        QAction* button = path->findChild<QAction*>(u"btnImagePath"_s);
+        QVERIFY(button);
+        SetNextFileChoice(QStringList{second});
+        path->setFocus();
+        QTest::keyClick(path, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(image->text(3), second);
+        QCOMPARE(document->childCount(), 1);
+
+        const auto names = [](QMenu* menu) {
+            QStringList list;
+            for (QAction* action : menu->actions())
+                list << action->objectName();
+            return list;
+        };
+        QCOMPARE(names(window->contextMenuFor(document)),
+                 (QStringList{u"btnNew"_s, u"btnDelete"_s, u"btnNewCopy"_s, u"btnDescription"_s,
+                              u"btnAddImage"_s, u"btnDeleteImage"_s}));
+        QCOMPARE(names(window->contextMenuFor(image)),
+                 (QStringList{u"btnAddImage"_s, u"btnDeleteImage"_s, u"btnView"_s}));
+
+        QCOMPARE(window->Grid->headerItem()->text(3), u"Приєднані зображення"_s);
+        press(window, window->btnImageCaptions);
+        QCOMPARE(window->Grid->headerItem()->text(3), QString());
+        window->close();
+        QTRY_VERIFY(!frm->findChild<TfrmCertDocuments*>());
+        window = openFromRibbon();
+        QVERIFY(window);
+        QVERIFY(!window->btnImageCaptions->isChecked());
+        QCOMPARE(window->Grid->headerItem()->text(3), QString());
+        window->close();
     }
 
     void settingsAreKeptFromOneOpeningToTheNext()

@@ -201,7 +201,9 @@ private Q_SLOTS:
                     hinted && IsNotAvailable(frm->findChild<QObject*>(name))
                         ? PickLangText(u"Команда пока недоступна|Команда поки що недоступна")
                         : LanguageCaption(entry.name);
-                QVERIFY2(shown == expected, qPrintable(name));
+                // The page counter keeps its numbers after its caption, in the new language.
+                const bool counter = name == u"lbBrowse"_s && shown.startsWith(expected + u" ("_s);
+                QVERIFY2(shown == expected || counter, qPrintable(name + u": "_s + shown));
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "frametestenv.h"
 #include "printing/pagepreview.h"
 #include "printing/printerjob.h"
+#include "support/buildpaths.h"
 #include "widgets/showerrors.h"
 #include "widgets/unavailablecommands.h"
 
@@ -12,11 +13,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QLineF>
+#include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -42,13 +49,90 @@ TCertificate certificate(const QString& number, int goodsLines)
     return c;
 }
 
-QString pdfText(const QString& file)
+QString pdfText(const QString& file, const QStringList& options = {})
 {
     QProcess process;
-    process.start(u"pdftotext"_s, {file, u"-"_s});
+    process.start(u"pdftotext"_s, options + QStringList{file, u"-"_s});
     if (!process.waitForFinished(30000))
         qWarning("pdftotext does not run (package poppler-utils)");
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct TWord
+{
+    QString text;
+    QRectF box; // points from the page's corner
+};
+
+QList<TWord> pdfWords(const QString& file)
+{
+    static const QRegularExpression word(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
+    QList<TWord> words;
+    for (const auto& match : word.globalMatch(pdfText(file, {u"-bbox"_s})))
+        words << TWord{match.captured(5),
+                       QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                              QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))};
+    return words;
+}
+
+constexpr int InkDpi = 600;
+
+// The first page of a PDF in grey at 600 dpi, rendered into a file of that name in a folder.
+QImage renderedPage(const QString& pdf, const QString& folder, const QString& name)
+{
+    QProcess process;
+    process.start(u"pdftoppm"_s, {u"-gray"_s, u"-r"_s, QString::number(InkDpi), u"-singlefile"_s,
+                                  pdf, folder + u'/' + name});
+    process.waitForFinished(60000);
+    QImageReader reader(folder + u'/' + name + u".pgm"_s);
+    reader.setAllocationLimit(0);
+    const QImage image = reader.read();
+    if (image.isNull())
+        qWarning("%s", qPrintable(reader.errorString()));
+    return image;
+}
+
+// The box (points) of the dark pixels inside an area (points) of a rendered page.
+QRectF inkBox(const QImage& page, const QRectF& areaPt)
+{
+    const double scale = InkDpi / 72.0;
+    const QRect area = QRect(int(areaPt.left() * scale), int(areaPt.top() * scale),
+                             int(areaPt.width() * scale) + 1, int(areaPt.height() * scale) + 1)
+                           .intersected(page.rect());
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* line = page.constScanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (line[x] < 128) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRectF(QPointF(left / scale, top / scale),
+                  QPointF((right + 1) / scale, (bottom + 1) / scale));
+}
+
+// The PDF that plemoctl writes for the same certificate, from the same program folder.
+QString plemoctlPdf(const QString& home, qint64 corId, const QStringList& options)
+{
+    const QString pdf = home + u"/plemoctl.pdf"_s;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PLEMO_HOME"_s, home);
+    process.setProcessEnvironment(env);
+    process.start(QString::fromUtf8(BuildPaths::plemoctl),
+                  QStringList{u"print"_s, QString::number(corId)} + options +
+                      QStringList{u"-o"_s, pdf});
+    process.waitForFinished(60000);
+    if (process.exitCode() != 0)
+        qWarning("plemoctl: %s", process.readAllStandardError().constData());
+    return pdf;
 }
 
 } // namespace
@@ -60,6 +144,7 @@ class TestMainFrmPrinting : public QObject
 private:
     std::unique_ptr<TFrameTestHome> home;
     TMainFrm* frm = nullptr;
+    qint64 lastCorId = 0;
 
     // Saves a certificate as the editor would and makes it the register's current one.
     void addCertificate(const QString& number, int goodsLines)
@@ -68,6 +153,7 @@ private:
         QVERIFY(db);
         const TSaveResult saved = SaveCertificate(*db, certificate(number, goodsLines));
         QVERIFY2(saved.ok, qPrintable(saved.error));
+        lastCorId = saved.corId;
         SendWindowMessage(frm, WM_LOCATECERT, nullptr, saved.corId);
         QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), saved.corId);
     }
@@ -224,6 +310,103 @@ private Q_SLOTS:
         QVERIFY(Part<QRadioButton>(frm, u"rbTwoPages"_s)->isEnabled());
     }
 
+    // The goods warning comes once for the composition asked for, not again for each step of
+    // the calibration that recomposes the same pages.
+    void goodsWarningOncePerComposition()
+    {
+        addCertificate(u"AB000008"_s, 60);
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        QVERIFY2(TMessageBoxDlg::LastMessage().contains(u"Сумарна висота"_s),
+                 qPrintable(TMessageBoxDlg::LastMessage()));
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDOK); // should a warning come, it must not wait
+        auto* offset = Part<QDoubleSpinBox>(frm, u"edOffsetX"_s);
+        offset->setFocus();
+        QTest::keyClick(offset, Qt::Key_Up);
+        QTest::keyClick(offset, Qt::Key_Up);
+        QCOMPARE(offset->value(), 1.0);
+        QCOMPARE(TMessageBoxDlg::LastMessage(), QString());
+        TMessageBoxDlg::SetNextAnswer({});
+    }
+
+    // The statement by country from the register grid's context menu, and the view choices
+    // named in words.
+    void statementFromTheGridMenu()
+    {
+        addCertificate(u"AB000009"_s, 1);
+        auto* menu = Ui(frm).RegisterView->GridPopupMenu;
+        QAction* statement = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == u"btnPrintStatement"_s)
+                statement = action;
+        QVERIFY(statement);
+        QCOMPARE(statement->text(), u"Заява на видачу сертифіката (по країні)"_s);
+        statement->trigger();
+        QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).PrintPage);
+        QVERIFY2(browseText().startsWith(u"Гортати (1/"_s) && !browseText().endsWith(u"/1)"_s),
+                 qPrintable(browseText()));
+        QCOMPARE(Part<QRadioButton>(frm, u"rbOnePage"_s)->text(), u"Одна страница"_s);
+        QCOMPARE(Part<QRadioButton>(frm, u"rbTwoPages"_s)->text(), u"Две страницы"_s);
+    }
+
+    // A statement whose text cannot be composed shows its first page and says what is missing.
+    void statementWithoutItsTextSaysSo()
+    {
+        addCertificate(u"AB000011"_s, 1);
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        QVERIFY(db->exec(u"UPDATE cert_types SET statement_eu = NULL"_s));
+        chooseFromPrintMenu(u"btnPrintStatement"_s);
+        QCOMPARE(browseText(), u"Гортати (1/1)"_s);
+        const QString said = Part<QLabel>(frm, u"lbPrintCert"_s)->text();
+        QVERIFY2(said.contains(u"Не всі сторінки складено"_s) && said.contains(u"statement_eu"_s),
+                 qPrintable(said));
+    }
+
+    // Data the calibration pushes off the paper are named before anything is printed, and
+    // No prints nothing.
+    void valuesOffThePaperAreNamedFirst()
+    {
+        addCertificate(u"AB000012"_s, 1);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        auto* offset = Part<QDoubleSpinBox>(frm, u"edOffsetX"_s);
+        QVERIFY(offset->isEnabled());
+        offset->setValue(-20); // the exporter's box starts 12 mm from the edge
+        int dialogs = 0;
+        // The same printer: its calibration stays.
+        SetPrinterDialogAnswer([&dialogs](TPrinterDialogKind kind, QPrinter&, int pages) {
+            ++dialogs;
+            return TPrintChoice{kind == TPrinterDialogKind::Print, 1, pages};
+        });
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDNO);
+        ClickRibbonButton(frm, u"btnCertPrint"_s);
+        QCOMPARE(dialogs, 1);
+        const QString asked = TMessageBoxDlg::LastMessage();
+        QVERIFY2(asked.contains(u"EXPORTERCO"_s) && asked.contains(u"Друкувати?"_s),
+                 qPrintable(asked));
+        QVERIFY(!asked.contains(u"GERMANY"_s));
+        offset->setValue(0);
+    }
+
+    // A job the printer does not take is reported as failed, never as printed.
+    void failedJobIsReported()
+    {
+        addCertificate(u"AB000010"_s, 1);
+        chooseFromPrintMenu(u"btnPrintCert"_s);
+        SetPrinterDialogAnswer([](TPrinterDialogKind kind, QPrinter& printer, int pages) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(u"/nonexistent-folder/job.pdf"_s);
+            return TPrintChoice{kind == TPrinterDialogKind::Print, 1, pages};
+        });
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnCertPrint"_s);
+        QVERIFY2(TMessageBoxDlg::LastMessage().startsWith(u"Не вдалося надрукувати"_s),
+                 qPrintable(TMessageBoxDlg::LastMessage()));
+    }
+
     // Saving goods that box 8 cannot hold warns at once, naming the first line left out.
     void saveWarnsWhenGoodsDoNotFit()
     {
@@ -245,9 +428,19 @@ private Q_SLOTS:
         QVERIFY2(first > 1 && first < 60, qPrintable(warning));
     }
 
-    // The whole way to paper: the ribbon's Print, the dialog accepted, the system's queue.
+    // The whole way to paper: the ribbon's Print, the dialog accepted, the system's queue,
+    // with the page's default margins of 10 mm. Every word lands where plemoctl puts it.
+    void certificatePrintsThroughThePrintQueue_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("data on the blank") << 3;
+        QTest::newRow("data only") << 1;
+        QTest::newRow("blank only") << 2;
+    }
+
     void certificatePrintsThroughThePrintQueue()
     {
+        QFETCH(int, mode);
         const QString pdfDir = qEnvironmentVariable("PLEMO_TEST_PDF_DIR");
         QVERIFY2(!pdfDir.isEmpty() && !QPrinterInfo::defaultPrinter().isNull(),
                  "needs the print server of scripts/test (CUPS with a CUPS-PDF default queue, "
@@ -255,6 +448,10 @@ private Q_SLOTS:
         const QStringList before = QDir(pdfDir).entryList({u"*.pdf"_s}, QDir::Files);
         addCertificate(u"AB777001"_s, 5);
         chooseFromPrintMenu(u"btnPrintCert"_s);
+        if (mode != 3)
+            Ui(frm).rgPrintBlank->findChildren<QRadioButton*>().at(mode - 1)->click();
+        QCOMPARE(Ui(frm).rgPrintBlank->Value(), mode);
+        QCOMPARE(Part<QSpinBox>(frm, u"edLeftMargin"_s)->value(), 10);
         int dialogs = 0;
         SetPrinterDialogAnswer([&dialogs](TPrinterDialogKind kind, QPrinter&, int pages) {
             ++dialogs;
@@ -270,13 +467,58 @@ private Q_SLOTS:
                     if (!before.contains(name))
                         printed = QDir(pdfDir).filePath(name);
                 }
-                return !printed.isEmpty() && pdfText(printed).contains(u"GOODSLINE5"_s);
+                return !printed.isEmpty() &&
+                       pdfText(printed).contains(u"AB777001"_s) == (mode != 2);
             }(),
             20000);
-        const QString text = pdfText(printed);
+        // A job still being written is complete once its words stop changing.
+        QTRY_VERIFY_WITH_TIMEOUT(!pdfWords(printed).isEmpty(), 20000);
+        const QList<TWord> window = pdfWords(printed);
+        const QList<TWord> cli =
+            pdfWords(plemoctlPdf(home->path(), lastCorId, {u"--mode"_s, QString::number(mode)}));
+        QVERIFY(cli.size() > 10);
+        QCOMPARE(window.size(), cli.size());
+        // Word boxes carry each PDF's font metrics, which the queue's converter rewrites; the
+        // ink of the words, rendered from both files, is compared instead.
+        const QImage windowInk = renderedPage(printed, home->path(), u"window"_s);
+        const QImage cliInk =
+            renderedPage(home->path() + u"/plemoctl.pdf"_s, home->path(), u"cli"_s);
+        QVERIFY(!windowInk.isNull() && windowInk.size() == cliInk.size());
+        for (const TWord& word : cli) {
+            // The same word nearest to it: the two files may list the words in another order.
+            const TWord* twin = nullptr;
+            for (const TWord& candidate : window) {
+                const auto distance = [&word](const TWord& w) {
+                    return QLineF(w.box.center(), word.box.center()).length();
+                };
+                if (candidate.text == word.text && (!twin || distance(candidate) < distance(*twin)))
+                    twin = &candidate;
+            }
+            QVERIFY2(twin, qPrintable(word.text));
+            const QRectF around = twin->box.united(word.box).adjusted(-0.5, -0.5, 0.5, 0.5);
+            const QRectF a = inkBox(windowInk, around);
+            const QRectF b = inkBox(cliInk, around);
+            const auto corners = [](const QRectF& box) {
+                return u"%1,%2-%3,%4"_s.arg(box.left())
+                    .arg(box.top())
+                    .arg(box.right())
+                    .arg(box.bottom());
+            };
+            const QString where = u"%1 at %2 (window %3)"_s.arg(word.text, corners(b), corners(a));
+            QVERIFY2(!b.isEmpty(), qPrintable(where));
+            QVERIFY2(qAbs(a.left() - b.left()) <= 0.3 && qAbs(a.top() - b.top()) <= 0.3 &&
+                         qAbs(a.right() - b.right()) <= 0.3 && qAbs(a.bottom() - b.bottom()) <= 0.3,
+                     qPrintable(where));
+        }
+        const QStringList words = [&] {
+            QStringList texts;
+            for (const TWord& w : window)
+                texts << w.text;
+            return texts;
+        }();
         for (const QString& value : {u"EXPORTERCO"_s, u"CONSIGNEEGMBH"_s, u"GERMANY"_s,
                                      u"GOODSLINE1"_s, u"GOODSLINE3"_s, u"INV4"_s})
-            QVERIFY2(text.contains(value), qPrintable(value + u" in "_s + text));
+            QVERIFY2(words.contains(value) == (mode != 2), qPrintable(value));
     }
 };
 

@@ -1,5 +1,6 @@
 // The first and the second start of the program, and the way out.
 #include "app/captiontable.h"
+#include "app/printview.h"
 #include "base/programfolder.h"
 #include "base/xmlinifile.h"
 #include "frametestenv.h"
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(frm->windowTitle(), u"PLEMO - СЕРТИФІКАТИ"_s);
         QCOMPARE(Ui(frm).rgPrintBlank->Value(), 3);
         QVERIFY(Part<QRadioButton>(frm, u"rbZoomCursor"_s)->isChecked());
-        QCOMPARE(frm->PreviewCursor, 40);
+        QCOMPARE(frm->findChild<TPrintView*>()->PreviewCursor, 40);
         QVERIFY(MailParams().UseImap);
         QVERIFY(MailParams().ReadFromPOP3);
         QCOMPARE(CurrentSkinName(), u"Office2010Silver"_s);
@@ -124,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(frm->StatusText(0), u"Сертификаты: список"_s);
         QCOMPARE(CurrentSkinName(), u"Office2010Blue"_s);
         QVERIFY(Ui(frm).rbHandCursor->isChecked());
-        QCOMPARE(frm->PreviewCursor, 41);
+        QCOMPARE(frm->findChild<TPrintView*>()->PreviewCursor, 41);
         QCOMPARE(Ui(frm).rgPrintBlank->Value(), 1);
         // From the second start on the IMFX folder falls back to one in the current folder.
         QCOMPARE(QFileInfo(ImfxFilesDir()).canonicalFilePath(),

@@ -1,13 +1,20 @@
 // Switching the ribbon tabs: the pages, the window's mode, the refusals and the questions.
 #include "app/settingspage.h"
+#include "base/programfolder.h"
 #include "base/windowmessages.h"
+#include "certpage/certificatestore.h"
 #include "frametestenv.h"
 #include "settings/mailparams.h"
+#include "storage/dbdatabase.h"
+#include "storage/defaultdatabase.h"
+#include "widgets/filechoice.h"
 #include "widgets/showerrors.h"
 #include "widgets/unavailablecommands.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -65,30 +72,58 @@ private Q_SLOTS:
         home.reset();
     }
 
-    void printTabNeedsADefaultPrinter_data()
+    // Without a printer, or when the printers cannot be listed, the print tab still opens
+    // without a warning box: the pages are previewed and saved as PDF, the print commands
+    // wait for a printer, and the page says so quietly.
+    void printTabWithoutAPrinter_data()
     {
         QTest::addColumn<TDefaultPrinterState>("state");
-        QTest::addColumn<QString>("warning");
-        QTest::newRow("no default")
-            << TDefaultPrinterState::NotSet << u"Не встановлено принтер за замовчуванням"_s;
-        QTest::newRow("query failed") << TDefaultPrinterState::QueryFailed
-                                      << u"Помилка отримання інформації про встановлені принтери"_s;
+        QTest::newRow("no default") << TDefaultPrinterState::NotSet;
+        QTest::newRow("query failed") << TDefaultPrinterState::QueryFailed;
     }
 
-    void printTabNeedsADefaultPrinter()
+    void printTabWithoutAPrinter()
     {
         QFETCH(TDefaultPrinterState, state);
-        QFETCH(QString, warning);
-        QVERIFY(AddCertificate(frm, 1));
+        TCertificate certificate = NewCertificateValues(QDateTime::currentDateTime(), u"EN"_s);
+        certificate.cert.insert(u"cor_number"_s, u"UA/AA 7"_s);
+        const TSaveResult saved =
+            SaveCertificate(*dmRemote().GetDatabase(CertDataAlias), certificate);
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        SendWindowMessage(frm, WM_LOCATECERT, nullptr, saved.corId);
+        QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), saved.corId);
         SetDefaultPrinterProbe([state] { return state; });
-        // Refused, with the warning, on every try.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            TMessageBoxDlg::SetNextAnswer(IDOK);
-            ClickTab(frm, Ui(frm).ribPrint);
-            QCOMPARE(TMessageBoxDlg::LastMessage(), warning);
-            QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribList);
-            QCOMPARE(frm->WndState, wsList);
-            QCOMPARE(Ui(frm).pages->currentWidget(), Ui(frm).ListPage);
+        TMessageBoxDlg::ClearLastMessage();
+        ClickTab(frm, Ui(frm).ribPrint);
+        QCOMPARE(TMessageBoxDlg::LastMessage(), QString());
+        QCOMPARE(Ui(frm).rib->ActiveTab(), Ui(frm).ribPrint);
+        QCOMPARE(frm->WndState, wsPrint);
+        QCOMPARE(Ui(frm).pages->currentWidget(), Ui(frm).PrintPage);
+        QCOMPARE(Part<QLabel>(frm, u"lbBrowse"_s)->text(), u"Гортати (1/1)"_s);
+        auto* note = Part<QLabel>(frm, u"lbPrinterNote"_s);
+        QVERIFY(note->isVisible());
+        QVERIFY2(note->text().contains(u"PDF"_s), qPrintable(note->text()));
+        auto* print = Part<QToolButton>(Ui(frm).rib, u"btnCertPrint"_s);
+        QVERIFY(!print->isEnabled());
+        QCOMPARE(print->toolTip(), u"Принтер не встановлено"_s);
+        QVERIFY(!Part<QToolButton>(Ui(frm).rib, u"btnPrinter"_s)->isEnabled());
+
+        const QString pdf = home->path() + u"/saved.pdf"_s;
+        SetNextFileChoice(QStringList{pdf});
+        ClickRibbonButton(frm, u"btnSavePdf"_s);
+        QFile written(pdf);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(5) == "%PDF-");
+        // The number proposes the file's name, without the path separator it holds.
+        QCOMPARE(LastFileChoice().fileName, u"UA_AA 7.pdf"_s);
+
+        // A printer again: the note goes and the commands come back.
+        SetDefaultPrinterProbe([] { return TDefaultPrinterState::Present; });
+        ClickTab(frm, Ui(frm).ribList);
+        ClickTab(frm, Ui(frm).ribPrint);
+        if (!QPrinterInfo::defaultPrinter().isNull()) {
+            QVERIFY(!note->isVisible());
+            QVERIFY(print->isEnabled());
         }
     }
 
@@ -177,6 +212,8 @@ private Q_SLOTS:
             ClickTab(frm, Ui(frm).ribEdit);
             QCOMPARE(frm->WndState, wsEdit);
             makeChange();
+            // Each way out must ask by itself: no question left over from the one before.
+            TMessageBoxDlg::ClearLastMessage();
             TMessageBoxDlg::SetNextAnswer(answer);
             // Yes saves the (incomplete) certificate: the missing-fields list is answered too.
             if (answer == IDYES)
@@ -188,6 +225,66 @@ private Q_SLOTS:
             QCOMPARE(Ui(frm).rib->ActiveTab(), next);
             ClickTab(frm, Ui(frm).ribList);
         }
+    }
+
+    // Whatever way the user came to the editor and whichever way he leaves it, unsaved changes
+    // are asked about and the certificate's edit lock is given back.
+    void everyWayOutAsksAndReleasesTheLock_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("out");
+        const QStringList direct;
+        const QStringList viaParameters{u"btnSettings"_s};
+        QTest::newRow("edit, list") << direct << u"list"_s;
+        QTest::newRow("edit, print") << direct << u"print"_s;
+        QTest::newRow("edit, close") << direct << u"close"_s;
+        QTest::newRow("parameters, edit, list") << viaParameters << u"list"_s;
+        QTest::newRow("parameters, edit, print") << viaParameters << u"print"_s;
+        QTest::newRow("parameters, edit, close") << viaParameters << u"close"_s;
+    }
+
+    void everyWayOutAsksAndReleasesTheLock()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, out);
+        TCertificate certificate = NewCertificateValues(QDateTime::currentDateTime(), u"EN"_s);
+        certificate.cert.insert(u"cor_number"_s, u"LOCK 1"_s);
+        const TSaveResult saved =
+            SaveCertificate(*dmRemote().GetDatabase(CertDataAlias), certificate);
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        SendWindowMessage(frm, WM_LOCATECERT, nullptr, saved.corId);
+        QTRY_COMPARE(Ui(frm).RegisterView->currentCorId(), saved.corId);
+        // Another user's session sees the lock.
+        QString error;
+        const auto other =
+            TDbDatabase::OpenSqlite(EmbeddedDatabaseFile(DatabaseFolderPath()), &error);
+        QVERIFY2(other, qPrintable(error));
+
+        for (const QString& button : before)
+            clickButton(frm, button);
+        ClickTab(frm, Ui(frm).ribEdit);
+        QCOMPARE(Ui(frm).pages->currentWidget(), Ui(frm).EditPage);
+        QCOMPARE(frm->WndState, wsEdit);
+        QCOMPARE(Ui(frm).CertPage->corId(), saved.corId);
+        QVERIFY(other->isLockedByOther(u"cert"_s, saved.corId));
+        makeChange();
+
+        TMessageBoxDlg::ClearLastMessage();
+        TMessageBoxDlg::SetNextAnswer(IDNO);
+        if (out == u"list"_s)
+            ClickTab(frm, Ui(frm).ribList);
+        else if (out == u"print"_s)
+            ClickTab(frm, Ui(frm).ribPrint);
+        else
+            clickButton(frm, u"btnClose"_s);
+        QCOMPARE(TMessageBoxDlg::LastMessage(), SaveQuestionUk);
+        QVERIFY(!other->isLockedByOther(u"cert"_s, saved.corId));
+        QVERIFY(!frm->CertificateChanged());
+        if (out == u"close"_s)
+            QVERIFY(!frm->isVisible());
+        else
+            QCOMPARE(Ui(frm).pages->currentWidget(),
+                     out == u"list"_s ? Ui(frm).ListPage : Ui(frm).PrintPage);
     }
 
     void backFromTheEditorResetsTheChanges()

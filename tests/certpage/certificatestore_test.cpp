@@ -1,5 +1,6 @@
 #include "certpage/certificatestore.h"
 #include "certpage/fieldrules.h"
+#include "packages/imfximagedocuments.h"
 #include "storage/datamodel.h"
 #include "storage/dbquery.h"
 #include "storage/dbtable.h"
@@ -201,6 +202,76 @@ TEST_P(CertificateStoreTest, FailedSaveChangesNothing)
     EXPECT_TRUE(result.error.contains(u"cert_goods"_s)) << qPrintable(result.error);
     EXPECT_EQ(count(u"SELECT count(*) FROM cert_client"_s), 2);
     EXPECT_EQ(count(u"SELECT count(*) FROM cert WHERE cor_number = ?"_s, {u"AB 123456"_s}), 1);
+}
+
+// The attached documents and scans go into the certificate's own transaction: all of it is
+// stored, or, when one document row cannot be written, nothing at all, and the document list
+// keeps what the user gave it.
+TEST_P(CertificateStoreTest, AttachedDocumentsStoredWithTheCertificateOrNothing)
+{
+    QString error;
+    ASSERT_TRUE(EnsureDocumentTables(*test.db(), &error)) << qPrintable(error);
+    // A row this database refuses: a second document of the same number.
+    ASSERT_TRUE(test.db()->exec(u"CREATE UNIQUE INDEX docs_num_once ON cert_docs (doc_num)"_s))
+        << qPrintable(test.db()->lastError());
+    const auto documentsOf = [](const QStringList& numbers) {
+        TImfxImageDocuments list;
+        for (const QString& number : numbers) {
+            TImfxImageDoc doc(u"380"_s, number, QDate(2024, 2, 3));
+            doc.images << TDocObject{u"/scans/"_s + number + u".png"_s};
+            list.docs() << doc;
+        }
+        return list;
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool existing;
+    } cases[] = {{"a new certificate", false}, {"a stored certificate", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCertificate certificate = filledCertificate();
+        if (c.existing)
+            certificate.corId = save(certificate);
+        const int certs = count(u"SELECT count(*) FROM cert"_s);
+        const int clients = count(u"SELECT count(*) FROM cert_client"_s);
+        certificate.cert.insert(u"cor_number"_s, u"CHANGED"_s);
+        certificate.goods << goodsLine(u"bolts"_s);
+        TImfxImageDocuments refused = documentsOf({u"INV 1"_s, u"INV 1"_s});
+        certificate.exporter.insert(u"cor_cli_name"_s, u"New exporter"_s);
+        const TSaveResult failed =
+            SaveCertificate(*test.db(), certificate, QDateTime::currentDateTime(), &refused);
+        EXPECT_FALSE(failed.ok);
+        // The message names the document that could not be written.
+        EXPECT_TRUE(failed.error.contains(u"cert_docs, document INV 1"_s))
+            << qPrintable(failed.error);
+        EXPECT_EQ(count(u"SELECT count(*) FROM cert"_s), certs);
+        EXPECT_EQ(count(u"SELECT count(*) FROM cert_client"_s), clients);
+        EXPECT_EQ(count(u"SELECT count(*) FROM cert WHERE cor_number = 'CHANGED'"_s), 0);
+        EXPECT_EQ(count(u"SELECT count(*) FROM cert_docs"_s), 0);
+        EXPECT_EQ(count(u"SELECT count(*) FROM cert_img"_s), 0);
+        // The list is as the user left it, ready for another try.
+        ASSERT_EQ(refused.docs().size(), 2);
+        for (const TImfxImageDoc& doc : refused.docs()) {
+            EXPECT_EQ(doc.FDocID, 0);
+            EXPECT_EQ(doc.images.value(0).FImageID, 0);
+        }
+
+        refused.docs()[1].FDocNum = u"INV 2"_s;
+        const TSaveResult saved =
+            SaveCertificate(*test.db(), certificate, QDateTime::currentDateTime(), &refused);
+        ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+        EXPECT_EQ(count(u"SELECT count(*) FROM cert_docs WHERE cor_id = ?"_s, {saved.corId}), 2);
+        EXPECT_EQ(count(u"SELECT count(*) FROM cert_img WHERE cor_id = ?"_s, {saved.corId}), 2);
+        EXPECT_EQ(count(u"SELECT count(*) FROM cert WHERE cor_number = 'CHANGED'"_s), 1);
+        EXPECT_EQ(refused.corId(), saved.corId);
+        for (const TImfxImageDoc& doc : refused.docs())
+            EXPECT_GT(doc.FDocID, 0);
+        ASSERT_TRUE(test.db()->exec(u"DELETE FROM cert_img"_s));
+        ASSERT_TRUE(test.db()->exec(u"DELETE FROM cert_docs"_s));
+        ASSERT_TRUE(test.db()->exec(u"UPDATE cert SET cor_number = 'DONE'"_s));
+    }
 }
 
 TEST_P(CertificateStoreTest, NewAsCurrentKeepsAllButKeyAndDeclarationDate)

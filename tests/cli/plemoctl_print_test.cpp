@@ -150,14 +150,52 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
     plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"2"_s, u"-o"_s, blank}, &status);
     ASSERT_EQ(status, 0);
     const QString blankText = run(u"pdftotext"_s, {blank, u"-"_s});
-    EXPECT_TRUE(blankText.contains(u"Exporter"_s));
     EXPECT_FALSE(blankText.contains(u"EXPORTERCO"_s));
+    // The form's title and the captions of its front, word for word.
+    const QString form = blankText.simplified();
+    for (const char* caption :
+         {"MOVEMENT CERTIFICATE",
+          "EUR.1",
+          "No",
+          "See notes overleaf before completing this form.",
+          "1. Exporter (name, full address, country)",
+          "2. Certificate used in preferential trade between",
+          "and",
+          "(Insert appropriate countries, groups of countries or territories)",
+          "3. Consignee (name, full address, country) (Optional)",
+          "4. Country, group of countries or territory in which the products are considered as "
+          "originating",
+          "5. Country, group of countries or territory of destination",
+          "6. Transport details (Optional)",
+          "7. Remarks",
+          "8. Item number; marks and numbers; number and kind of packages (1); description of "
+          "goods",
+          "9. Gross mass (kg) or other measure (litres, m³, etc.)",
+          "10. Invoices (Optional)",
+          "11. CUSTOMS OR COMPETENT GOVERNMENTAL AUTHORITY ENDORSEMENT",
+          "Declaration certified",
+          "Export document (2)",
+          "Form",
+          "Customs office",
+          "Issuing country or territory",
+          "Stamp",
+          "Place and date",
+          "(Signature)",
+          "12. DECLARATION BY THE EXPORTER",
+          "I, the undersigned, declare that the goods described above meet the conditions "
+          "required for the issue of this certificate.",
+          "(1) If goods are not packed, indicate number of articles or state 'in bulk' as "
+          "appropriate.",
+          "(2) Complete only where the regulations of the exporting country or territory "
+          "require."})
+        EXPECT_TRUE(form.contains(QString::fromUtf8(caption))) << caption;
 
     const QString data = home.filePath(u"data.pdf"_s);
     plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"1"_s, u"-o"_s, data}, &status);
     ASSERT_EQ(status, 0);
     const QString dataText = run(u"pdftotext"_s, {data, u"-"_s});
     EXPECT_FALSE(dataText.contains(u"Exporter"_s));
+    EXPECT_FALSE(dataText.contains(u"MOVEMENT"_s));
     EXPECT_TRUE(dataText.contains(u"EXPORTERCO"_s));
 
     const QString statement = home.filePath(u"statement.pdf"_s);
@@ -169,6 +207,10 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
     EXPECT_TRUE(text.contains(u"APPLICATION"_s));
     EXPECT_TRUE(text.contains(u"WHOLLYOBTAINED"_s));
     EXPECT_TRUE(text.contains(u"Association Agreement between Ukraine and the European Union"_s));
+    // The application is dated by its day, and with no place a separator stands alone nowhere.
+    EXPECT_TRUE(text.contains(u"02.03.2026"_s)) << qPrintable(text);
+    EXPECT_FALSE(text.contains(u"09:00"_s)) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QRegularExpression(u"(^|\\s),(\\s|$)"_s))) << qPrintable(text);
 
     const QString bad = plemoctl({u"print"_s, u"99999"_s, u"-o"_s, blank}, &status);
     EXPECT_EQ(status, 1);
@@ -208,4 +250,42 @@ TEST_F(PlemoctlPrint, SuccessfulCommandsLeaveTheErrorOutputEmpty)
         EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString())
             << qPrintable(command.join(u' '));
     }
+}
+
+// What could not be printed is a failure of the command, never a quiet success.
+TEST_F(PlemoctlPrint, LeftOutGoodsAndMissingStatementTextFail)
+{
+    QString error;
+    auto db = OpenEmbeddedDatabase(home.filePath(u"database"_s), &error);
+    ASSERT_TRUE(db) << qPrintable(error);
+    TCertificate crowded = certificateWithFiveLines();
+    for (int i = 6; i <= 60; ++i)
+        crowded.goods << QVariantList{
+            u"GOODSLINE%1"_s.arg(i), 100.5, u"166"_s, u"KG"_s, u"INV%1"_s.arg(i),
+            QDate(2026, 2, 1)};
+    const TSaveResult saved = SaveCertificate(*db, crowded);
+    ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+
+    const QString pdf = home.filePath(u"crowded.pdf"_s);
+    int status = -1;
+    const QString said =
+        plemoctl({u"print"_s, QString::number(saved.corId), u"-o"_s, pdf}, &status);
+    EXPECT_EQ(status, 3) << qPrintable(said);
+    const auto named = QRegularExpression(u"(\\d+)–60"_s).match(said);
+    ASSERT_TRUE(named.hasMatch()) << qPrintable(said);
+    const int first = named.captured(1).toInt();
+    EXPECT_GT(first, 5);
+    // The lines that fitted are in the file, the first one left out is not.
+    const QString text = run(u"pdftotext"_s, {pdf, u"-"_s});
+    EXPECT_TRUE(text.contains(u"GOODSLINE%1\n"_s.arg(first - 1))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(u"GOODSLINE%1\n"_s.arg(first)));
+
+    ASSERT_TRUE(db->exec(u"UPDATE cert_types SET statement_eu = NULL"_s));
+    db.reset();
+    const QString statement = home.filePath(u"statement.pdf"_s);
+    const QString refused =
+        plemoctl({u"statement"_s, QString::number(corId), u"-o"_s, statement}, &status);
+    EXPECT_EQ(status, 1) << qPrintable(refused);
+    EXPECT_TRUE(refused.contains(u"statement_eu"_s)) << qPrintable(refused);
+    EXPECT_FALSE(QFile::exists(statement));
 }

@@ -59,8 +59,13 @@ const TPageUnits Units;
 TEST(FieldText, BuildsFromRightToLeft)
 {
     TPrintRow row;
-    row.fields = {{u"num"_s, u"UA100"_s}, {u"date"_s, QDate(2026, 1, 5)}, {u"empty"_s, QVariant()},
-                  {u"blank"_s, u"  "_s},  {u"name"_s, u"Steel"_s},        {u"adr"_s, u"Kyiv"_s}};
+    row.fields = {{u"num"_s, u"UA100"_s},
+                  {u"date"_s, QDate(2026, 1, 5)},
+                  {u"empty"_s, QVariant()},
+                  {u"blank"_s, u"  "_s},
+                  {u"name"_s, u"Steel"_s},
+                  {u"adr"_s, u"Kyiv"_s},
+                  {u"stamp"_s, QDateTime(QDate(2026, 3, 2), QTime(14, 35, 10))}};
     struct Case
     {
         const char* list;
@@ -79,6 +84,9 @@ TEST(FieldText, BuildsFromRightToLeft)
         {"name;[comma];adr;[sp];num", "UK", u"Steel, Kyiv UA100"_s},
         {"name;[comma];blank", "UK", u"Steel"_s},
         {"", "UK", u""_s},
+        // A date stamped with its time prints as the day.
+        {"stamp", "UK", u"02.03.2026"_s},
+        {"num;[from];stamp", "EN", u"UA100 from 02.03.2026"_s},
     };
     for (const Case& c : cases) {
         QString error;

@@ -215,13 +215,21 @@ TEST_P(PrintPagesTest, AlignmentPageMovedByTheCalibration)
             EXPECT_TRUE(found) << qPrintable(caption.text);
         }
         EXPECT_EQ(drawn.find(u"NUMDE"_s), nullptr);
-        // The cross marks: 15 mm in from each corner and one in the middle.
-        const QPoint marks[] = {{inset, inset},
-                                {a4.width() - inset, inset},
-                                {inset, a4.height() - inset},
-                                {a4.width() - inset, a4.height() - inset},
-                                {a4.width() / 2, a4.height() / 2}};
-        for (const QPoint& mark : marks) {
+        // The cross marks: near 15 mm in from each corner and near the middle, each clear of
+        // every caption of the blank.
+        const QPoint targets[] = {{inset, inset},
+                                  {a4.width() - inset, inset},
+                                  {inset, a4.height() - inset},
+                                  {a4.width() - inset, a4.height() - inset},
+                                  {a4.width() / 2, a4.height() / 2}};
+        ASSERT_EQ(page.marks.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const QPoint mark = page.marks[i];
+            EXPECT_LE(QLineF(mark, targets[i]).length(), units.px(25)) << i;
+            const QRect cross(mark - QPoint(arm, arm), mark + QPoint(arm, arm));
+            for (const QRect& caption : blank.page(0).captions)
+                EXPECT_FALSE(cross.intersects(caption))
+                    << "mark " << i << " on the caption at " << caption.x() << "," << caption.y();
             const QPointF at = QPointF(mark) + shift;
             EXPECT_TRUE(drawn.lines.contains(QLineF(at - QPointF(arm, 0), at + QPointF(arm, 0))))
                 << mark.x() << "," << mark.y();
