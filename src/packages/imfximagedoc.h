@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+struct TZipBudget;
+
 // One image of an attached document: a file on disk (full path), or a bare name with its
 // content while it only exists in memory after a package was read.
 struct TDocObject
@@ -14,6 +18,15 @@ struct TDocObject
     bool FModified = false;
     QByteArray FStream;
     bool hasStream = false;
+};
+
+// How a package entry's pages are read: what is inflated counts against the budget, and each
+// page is handed to take as soon as it is read (take may move its content out), so that one
+// page's content at a time is held however many pages there are.
+struct TPageReading
+{
+    TZipBudget* budget = nullptr;
+    std::function<bool(TDocObject& page, QString* error)> take;
 };
 
 // One attached document with its images, and its package entry.
@@ -38,6 +51,9 @@ public:
     // The document's package entry (windows-1251 XML with the pages inside); empty when no
     // page could be written.
     QByteArray Stream() const;
-    // Fills the document from a package entry; any failure leaves it without pages.
-    void LoadFromBuffer(const QByteArray& bytes);
+    // Fills the document from a package entry. False with the reason (interface language)
+    // when the entry or one of its pages cannot be read or passes the limits; the document
+    // is then left without pages.
+    bool LoadFromBuffer(const QByteArray& bytes, const TPageReading& reading = {},
+                        QString* error = nullptr);
 };
