@@ -71,6 +71,9 @@ GPtr<GMimeMessage> ParseMessage(const QByteArray& raw, QString* error)
     };
     if (raw.size() > MaxMailMessageBytes)
         return fail(MailTooLargeText());
+    if (QByteArrayView(raw).count("\n--") > MaxMailParts)
+        return fail(PickLangText(u"в сообщении больше %1 частей|у повідомленні більше %1 частин")
+                        .arg(MaxMailParts));
     if (raw.trimmed().isEmpty())
         return fail(u"The message is empty."_s);
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), raw.size()));

@@ -23,6 +23,9 @@ struct TMailHeaders
 constexpr qint64 MaxMailMessageBytes = 128LL << 20;
 // The refusal of a message over that size, naming the limit (interface language).
 QString MailTooLargeText();
+// The most parts a message may declare: every part costs the MIME reader some kilobytes,
+// whatever its size, so they are counted (lines beginning with "--") before it parses.
+constexpr qsizetype MaxMailParts = 20000;
 
 // Reads the headers of a whole message or of its header block alone. Nothing when the
 // bytes are not a mail message; error tells why.

@@ -355,3 +355,19 @@ TEST(MailContent, LongNamesAreCutAndUnsavedPartsNamed)
     EXPECT_TRUE(content->unsaved[0].startsWith(u"taken.xml: "_s))
         << qPrintable(content->unsaved[0]);
 }
+
+// More parts than the reader takes are refused before parsing, naming the limit.
+TEST(MailContent, TooManyPartsAreRefused)
+{
+    QByteArray raw = "From: reply@customs.gov.ua\r\nMIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=x\r\n\r\n";
+    for (qsizetype i = 0; i < MaxMailParts; ++i)
+        raw += "--x\r\nContent-Type: text/plain\r\n\r\nx\r\n";
+    raw += "--x--\r\n";
+    QTemporaryDir folder;
+    QString error;
+    EXPECT_FALSE(SaveMailContent(raw, folder.path(), &error));
+    EXPECT_TRUE(error.contains(QString::number(MaxMailParts))) << qPrintable(error);
+    EXPECT_FALSE(ReadMailHeaders(raw, &error));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
