@@ -524,6 +524,11 @@ TImportResult importFrom(TDbDatabase& db, TZipReader& zip, TImfxImageDocuments& 
 {
     TImportResult result;
     result.message = 0;
+    // What an import killed before its end left is cleared first, whatever this one holds.
+    const QString folder =
+        DiskPath(options.imagesFolder.isEmpty() ? ImportImagesFolder() : options.imagesFolder);
+    if (QFileInfo(folder).isDir())
+        RemoveAbandonedImportFiles(folder);
     for (const QString& name : zip.names())
         if (name.endsWith(u".p7s"_s, Qt::CaseInsensitive) ||
             name.compare(u"envelope.xml"_s, Qt::CaseInsensitive) == 0)
