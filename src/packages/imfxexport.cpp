@@ -216,7 +216,12 @@ TExportResult ExportPackage(TDbDatabase& db, qint64 corId, const QString& packag
         const TImfxImageDoc& doc = documents.docs()[i];
         if (doc.FDocID < 0)
             continue;
-        const QByteArray bytes = doc.Stream();
+        QString error;
+        const QByteArray bytes = doc.Stream(&error, limits.entryBytes);
+        if (!error.isEmpty()) {
+            result.error = u"doc%1.xml: %2"_s.arg(i + 1).arg(error);
+            return result;
+        }
         if (bytes.isEmpty())
             continue;
         docEntries << TEntry{u"doc%1.xml"_s.arg(i + 1), bytes};

@@ -4,6 +4,7 @@
 #include "imfxvalues.h"
 #include "imfxzip.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,7 +28,7 @@ QDate readDocDate(const QString& text)
 
 } // namespace
 
-QByteArray TImfxImageDoc::Stream() const
+QByteArray TImfxImageDoc::Stream(QString* error, qint64 maxPageBytes) const
 {
     pugi::xml_document doc;
     AddDeclaration(doc, "windows-1251");
@@ -46,6 +47,14 @@ QByteArray TImfxImageDoc::Stream() const
             QFile file(image.fileName);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
+            if (file.size() > maxPageBytes) {
+                if (error)
+                    *error = PickLangText(u"файл %1 больше %2, чем допускает импорт|файл %1 "
+                                          u"більший за %2, ніж допускає імпорт")
+                                 .arg(QDir::toNativeSeparators(image.fileName),
+                                      MegabytesText(maxPageBytes));
+                return {};
+            }
             content = file.readAll();
         }
         if (content.isEmpty())

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "imfxzip.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
 
 #include <functional>
-
-struct TZipBudget;
 
 // One image of an attached document: a file on disk (full path), or a bare name with its
 // content while it only exists in memory after a package was read.
@@ -49,8 +49,10 @@ public:
     QList<TDocObject> images;
 
     // The document's package entry (windows-1251 XML with the pages inside); empty when no
-    // page could be written.
-    QByteArray Stream() const;
+    // page could be written. A page file larger than maxPageBytes is not read into memory:
+    // the entry is then empty and error names the file and the limit.
+    QByteArray Stream(QString* error = nullptr,
+                      qint64 maxPageBytes = TZipLimits{}.entryBytes) const;
     // Fills the document from a package entry. False with the reason (interface language)
     // when the entry or one of its pages cannot be read or passes the limits; the document
     // is then left without pages.

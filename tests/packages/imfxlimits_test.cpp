@@ -311,6 +311,8 @@ TEST_P(ImfxLimits, ExportRefusesWhatTheImportWouldRefuse)
     };
     const Case cases[] = {
         {"a page too large for its entry", u"big.png"_s, QByteArray(900 << 10, 'x'), u"doc"_s},
+        {"a page file larger than an entry holds", u"huge.png"_s, QByteArray(3 << 19, 'y'),
+         u"huge.png"_s},
         {"a bitmap that inflates past the limit", u"big.bmp"_s, QByteArray(2 << 20, '\0'),
          u"big.bmp"_s},
     };
