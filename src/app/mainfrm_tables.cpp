@@ -3,6 +3,7 @@
 
 #include "base/langtext.h"
 #include "base/windowmessages.h"
+#include "packages/imfximport.h"
 #include "refdata/datacache.h"
 #include "richtext/frmmodalsrvedit.h"
 #include "storage/dmremote.h"
@@ -43,6 +44,8 @@ void TMainFrm::DeferredInit()
     CreateDataCache(CertData);
     fillPrintTemplates();
     readEdsLibraryPath();
+    // Page files an import killed before its commit left aside go at the next start.
+    RemoveAbandonedImportFiles(ImportImagesFolder());
 }
 
 void TMainFrm::fillPrintTemplates()

@@ -267,8 +267,10 @@ struct TImportRun
     bool importAttachments(const TPackageCert& entryInfo, qint64 corId)
     {
         if (imagesFolder.isEmpty()) {
-            imagesFolder = DiskPath(options.imagesFolder.isEmpty() ? ImportImagesFolder()
-                                                                   : options.imagesFolder);
+            imagesFolder =
+                QFileInfo(DiskPath(options.imagesFolder.isEmpty() ? ImportImagesFolder()
+                                                                  : options.imagesFolder))
+                    .absoluteFilePath();
             if (!QDir().mkpath(imagesFolder))
                 return fail(u"%1: cannot be created"_s.arg(imagesFolder));
         }
@@ -421,19 +423,24 @@ bool ReadDocList(const QByteArray& bytes, QList<TPackageCert>& certs, QString* e
 
 void RemoveAbandonedImportFiles(const QString& folder)
 {
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({StagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (folder.isEmpty())
+        return;
+    // Absolute, so that no step takes a folder starting with ":" for a resource.
+    const QString root = QFileInfo(DiskPath(folder)).absoluteFilePath();
+    if (!QFileInfo(root).isDir())
+        return;
+    const QStringList names = QDir(root).entryList(
+        {StagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        QDir staging(DiskPathIn(folder, name));
+        const QString path = DiskPathIn(root, name);
         // A lock that cannot be taken belongs to an import still running; one whose process is
         // gone is taken over.
-        QLockFile lock(DiskPathIn(staging.path(), StagingLock));
+        QLockFile lock(DiskPathIn(path, StagingLock));
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             continue;
         lock.unlock();
-        staging.removeRecursively();
+        QDir(path).removeRecursively();
     }
 }
 
@@ -527,8 +534,7 @@ TImportResult importFrom(TDbDatabase& db, TZipReader& zip, TImfxImageDocuments& 
     // What an import killed before its end left is cleared first, whatever this one holds.
     const QString folder =
         DiskPath(options.imagesFolder.isEmpty() ? ImportImagesFolder() : options.imagesFolder);
-    if (QFileInfo(folder).isDir())
-        RemoveAbandonedImportFiles(folder);
+    RemoveAbandonedImportFiles(folder);
     for (const QString& name : zip.names())
         if (name.endsWith(u".p7s"_s, Qt::CaseInsensitive) ||
             name.compare(u"envelope.xml"_s, Qt::CaseInsensitive) == 0)
