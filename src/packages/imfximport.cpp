@@ -113,14 +113,24 @@ public:
         return true;
     }
 
-    // After the commit: every page under its name. What cannot be moved is listed.
+    // After the commit: every page under its name. A name another program took meanwhile
+    // is never overwritten: the page is kept under a name beside it, and both are listed.
     QStringList moveIn()
     {
         QStringList unmoved;
-        for (const auto& [aside, path] : std::as_const(FPages))
-            if (!QFile::rename(aside, path))
-                unmoved << u"%1: %2"_s.arg(QDir::toNativeSeparators(path),
-                                           PickLangText(u"имя уже занято|ім'я вже зайняте"));
+        for (const auto& [aside, path] : std::as_const(FPages)) {
+            if (QFile::rename(aside, path))
+                continue;
+            QString kept;
+            for (int n = 1; n < 1000 && kept.isEmpty(); ++n)
+                if (QFile::rename(aside, u"%1.import-%2"_s.arg(path).arg(n)))
+                    kept = u"%1.import-%2"_s.arg(path).arg(n);
+            unmoved << u"%1: %2 %3"_s.arg(QDir::toNativeSeparators(path),
+                                          PickLangText(u"имя уже занято, страница сохранена "
+                                                       u"как|ім'я вже зайняте, сторінку "
+                                                       u"збережено як"),
+                                          QDir::toNativeSeparators(kept));
+        }
         FPages.clear();
         discard();
         return unmoved;
