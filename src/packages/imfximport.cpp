@@ -8,6 +8,7 @@
 #include "imfximagedocuments.h"
 #include "imfxrecord.h"
 #include "imfxvalues.h"
+#include "storage/dbquery.h"
 #include "storage/dbtable.h"
 
 #include <QDir>
@@ -40,6 +41,31 @@ const QString Messages[4] = {
 // The hidden folder an import writes its page files into until the commit.
 const QString StagingPrefix = u".plemo-import-"_s;
 const QString StagingLock = u".lock"_s;
+// Inside it, each page under the file name it is to have, so that the pages of an import
+// killed after its commit can still be moved in.
+const QString StagingPages = u"pages"_s;
+
+// The images folder as the import names its pages, and as the cleanup looks them up.
+QString absoluteFolder(const QString& folder)
+{
+    return QFileInfo(DiskPath(folder)).absoluteFilePath();
+}
+
+// Moves a page written aside to its name, never over a file there: when another program took
+// the name meanwhile, the page is kept beside it. Empty when moved, else "path: kept as ...".
+QString moveInPage(const QString& aside, const QString& path)
+{
+    if (QFile::rename(aside, path))
+        return {};
+    QString kept;
+    for (int n = 1; n < 1000 && kept.isEmpty(); ++n)
+        if (QFile::rename(aside, u"%1.import-%2"_s.arg(path).arg(n)))
+            kept = u"%1.import-%2"_s.arg(path).arg(n);
+    return u"%1: %2 %3"_s.arg(QDir::toNativeSeparators(path),
+                              PickLangText(u"имя уже занято, страница сохранена как|ім'я вже "
+                                           u"зайняте, сторінку збережено як"),
+                              QDir::toNativeSeparators(kept));
+}
 
 bool canCreateFileIn(const QString& folder)
 {
@@ -64,8 +90,8 @@ QString barePageName(const QString& name)
     return clean;
 }
 
-// The page files of one import: written into a hidden folder of the images folder under
-// numbers, each with the free name it is to have; moved to those names after the commit.
+// The page files of one import: written into a hidden folder of the images folder, each under
+// the free name it is to have; moved to those names after the commit.
 class TPageStaging
 {
 public:
@@ -73,8 +99,7 @@ public:
 
     bool open(const QString& folder, QString* error)
     {
-        FFolder = folder;
-        RemoveAbandonedImportFiles(folder);
+        FFolder = absoluteFolder(folder);
         FDir = std::make_unique<QTemporaryDir>(DiskPathIn(folder, StagingPrefix + u"XXXXXX"_s));
         if (!FDir->isValid()) {
             *error = u"%1: %2"_s.arg(QDir::toNativeSeparators(folder), FDir->errorString());
@@ -87,6 +112,11 @@ public:
             *error = u"%1: cannot be locked"_s.arg(QDir::toNativeSeparators(FDir->path()));
             return false;
         }
+        FPagesDir = DiskPathIn(FDir->path(), StagingPages);
+        if (!QDir().mkdir(FPagesDir)) {
+            *error = u"%1: cannot be created"_s.arg(QDir::toNativeSeparators(FPagesDir));
+            return false;
+        }
         return true;
     }
 
@@ -95,14 +125,15 @@ public:
     // Writes a page aside; path is the name it will have in the images folder.
     bool write(const QString& pageName, const QByteArray& bytes, QString& path, QString* error)
     {
-        path = freeName(pageName);
-        if (path.isEmpty()) {
+        const QString name = freeName(pageName);
+        if (name.isEmpty()) {
             *error = PickLangText(u"%1: нет свободного имени файла|%1: немає вільного імені "
                                   u"файлу")
                          .arg(pageName);
             return false;
         }
-        const QString aside = DiskPathIn(FDir->path(), QString::number(FPages.size()));
+        path = DiskPathIn(FFolder, name);
+        const QString aside = DiskPathIn(FPagesDir, name);
         QFile file(aside);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
             file.write(bytes) != bytes.size() || !file.flush()) {
@@ -118,22 +149,21 @@ public:
     QStringList moveIn()
     {
         QStringList unmoved;
-        for (const auto& [aside, path] : std::as_const(FPages)) {
-            if (QFile::rename(aside, path))
-                continue;
-            QString kept;
-            for (int n = 1; n < 1000 && kept.isEmpty(); ++n)
-                if (QFile::rename(aside, u"%1.import-%2"_s.arg(path).arg(n)))
-                    kept = u"%1.import-%2"_s.arg(path).arg(n);
-            unmoved << u"%1: %2 %3"_s.arg(QDir::toNativeSeparators(path),
-                                          PickLangText(u"имя уже занято, страница сохранена "
-                                                       u"как|ім'я вже зайняте, сторінку "
-                                                       u"збережено як"),
-                                          QDir::toNativeSeparators(kept));
-        }
+        for (const auto& [aside, path] : std::as_const(FPages))
+            if (const QString text = moveInPage(aside, path); !text.isEmpty())
+                unmoved << text;
         FPages.clear();
         discard();
         return unmoved;
+    }
+
+    // Leaves the pages aside with the lock released, as a kill after the commit would.
+    void abandon()
+    {
+        FPages.clear();
+        if (FDir)
+            FDir->setAutoRemove(false);
+        discard();
     }
 
     void discard()
@@ -146,7 +176,7 @@ public:
     }
 
 private:
-    // "a.png", "a(1).png", ...: a name neither on disk nor taken by an earlier page.
+    // "a.png", "a(1).png", ...: a name neither in the folder nor taken by an earlier page.
     QString freeName(const QString& pageName)
     {
         const QString name = FileNameWithin(barePageName(pageName), 255 - 12);
@@ -157,9 +187,8 @@ private:
         // from trying every earlier number again.
         int& next = FNext[name.toLower()];
         for (; next < 100000; ++next) {
-            const QString candidate =
-                DiskPathIn(FFolder, next == 0 ? name : u"%1(%2)%3"_s.arg(base).arg(next).arg(ext));
-            const QFileInfo info(candidate);
+            const QString candidate = next == 0 ? name : u"%1(%2)%3"_s.arg(base).arg(next).arg(ext);
+            const QFileInfo info(DiskPathIn(FFolder, candidate));
             if (info.exists() || info.isSymLink() || FTaken.contains(candidate))
                 continue;
             FTaken.insert(candidate);
@@ -170,11 +199,12 @@ private:
     }
 
     QString FFolder;
+    QString FPagesDir;
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<QLockFile> FLock;
     QList<std::pair<QString, QString>> FPages; // (written aside, final path)
     QHash<QString, int> FNext;
-    QSet<QString> FTaken;
+    QSet<QString> FTaken; // file names
 };
 
 struct TImportRun
@@ -277,10 +307,8 @@ struct TImportRun
     bool importAttachments(const TPackageCert& entryInfo, qint64 corId)
     {
         if (imagesFolder.isEmpty()) {
-            imagesFolder =
-                QFileInfo(DiskPath(options.imagesFolder.isEmpty() ? ImportImagesFolder()
-                                                                  : options.imagesFolder))
-                    .absoluteFilePath();
+            imagesFolder = absoluteFolder(options.imagesFolder.isEmpty() ? ImportImagesFolder()
+                                                                         : options.imagesFolder);
             if (!QDir().mkpath(imagesFolder))
                 return fail(u"%1: cannot be created"_s.arg(imagesFolder));
         }
@@ -431,12 +459,53 @@ bool ReadDocList(const QByteArray& bytes, QList<TPackageCert>& certs, QString* e
     return true;
 }
 
-void RemoveAbandonedImportFiles(const QString& folder)
+namespace {
+
+// Whether a row of the database names the page file: 1 yes, 0 no, -1 the database cannot tell.
+int pageReferenced(TDbDatabase& db, const QString& path)
+{
+    // Without the table no row names a page; a database that shows no certificates either
+    // cannot tell.
+    if (!db.tableExists(u"cert_img"_s))
+        return db.tableExists(u"cert"_s) ? 0 : -1;
+    TDbQuery query(db);
+    if (!query.exec(u"SELECT img_id FROM cert_img WHERE filename = ?"_s, {path}))
+        return -1;
+    return query.next() ? 1 : 0;
+}
+
+// The pages of an import whose process is gone: those its committed rows name go to their
+// names, the others (a rolled-back import) are deleted. False when a page has to stay.
+bool settleAbandonedPages(TDbDatabase& db, const QString& root, const QString& staging)
+{
+    const QString pages = DiskPathIn(staging, StagingPages);
+    bool settled = true;
+    for (const QString& name : QDir(pages).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString aside = DiskPathIn(pages, name);
+        const QString path = DiskPathIn(root, name);
+        switch (pageReferenced(db, path)) {
+        case 1:
+            moveInPage(aside, path);
+            settled = settled && !QFileInfo::exists(aside);
+            break;
+        case 0:
+            settled = QFile::remove(aside) && settled;
+            break;
+        default:
+            return false;
+        }
+    }
+    return settled;
+}
+
+} // namespace
+
+void RemoveAbandonedImportFiles(TDbDatabase& db, const QString& folder)
 {
     if (folder.isEmpty())
         return;
     // Absolute, so that no step takes a folder starting with ":" for a resource.
-    const QString root = QFileInfo(DiskPath(folder)).absoluteFilePath();
+    const QString root = absoluteFolder(folder);
     if (!QFileInfo(root).isDir())
         return;
     const QStringList names = QDir(root).entryList(
@@ -444,11 +513,13 @@ void RemoveAbandonedImportFiles(const QString& folder)
     for (const QString& name : names) {
         const QString path = DiskPathIn(root, name);
         // A lock that cannot be taken belongs to an import still running; one whose process is
-        // gone is taken over.
+        // gone is taken over and held while its pages are settled.
         QLockFile lock(DiskPathIn(path, StagingLock));
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             continue;
+        if (!settleAbandonedPages(db, root, path))
+            continue; // kept for a later start, when the database can tell
         lock.unlock();
         QDir(path).removeRecursively();
     }
@@ -544,7 +615,7 @@ TImportResult importFrom(TDbDatabase& db, TZipReader& zip, TImfxImageDocuments& 
     // What an import killed before its end left is cleared first, whatever this one holds.
     const QString folder =
         DiskPath(options.imagesFolder.isEmpty() ? ImportImagesFolder() : options.imagesFolder);
-    RemoveAbandonedImportFiles(folder);
+    RemoveAbandonedImportFiles(db, folder);
     for (const QString& name : zip.names())
         if (name.endsWith(u".p7s"_s, Qt::CaseInsensitive) ||
             name.compare(u"envelope.xml"_s, Qt::CaseInsensitive) == 0)
@@ -616,8 +687,11 @@ TImportResult importFrom(TDbDatabase& db, TZipReader& zip, TImfxImageDocuments& 
         documents.clear();
         return result;
     }
-    result.unmovedFiles = run.staging.moveIn();
     result.message = -1;
+    if (options.stopAfterCommit)
+        run.staging.abandon();
+    else
+        result.unmovedFiles = run.staging.moveIn();
     return result;
 }
 

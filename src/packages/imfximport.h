@@ -14,6 +14,9 @@ struct TImportOptions
     QString imagesFolder; // where attached pages are written; empty: ImportImagesFolder()
     TZipLimits limits;
     qint64 maxPackageBytes = MaxPackageBytes;
+    // For tests: the import returns after its commit and leaves its pages aside, as a kill
+    // there would.
+    bool stopAfterCommit = false;
 };
 
 struct TImportResult
@@ -36,7 +39,7 @@ struct TImportResult
 // stored client is reused), goods lines and attached documents, in one transaction. Bad input
 // changes nothing: the database is rolled back and no page file is left. Page files are
 // written into a hidden folder beside the images folder's files and moved in after the
-// commit; the folder of an import that was killed is removed by the next import.
+// commit; the folder of an import that was killed is settled by the next import.
 TImportResult ImportPackage(TDbDatabase& db, const QString& packagePath,
                             TImfxImageDocuments& documents, const TImportOptions& options = {});
 TImportResult ImportPackageBytes(TDbDatabase& db, const QByteArray& package,
@@ -52,8 +55,10 @@ QString ImportMessageText(int message, const QString& packagePath);
 // refused package, the reason (the limit it passed, the entry or page that cannot be read).
 QString ImportFailureText(const TImportResult& result, const QString& packagePath);
 
-// Removes the hidden page folders that imports killed before their end left in folder.
-void RemoveAbandonedImportFiles(const QString& folder);
+// Settles the hidden page folders that imports killed before their end left in folder: a page
+// that a row of db names goes to that name (kept beside it when the name is taken), any other
+// page is deleted, and the folder is removed. A folder is kept while db cannot tell.
+void RemoveAbandonedImportFiles(TDbDatabase& db, const QString& folder);
 
 // One certificate of a package's document list: its entry and its attachments.
 struct TPackageCert

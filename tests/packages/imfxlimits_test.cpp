@@ -241,6 +241,75 @@ TEST_P(ImfxLimits, PageFilesAppearOnlyAfterTheCommit)
     EXPECT_EQ(storedPaths(), QStringList{images() + u"/one.png"_s});
 }
 
+// An import killed after its commit leaves its pages aside while its rows name them: the next
+// cleanup moves each page in, beside its name when another program took that name, and a
+// database that cannot tell keeps them aside. An import killed before its commit has no rows:
+// its pages are deleted. Either way the hidden folder goes and no other file is touched.
+TEST_P(ImfxLimits, PagesOfAKilledImportAreSettledByTheDatabase)
+{
+    struct Case
+    {
+        const char* what;
+        bool committed;
+        bool nameTaken;
+        QStringList left; // the folder's contents after the cleanup
+    };
+    const QList<Case> cases = {
+        {"killed after the commit", true, false, {u"one.png"_s, u"two.png"_s}},
+        {"name taken meanwhile", true, true, {u"one.png"_s, u"one.png.import-1"_s, u"two.png"_s}},
+        {"killed before the commit", false, false, {}},
+    };
+    WriteArchive(path(u"case.imfx"_s), WithDocument(DocEntry({{u"one.png"_s, false, "b25l"},
+                                                              {u"two.png"_s, false, "dHdv"}})));
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = path(u"images%1"_s.arg(++number));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        auto contents = [&] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        TImportOptions options;
+        options.imagesFolder = folder;
+        options.stopAfterCommit = true;
+        TImfxImageDocuments docs;
+        const TImportResult result = ImportPackage(db(), path(u"case.imfx"_s), docs, options);
+        ASSERT_EQ(result.message, -1) << qPrintable(result.error);
+        ASSERT_EQ(result.corIds.size(), 1);
+        ASSERT_EQ(contents().size(), 1);
+        EXPECT_TRUE(contents().value(0).startsWith(u".plemo-import-"_s));
+        QList<QVariantList> rows;
+        ASSERT_TRUE(db().selectRows(u"SELECT filename FROM cert_img WHERE cor_id = ? ORDER BY "
+                                    u"img_id"_s,
+                                    {result.corIds[0]}, rows));
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0].value(0).toString(), folder + u"/one.png"_s);
+        EXPECT_EQ(rows[1].value(0).toString(), folder + u"/two.png"_s);
+
+        QString error;
+        const auto unknown = TDbDatabase::OpenSqlite(path(u"empty%1.db"_s.arg(number)), &error);
+        ASSERT_TRUE(unknown) << qPrintable(error);
+        RemoveAbandonedImportFiles(*unknown, folder);
+        EXPECT_EQ(contents().size(), 1) << "a database without certificates cannot tell";
+
+        if (!c.committed)
+            ASSERT_TRUE(db().exec(u"DELETE FROM cert_img WHERE cor_id = ?"_s, {result.corIds[0]}));
+        if (c.nameTaken) {
+            QFile other(folder + u"/one.png"_s);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("another program's");
+        }
+        RemoveAbandonedImportFiles(db(), folder);
+        EXPECT_EQ(contents(), c.left);
+        if (c.committed) {
+            EXPECT_EQ(FileBytes(folder + u"/one.png"_s), c.nameTaken ? "another program's" : "one");
+            EXPECT_EQ(FileBytes(folder + u"/two.png"_s), "two");
+        }
+        if (c.nameTaken)
+            EXPECT_EQ(FileBytes(folder + u"/one.png.import-1"_s), "one");
+    }
+}
+
 // Names from the package are file names wherever they start: a page named ":x.png" is written
 // into the images folder, and a package path starting with ":" is a file, not a resource.
 TEST_P(ImfxLimits, NamesStartingWithAColonAreFiles)
