@@ -18,6 +18,9 @@ struct TDocObject
     bool FModified = false;
     QByteArray FStream;
     bool hasStream = false;
+    // The size of a page written aside that is not yet under fileName (an import before its
+    // commit); -1: the file at fileName tells.
+    qint64 pendingSize = -1;
 };
 
 // How a package entry's pages are read: what is inflated counts against the budget, and each

@@ -329,6 +329,7 @@ struct TImportRun
                     return false;
                 result.writtenFiles << path;
                 page.fileName = path;
+                page.pendingSize = page.FStream.size();
                 page.FStream.clear();
                 page.hasStream = false;
                 return true;

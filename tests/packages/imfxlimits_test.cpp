@@ -279,12 +279,13 @@ TEST_P(ImfxLimits, PagesOfAKilledImportAreSettledByTheDatabase)
         ASSERT_EQ(contents().size(), 1);
         EXPECT_TRUE(contents().value(0).startsWith(u".plemo-import-"_s));
         QList<QVariantList> rows;
-        ASSERT_TRUE(db().selectRows(u"SELECT filename FROM cert_img WHERE cor_id = ? ORDER BY "
-                                    u"img_id"_s,
+        ASSERT_TRUE(db().selectRows(u"SELECT filename, filesize FROM cert_img WHERE cor_id = ? "
+                                    u"ORDER BY img_id"_s,
                                     {result.corIds[0]}, rows));
         ASSERT_EQ(rows.size(), 2);
         EXPECT_EQ(rows[0].value(0).toString(), folder + u"/one.png"_s);
         EXPECT_EQ(rows[1].value(0).toString(), folder + u"/two.png"_s);
+        EXPECT_EQ(rows[0].value(1).toInt(), 3) << "the size of the page written aside";
 
         QString error;
         const auto unknown = TDbDatabase::OpenSqlite(path(u"empty%1.db"_s.arg(number)), &error);
