@@ -26,9 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (content) {
         for (const QString& file : content->files) {
-            if (QFileInfo(file).absolutePath() != folder.absolutePath())
+            if (QFileInfo(file).absolutePath() != folder.absolutePath() ||
+                QFileInfo(file).fileName().toUtf8().size() > 255)
                 std::abort();
         }
+        // What is not saved is named.
+        for (const QString& unsaved : content->unsaved)
+            if (!unsaved.contains(QStringLiteral(": ")))
+                std::abort();
     }
     // Nothing beside the folder.
     if (QDir(root.path())

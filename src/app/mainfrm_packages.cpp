@@ -158,10 +158,11 @@ void TMainFrm::importPackageFile(const QString& path)
     if (result.lastCorId <= 0) {
         if (!result.error.isEmpty())
             qWarning().noquote() << "import" << path << "-" << result.error;
-        warn(PickLangText(ImportMessageText(qMax(result.message, 0), u"%s"_s))
-                 .replace(u"%s"_s, QDir::toNativeSeparators(path)));
+        warn(ImportFailureText(result, path));
         return;
     }
+    for (const QString& unmoved : result.unmovedFiles)
+        qWarning().noquote() << "import" << path << "- page file not moved in:" << unmoved;
     ShowMessageDlg(ImportDoneText(QDir::toNativeSeparators(path)), PickLangText(PackageCaption), 0,
                    false, MB_OK | MB_ICONINFORMATION);
     PostWindowMessage(this, WM_LOCATECERT, nullptr, result.lastCorId, result.newClients);

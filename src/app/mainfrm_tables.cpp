@@ -3,8 +3,10 @@
 
 #include "base/langtext.h"
 #include "base/windowmessages.h"
+#include "packages/imfximport.h"
 #include "refdata/datacache.h"
 #include "richtext/frmmodalsrvedit.h"
+#include "storage/certdata.h"
 #include "storage/dmremote.h"
 #include "widgets/messageboxdlg.h"
 
@@ -43,6 +45,9 @@ void TMainFrm::DeferredInit()
     CreateDataCache(CertData);
     fillPrintTemplates();
     readEdsLibraryPath();
+    // Page files an import killed before its end left aside are settled at the next start.
+    if (TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias))
+        RemoveAbandonedImportFiles(*db, ImportImagesFolder());
 }
 
 void TMainFrm::fillPrintTemplates()

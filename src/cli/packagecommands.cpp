@@ -69,11 +69,13 @@ int ImportPackageCommand(TDbDatabase& db, const QStringList& args, QTextStream& 
     if (!result.ignored.isEmpty())
         err << "plemoctl: not read: " << result.ignored.join(u", "_s) << '\n';
     if (result.message >= 0) {
-        err << "plemoctl: " << PickLangText(ImportMessageText(result.message, path)) << '\n';
-        if (!result.error.isEmpty())
+        err << "plemoctl: " << ImportFailureText(result, path) << '\n';
+        if (!result.error.isEmpty() && result.message != 3)
             err << "plemoctl: " << result.error << '\n';
         return 1;
     }
+    for (const QString& unmoved : result.unmovedFiles)
+        err << "plemoctl: page file not moved in: " << unmoved << '\n';
     for (const qint64 key : result.corIds)
         out << key << '\n';
     return 0;

@@ -1,5 +1,7 @@
 #include "frmimportmanager.h"
 
+#include "base/diskpath.h"
+
 #include "base/langtext.h"
 #include "mail/mailarchive.h"
 #include "mail/replyviewer.h"
@@ -26,6 +28,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
 #include <QToolButton>
@@ -52,7 +55,8 @@ const QStringView FolderNames[] = {
 // A name from the archive, used as a file name in the temporary folder.
 QString BareFileName(const QString& name)
 {
-    const QString bare = QFileInfo(QString(name).replace(u'\\', u'/')).fileName();
+    // By the text alone: QFileInfo would take a name starting with ":" for a resource.
+    const QString bare = QString(name).replace(u'\\', u'/').section(u'/', -1);
     return bare == u"."_s || bare == u".."_s ? QString() : bare;
 }
 
@@ -357,10 +361,11 @@ void TfrmImportManager::openArchiveRecord()
         MailFileBytes(*FDatabase, record->dir, record->fileTime);
     if (!bytes)
         return;
-    const QString file = QDir(QDir::tempPath()).filePath(name);
-    QFile::remove(file);
+    // A private folder, and the name kept a file name even when it starts with ":".
+    QTemporaryDir folder;
+    const QString file = DiskPathIn(folder.path(), name);
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
+    if (!folder.isValid() || !out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
         return;
     out.close();
     int count = 0;

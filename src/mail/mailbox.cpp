@@ -115,6 +115,13 @@ QStringList FetchAttachments(const TMailboxAccount& account, const QString& mess
     std::optional<TMailContent> content;
     if (raw)
         content = SaveMailContent(*raw, folder, &error);
+    // An attachment that could not be saved fails the message, so that it is not taken for
+    // a message without a reply and nothing is done with the rest of it.
+    if (content && !content->unsaved.isEmpty()) {
+        error = PickLangText(u"вложение не сохранено:|вкладення не збережено:") + u' ' +
+                content->unsaved.join(u"; "_s);
+        content.reset();
+    }
     if (!content) {
         if (bodyText)
             *bodyText = PickLangText(u" Ошибка получения содержимого сообщения:| Помилка "

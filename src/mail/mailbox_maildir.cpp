@@ -1,5 +1,6 @@
 #include "base/langtext.h"
 #include "mailboxkinds.h"
+#include "mailmessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,28 @@ QString MessagePath(const QString& folder, const QString& id)
     return {};
 }
 
+// The header block of a message: up to its first empty line, at most a megabyte. A listing
+// reads no more of a message than that, however large it is.
+QByteArray HeaderBlock(QFile& file)
+{
+    constexpr qint64 MaxHeaderBytes = 1 << 20;
+    QByteArray head;
+    while (head.size() < MaxHeaderBytes) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        const qsizetype from = qMax<qsizetype>(0, head.size() - 3);
+        head += chunk;
+        const qsizetype lf = head.indexOf("\n\n", from);
+        const qsizetype crlf = head.indexOf("\r\n\r\n", from);
+        if (lf >= 0 || crlf >= 0) {
+            head.truncate(lf >= 0 && (crlf < 0 || lf < crlf) ? lf + 2 : crlf + 4);
+            break;
+        }
+    }
+    return head.left(MaxHeaderBytes);
+}
+
 } // namespace
 
 QList<TEDSMailMessage> ListMaildir(const TMailboxAccount& account, const QStringList& senders,
@@ -97,7 +120,7 @@ QList<TEDSMailMessage> ListMaildir(const TMailboxAccount& account, const QString
         // A message the mail client moved meanwhile is passed over.
         if (file.open(QIODevice::ReadOnly)) {
             QString error;
-            const auto headers = ReadMailHeaders(file.readAll(), &error);
+            const auto headers = ReadMailHeaders(HeaderBlock(file), &error);
             if (headers && SenderMatches(senders, headers->fromName, headers->fromAddr))
                 messages.append(ListedMessage(*headers, files.at(i).fileName()));
         }
@@ -119,7 +142,11 @@ std::optional<QByteArray> RetrieveMaildir(const TMailboxAccount& account, const 
         *error = u"The message %1 is not in the mailbox."_s.arg(messageId);
         return std::nullopt;
     }
-    return file.readAll();
+    if (file.size() > MaxMailMessageBytes) {
+        *error = MailTooLargeText();
+        return std::nullopt;
+    }
+    return file.read(MaxMailMessageBytes);
 }
 
 void DeleteMaildir(const TMailboxAccount& account, const QStringList& ids)

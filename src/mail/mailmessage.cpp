@@ -1,13 +1,19 @@
 #include "mailmessage.h"
 
+#include "base/diskpath.h"
+#include "base/langtext.h"
+
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 
 #include <gmime/gmime.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,6 +69,11 @@ GPtr<GMimeMessage> ParseMessage(const QByteArray& raw, QString* error)
             *error = text;
         return GPtr<GMimeMessage>();
     };
+    if (raw.size() > MaxMailMessageBytes)
+        return fail(MailTooLargeText());
+    if (QByteArrayView(raw).count("\n--") > MaxMailParts)
+        return fail(PickLangText(u"в сообщении больше %1 частей|у повідомленні більше %1 частин")
+                        .arg(MaxMailParts));
     if (raw.trimmed().isEmpty())
         return fail(u"The message is empty."_s);
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), raw.size()));
@@ -92,16 +103,18 @@ void CollectAddresses(InternetAddressList* list, QStringList* out)
     }
 }
 
-QByteArray PartBytes(GMimePart* part)
+// Decodes a part straight into the file: a large attachment is never held in memory.
+bool WritePart(GMimePart* part, QSaveFile& file)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
-        return {};
-    GPtr<GMimeStream> stream(g_mime_stream_mem_new());
-    if (g_mime_data_wrapper_write_to_stream(content, stream.get()) < 0)
-        return {};
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
-    return QByteArray(reinterpret_cast<const char*>(bytes->data), int(bytes->len));
+        return true;
+    const int fd = ::dup(file.handle());
+    if (fd < 0)
+        return false;
+    GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));
+    return g_mime_data_wrapper_write_to_stream(content, stream.get()) >= 0 &&
+           g_mime_stream_flush(stream.get()) == 0;
 }
 
 QString RightTrimmed(QString text)
@@ -120,7 +133,9 @@ struct SaveWalk
     QString bodyText;
     QStringList texts;
     QStringList files;
+    QStringList unsaved;
     QSet<QString> usedNames;
+    QHash<QString, int> nextNumber; // per name: the number its next copy tries first
     int index = 0;
 };
 
@@ -130,8 +145,13 @@ QString UniqueName(SaveWalk* walk, const QString& name)
     const int dot = name.lastIndexOf(u'.');
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2; walk->usedNames.contains(candidate.toLower()); ++n)
-        candidate = stem + u" (%1)"_s.arg(n) + suffix;
+    // Counting on from the last number given keeps many parts of one name from trying every
+    // earlier number again.
+    int& n = walk->nextNumber[name.toLower()];
+    if (n < 2)
+        n = 2;
+    while (walk->usedNames.contains(candidate.toLower()))
+        candidate = stem + u" (%1)"_s.arg(n++) + suffix;
     walk->usedNames.insert(candidate.toLower());
     return candidate;
 }
@@ -148,12 +168,18 @@ void SavePart(GMimeObject*, GMimeObject* object, gpointer data)
         const QString name = UniqueName(walk, BareAttachmentName(FromUtf8(fileName), walk->index));
         // Not QDir::filePath: it takes a name starting with ":" for a resource path and
         // returns it alone, which would write the file into the working folder.
-        const QString path = walk->folder.absolutePath() + u'/' + name;
+        const QString path = DiskPathIn(walk->folder.absolutePath(), name);
         QFile::remove(path);
         QSaveFile file(path);
-        // A part that cannot be saved is left out; the others still are.
-        if (file.open(QIODevice::WriteOnly) && file.write(PartBytes(part)) >= 0 && file.commit())
+        // A part that cannot be saved is left out and named; the others still are saved.
+        const bool opened = file.open(QIODevice::WriteOnly);
+        const bool written = opened && WritePart(part, file);
+        if (written && file.commit())
             walk->files.append(path);
+        else
+            walk->unsaved.append(
+                u"%1: %2"_s.arg(name, opened && !written ? PickLangText(u"не записано|не записано")
+                                                         : file.errorString()));
         return;
     }
     if (!GMIME_IS_TEXT_PART(object))
@@ -186,7 +212,13 @@ QString BareAttachmentName(const QString& name, int index)
         bare.chop(1);
     if (bare.isEmpty())
         bare = u"attachment-%1.bin"_s.arg(index);
-    return bare;
+    return FileNameWithin(bare, 255 - 16);
+}
+
+QString MailTooLargeText()
+{
+    return PickLangText(u"сообщение больше %1 МБ|повідомлення більше %1 МБ")
+        .arg(MaxMailMessageBytes >> 20);
 }
 
 std::optional<TMailHeaders> ReadMailHeaders(const QByteArray& raw, QString* error)
@@ -230,6 +262,7 @@ std::optional<TMailContent> SaveMailContent(const QByteArray& raw, const QString
     g_mime_message_foreach(message.get(), &SavePart, &walk);
     TMailContent content;
     content.files = walk.files;
+    content.unsaved = walk.unsaved;
     QStringList texts = walk.texts;
     if (!walk.bodyText.isEmpty())
         texts.prepend(walk.bodyText);

@@ -1,6 +1,7 @@
 #include "mailsession.h"
 
 #include "base/langtext.h"
+#include "mailmessage.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -17,9 +18,13 @@ void InitCurl()
     (void)done;
 }
 
+// An answer is read up to the largest message taken; past it the transfer is stopped.
 size_t AppendData(char* data, size_t size, size_t count, void* out)
 {
-    static_cast<QByteArray*>(out)->append(data, qsizetype(size * count));
+    auto* bytes = static_cast<QByteArray*>(out);
+    if (qint64(bytes->size()) + qint64(size * count) > MaxMailMessageBytes)
+        return 0;
+    bytes->append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -141,6 +146,9 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
     if (!password.isEmpty())
         detail.replace(m_account.password, u"***"_s);
     switch (code) {
+    case CURLE_WRITE_ERROR:
+        m_error = out ? MailTooLargeText() : detail;
+        break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ISSUER_ERROR:

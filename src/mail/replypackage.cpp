@@ -2,11 +2,14 @@
 
 #include "replyviewer.h"
 
+#include "base/diskpath.h"
 #include "base/htmlproducer.h"
 #include "packages/imfxvalues.h"
 #include "packages/imfxzip.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
 #include <optional>
 
@@ -16,7 +19,7 @@ namespace {
 
 // Replies are small; anything far bigger is not one.
 constexpr qint64 MaxReplyFileBytes = 64LL << 20;
-const TZipLimits ReplyZipLimits{16LL << 20, 64LL << 20};
+const TZipLimits ReplyZipLimits{16LL << 20, 64LL << 20, 4096, 1LL << 20};
 
 const QString ResponseKey = u"32767"_s;
 
@@ -59,14 +62,6 @@ QString CreationDateText(const QString& value)
     return stamp.isValid() ? stamp.toString(u"dd.MM.yyyy hh:mm:ss"_s) : QString();
 }
 
-TListedDocument* Find(QList<TListedDocument>& list, const QString& key)
-{
-    for (TListedDocument& entry : list)
-        if (entry.key == key)
-            return &entry;
-    return nullptr;
-}
-
 // The document list; none when a code or key is not a number.
 std::optional<QList<TListedDocument>> ReadDocumentList(const QByteArray& xml)
 {
@@ -74,6 +69,7 @@ std::optional<QList<TListedDocument>> ReadDocumentList(const QByteArray& xml)
     if (!ParseXml(doc, xml, nullptr))
         return std::nullopt;
     QList<TListedDocument> list;
+    QHash<QString, qsizetype> positions; // certificate key -> its entry in list
     const pugi::xml_node root = doc.document_element();
     for (pugi::xml_node node = root.child("Document"); node; node = node.next_sibling("Document")) {
         const std::optional<int> code = Number(Value(node, "DocCode"));
@@ -85,11 +81,12 @@ std::optional<QList<TListedDocument>> ReadDocumentList(const QByteArray& xml)
             if (!id)
                 return std::nullopt;
             const QString key = u"%1"_s.arg(*id, 5, 10, QChar(u'0'));
-            TListedDocument* entry = Find(list, key);
-            if (!entry) {
+            const auto found = positions.constFind(key);
+            if (found == positions.constEnd()) {
+                positions.insert(key, list.size());
                 list.append({key, {}, {}});
-                entry = &list.last();
             }
+            TListedDocument* entry = &list[positions.value(key)];
             if (*code == 86)
                 entry->file = file;
             else
@@ -117,12 +114,13 @@ TReplyAttachedDoc ReadAttachedDoc(const QByteArray& xml)
 class TReplyArchive
 {
 public:
+    // Read from the file entry by entry; a name starting with ":" is a file, not a resource.
     bool open(const QString& fileName)
     {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxReplyFileBytes)
+        const QFileInfo file(DiskPath(fileName));
+        if (!file.isFile() || file.size() > MaxReplyFileBytes)
             return false;
-        return FZip.open(file.readAll(), ReplyZipLimits);
+        return FZip.openFile(file.filePath(), ReplyZipLimits);
     }
 
     std::optional<QByteArray> read(const QString& name)

@@ -1,5 +1,6 @@
 #include "replyviewer.h"
 
+#include "base/diskpath.h"
 #include "base/htmlproducer.h"
 #include "base/langtext.h"
 #include "mail/mailarchive.h"
@@ -22,7 +23,7 @@ const QList<int> PageColumns = {35, 65};
 void ArchiveReceived(const TArchiveReceived& archive, const QString& fileName,
                      const QString& senderName, const QDateTime& fileTime, int certificateKey)
 {
-    QFile file(fileName);
+    QFile file(DiskPath(fileName));
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxArchivedBytes)
         return;
     TMailFileRecord record;
@@ -69,7 +70,7 @@ int RenderReplyFile(const TArchiveReceived& archive, const QString& fileName,
     producer.EndSection();
     producer.add(u"</body></html>"_s);
     if (!noArchive && count > 0 && archive && fileTime.isValid() && !senderName.isEmpty() &&
-        QFileInfo::exists(fileName))
+        QFileInfo::exists(DiskPath(fileName)))
         ArchiveReceived(archive, fileName, senderName, fileTime, key);
     return count;
 }
@@ -88,7 +89,7 @@ QString ProcessReplyFile(const TArchiveReceived& archive, const QString& fileNam
     QString error;
     if (fileName.isEmpty()) {
         error = PickLangText(u"Не найден присоединенный файл|Не знайдено приєднаний файл");
-    } else if (!QFileInfo::exists(fileName)) {
+    } else if (!QFileInfo::exists(DiskPath(fileName))) {
         error = u"Файл <%1> не "_s.arg(fileName) +
                 PickLangText(u"извлечен из письма|отримано з повідомлення");
     } else {
@@ -105,8 +106,8 @@ QString ProcessReplyFile(const TArchiveReceived& archive, const QString& fileNam
     }
     if (!error.isEmpty() && message)
         message->FStream.append(u"<br>%1<br>"_s.arg(error.toHtmlEscaped()).toUtf8());
-    if (deleteAfter && !fileName.isEmpty() && QFileInfo::exists(fileName))
-        QFile::remove(fileName);
+    if (deleteAfter && !fileName.isEmpty() && QFileInfo::exists(DiskPath(fileName)))
+        QFile::remove(DiskPath(fileName));
     if (documentCount)
         *documentCount = count;
     return error;

@@ -1,5 +1,6 @@
 #include "imfxexport.h"
 
+#include "base/langtext.h"
 #include "imfxfieldmap.h"
 #include "imfximagedocuments.h"
 #include "imfxrecord.h"
@@ -137,6 +138,44 @@ QByteArray docListEntry(TDbDatabase& db, qint64 corId, const QDateTime& stamp,
     return SaveXml(doc);
 }
 
+// The package is read back as the import reads it, so that nothing is sent or saved that
+// the import refuses: each entry and each zipped page within its limit, all of them within
+// the package's, no entry with more markup than the XML reader takes.
+bool readableByImport(const QList<TEntry>& entries, const TZipLimits& limits, QString* error)
+{
+    TZipBudget budget{limits, 0};
+    for (const TEntry& entry : entries) {
+        QString reason;
+        if (entry.bytes.size() > limits.entryBytes)
+            reason = PickLangText(u"запись больше %1, чем допускает импорт; уменьшите вложенные "
+                                  u"изображения|запис більший за %1, ніж допускає імпорт; "
+                                  u"зменште вкладені зображення")
+                         .arg(MegabytesText(limits.entryBytes));
+        else if (entry.bytes.size() > limits.totalBytes - budget.inflated)
+            reason = PickLangText(u"все записи пакета вместе больше %1|усі записи пакета разом "
+                                  u"більші за %1")
+                         .arg(MegabytesText(limits.totalBytes));
+        budget.inflated += entry.bytes.size();
+        if (reason.isEmpty() && entry.name.startsWith(u"doc"_s) && entry.name != u"doclist.xml"_s) {
+            TImfxImageDoc back;
+            TPageReading reading;
+            reading.budget = &budget;
+            reading.take = [](TDocObject& page, QString*) {
+                page.FStream.clear();
+                return true;
+            };
+            back.LoadFromBuffer(entry.bytes, reading, &reason);
+        } else if (reason.isEmpty()) {
+            XmlWithinLimits(entry.bytes, &reason);
+        }
+        if (!reason.isEmpty()) {
+            *error = u"%1: %2"_s.arg(entry.name, reason);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QFile file(path);
@@ -161,7 +200,7 @@ bool readFile(const QString& path, QByteArray& bytes, QString* error)
 
 TExportResult ExportPackage(TDbDatabase& db, qint64 corId, const QString& packagePath,
                             TImfxImageDocuments& documents, const TSignFiles& signer,
-                            const QDateTime& now)
+                            const QDateTime& now, const TZipLimits& limits, qint64 maxPackageBytes)
 {
     TExportResult result;
     result.stamp = now;
@@ -177,7 +216,12 @@ TExportResult ExportPackage(TDbDatabase& db, qint64 corId, const QString& packag
         const TImfxImageDoc& doc = documents.docs()[i];
         if (doc.FDocID < 0)
             continue;
-        const QByteArray bytes = doc.Stream();
+        QString error;
+        const QByteArray bytes = doc.Stream(&error, limits.entryBytes);
+        if (!error.isEmpty()) {
+            result.error = u"doc%1.xml: %2"_s.arg(i + 1).arg(error);
+            return result;
+        }
         if (bytes.isEmpty())
             continue;
         docEntries << TEntry{u"doc%1.xml"_s.arg(i + 1), bytes};
@@ -187,6 +231,8 @@ TExportResult ExportPackage(TDbDatabase& db, qint64 corId, const QString& packag
                            docListEntry(db, corId, now, certEntry, docEntries, writtenDocs, sign)};
     QList<TEntry> entries = {certEntry};
     entries << docEntries << listEntry;
+    if (!readableByImport(entries, limits, &result.error))
+        return result;
 
     // The signer signs files: only then are the entries written out first.
     if (sign) {
@@ -209,6 +255,16 @@ TExportResult ExportPackage(TDbDatabase& db, qint64 corId, const QString& packag
                 return result;
             entries << signature;
         }
+    }
+    // Deflate may add a little to what does not compress, and signatures hold their entries.
+    qint64 stored = 0;
+    for (const TEntry& entry : entries)
+        stored += entry.bytes.size() + entry.bytes.size() / 1000 + 1024;
+    if (stored > maxPackageBytes) {
+        result.error = PickLangText(u"пакет был бы больше %1, чем допускает импорт|пакет був би "
+                                    u"більший за %1, ніж допускає імпорт")
+                           .arg(MegabytesText(maxPackageBytes));
+        return result;
     }
     TZipWriter zip;
     if (!zip.create(packagePath)) {

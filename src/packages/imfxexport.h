@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imfxzip.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -23,11 +25,15 @@ struct TExportResult
 
 // Writes certificate corId as a package file (an existing file is replaced), signed by the
 // signer when one is given. The attached documents come from the list, which is switched to
-// the certificate first. On any failure no package file is left at the path and an earlier
-// file there is kept as it was.
+// the certificate first. A package the import would refuse (an entry or a zipped page
+// inflating past the limits, too much markup, too large a file) is not written: the error
+// names the entry and the limit. On any failure no package file is left at the path and an
+// earlier file there is kept as it was.
 TExportResult ExportPackage(TDbDatabase& db, qint64 corId, const QString& packagePath,
                             TImfxImageDocuments& documents, const TSignFiles& signer = {},
-                            const QDateTime& now = QDateTime::currentDateTime());
+                            const QDateTime& now = QDateTime::currentDateTime(),
+                            const TZipLimits& limits = {},
+                            qint64 maxPackageBytes = MaxPackageBytes);
 
 // "yyyymmdd_<cor_id>.imfx" for today.
 QString ProposedPackageName(qint64 corId, QDate today = QDate::currentDate());

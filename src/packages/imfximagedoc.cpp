@@ -1,8 +1,10 @@
 #include "imfximagedoc.h"
 
+#include "base/langtext.h"
 #include "imfxvalues.h"
 #include "imfxzip.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,7 +28,7 @@ QDate readDocDate(const QString& text)
 
 } // namespace
 
-QByteArray TImfxImageDoc::Stream() const
+QByteArray TImfxImageDoc::Stream(QString* error, qint64 maxPageBytes) const
 {
     pugi::xml_document doc;
     AddDeclaration(doc, "windows-1251");
@@ -45,6 +47,14 @@ QByteArray TImfxImageDoc::Stream() const
             QFile file(image.fileName);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
+            if (file.size() > maxPageBytes) {
+                if (error)
+                    *error = PickLangText(u"файл %1 больше %2, чем допускает импорт|файл %1 "
+                                          u"більший за %2, ніж допускає імпорт")
+                                 .arg(QDir::toNativeSeparators(image.fileName),
+                                      MegabytesText(maxPageBytes));
+                return {};
+            }
             content = file.readAll();
         }
         if (content.isEmpty())
@@ -68,18 +78,30 @@ QByteArray TImfxImageDoc::Stream() const
     return ToCp1251Xml(SaveXml(doc));
 }
 
-void TImfxImageDoc::LoadFromBuffer(const QByteArray& bytes)
+bool TImfxImageDoc::LoadFromBuffer(const QByteArray& bytes, const TPageReading& reading,
+                                   QString* error)
 {
     images.clear();
+    auto fail = [this, error](const QString& reason) {
+        images.clear();
+        if (error)
+            *error = reason;
+        return false;
+    };
     if (bytes.size() <= 3)
-        return;
+        return fail(PickLangText(u"запись пуста|запис порожній"));
     pugi::xml_document doc;
-    if (!ParseXml(doc, bytes, nullptr))
-        return;
+    QString reason;
+    if (!ParseXml(doc, bytes, &reason))
+        return fail(reason);
     const pugi::xml_node root = doc.document_element();
     if (std::strcmp(root.name(), "img") != 0)
-        return;
+        return fail(PickLangText(u"это не документ (корень <%1>)|це не документ (корінь <%1>)")
+                        .arg(FromXml(root.name())));
+    TZipBudget ownBudget;
+    TZipBudget& budget = reading.budget ? *reading.budget : ownBudget;
     QList<TDocObject> pages;
+    int position = 0;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         const QByteArrayView name(child.name());
         if (name == "doc_code")
@@ -90,25 +112,38 @@ void TImfxImageDoc::LoadFromBuffer(const QByteArray& bytes)
             FUserCode = ElementValue(child);
         else if (name == "doc_date")
             FDocDate = readDocDate(ElementValue(child));
-        else if (name != "img_page")
-            continue;
         if (name != "img_page")
             continue;
+        ++position;
         TDocObject page;
         page.fileName = FromXml(child.child_value("page_file_name"));
-        const QByteArray encoded(child.child_value("page_image"));
-        auto decoded = QByteArray::fromBase64Encoding(encoded);
-        if (!decoded || decoded.decoded.isEmpty())
+        const auto pageFail = [&](const QString& why) {
+            return fail(PickLangText(u"страница %1 (%2): %3|сторінка %1 (%2): %3")
+                            .arg(position)
+                            .arg(page.fileName, why));
+        };
+        // Line breaks are allowed in the text; anything else outside Base64 spoils the page.
+        QByteArray encoded(child.child_value("page_image"));
+        encoded.removeIf([](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
+        auto decoded =
+            QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+        encoded.clear();
+        if (!decoded)
+            return pageFail(PickLangText(u"изображение не в Base64|зображення не в Base64"));
+        if (decoded.decoded.isEmpty())
             continue;
-        page.FStream = decoded.decoded;
+        page.FStream = std::move(decoded.decoded);
         if (QByteArrayView(child.child_value("page_zip_status")) == "1") {
-            const std::optional<QByteArray> inner = UnzipFirstEntry(page.FStream);
+            const std::optional<QByteArray> inner = UnzipFirstEntry(page.FStream, budget, &reason);
             if (!inner)
-                return; // a page that cannot be read spoils the document
+                return pageFail(reason);
             page.FStream = *inner;
         }
         page.hasStream = true;
+        if (reading.take && !reading.take(page, &reason))
+            return pageFail(reason);
         pages << page;
     }
     images = pages;
+    return true;
 }

@@ -41,7 +41,9 @@ bool fail(QString* error, const QString& text)
 
 bool saveImage(TDbTable& img, qint64 corId, qint64 docId, TDocObject& image, QString* error)
 {
-    const qint64 size = QFileInfo(image.fileName).size();
+    const qint64 size =
+        image.pendingSize >= 0 ? image.pendingSize : QFileInfo(image.fileName).size();
+    image.pendingSize = -1;
     if (image.FImageID == 0) {
         if (!img.append() || !img.setField(u"cor_id", corId) || !img.setField(u"doc_id", docId) ||
             !img.setField(u"filename", image.fileName) || !img.setField(u"filesize", size) ||

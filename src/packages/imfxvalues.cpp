@@ -1,9 +1,12 @@
 #include "imfxvalues.h"
 
 #include "base/codepage1251.h"
+#include "base/langtext.h"
 #include "base/xmlbytewriter.h"
 
 #include <zlib.h>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -179,8 +182,26 @@ QByteArray declaredEncoding(QByteArrayView bytes)
 
 } // namespace
 
+bool XmlWithinLimits(QByteArrayView bytes, QString* error)
+{
+    // Every node costs the parser some 64 bytes and every attribute 40, whatever the text:
+    // "<a/>" repeated would take sixteen times its size. Counted before parsing.
+    const qsizetype tags = std::count(bytes.begin(), bytes.end(), '<');
+    const qsizetype attributes = std::count(bytes.begin(), bytes.end(), '=');
+    if (tags <= MaxXmlTags && attributes <= MaxXmlAttributes)
+        return true;
+    if (error)
+        *error = PickLangText(u"XML: больше %1 элементов или %2 атрибутов|XML: більше %1 "
+                              u"елементів або %2 атрибутів")
+                     .arg(MaxXmlTags)
+                     .arg(MaxXmlAttributes);
+    return false;
+}
+
 bool ParseXml(pugi::xml_document& doc, QByteArrayView bytes, QString* error)
 {
+    if (!XmlWithinLimits(bytes, error))
+        return false;
     QByteArray converted;
     const QByteArray encoding = declaredEncoding(bytes);
     if (encoding == "windows-1251" || encoding == "cp1251") {

@@ -33,8 +33,13 @@ void AddDeclaration(pugi::xml_document& doc, const char* encoding);
 QByteArray SaveXml(const pugi::xml_document& doc);
 // UTF-8 XML turned into windows-1251; characters outside the code page become references.
 QByteArray ToCp1251Xml(const QByteArray& utf8);
+// The markup an XML text may hold, so that parsing any entry stays within some 200 MB.
+constexpr qsizetype MaxXmlTags = 1500000;
+constexpr qsizetype MaxXmlAttributes = 1000000;
+// False with the reason (interface language) when the text holds more markup than that.
+bool XmlWithinLimits(QByteArrayView bytes, QString* error);
 // Parses UTF-8 or windows-1251 (as declared) without DTD processing; a document with a
-// DOCTYPE is refused.
+// DOCTYPE, or more markup than the limits above, is refused.
 bool ParseXml(pugi::xml_document& doc, QByteArrayView bytes, QString* error);
 
 inline QString FromXml(const char* text)

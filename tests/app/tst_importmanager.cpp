@@ -223,6 +223,49 @@ private Q_SLOTS:
         QCOMPARE(archived(1), 0);
     }
 
+    // An archived file whose name starts with ":" is opened as the file it is, not taken for
+    // one of the program's resources.
+    void archivedFileNamedWithAColonIsShown()
+    {
+        const QString zipFile = program.path() + u"/colon.zip"_s;
+        {
+            TZipWriter zip;
+            QVERIFY(zip.create(zipFile));
+            QVERIFY(zip.add(u"doclist.xml"_s,
+                            "<?xml version=\"1.0\"?><cor><Document><DocCode>61</DocCode>"
+                            "<FileName>r.xml</FileName></Document></cor>"));
+            QVERIFY(zip.add(u"r.xml"_s, "<?xml version=\"1.0\"?><EdAction><ActionCode>4"
+                                        "</ActionCode><MessageID>20240131140509-000016"
+                                        "</MessageID></EdAction>"));
+            QVERIFY(zip.close());
+        }
+        QFile zipped(zipFile);
+        QVERIFY(zipped.open(QIODevice::ReadOnly));
+        TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
+        QVERIFY(db);
+        TMailFileRecord record;
+        record.dir = TMailFileRecord::Received;
+        record.corId = 16;
+        record.fileTime = QDateTime(QDate(2024, 1, 31), QTime(14, 6));
+        record.fileName = u":reply.imfx"_s;
+        record.description = u"noreply@customs.gov.ua"_s;
+        record.attach = zipped.readAll();
+        QCOMPARE(StoreMailFile(*db, record), TMailArchiveResult::Stored);
+        QString page;
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            clickFolder(window, TfrmImportManager::ReceivedFolder);
+            auto* grid = window->findChild<QTableWidget*>(u"gridArchive"_s);
+            QTRY_VERIFY(grid->isVisible());
+            QCOMPARE(grid->rowCount(), 1);
+            const QRect cell = grid->visualItemRect(grid->item(0, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTRY_VERIFY(html(window).contains(u"Відмова в оформленні"_s));
+            page = html(window);
+        }));
+        QVERIFY2(page.contains(u"20240131140509-000016"_s), qPrintable(page));
+    }
+
     void theFocusedFolderIsWhereTheNextOpeningStarts()
     {
         QVERIFY(withManager([&](TfrmImportManager* window) {

@@ -1,4 +1,5 @@
 #include "packages/imfxexport.h"
+#include "packages/imfxzip.h"
 #include "programfixture.h"
 #include "settings/commonsettings.h"
 #include "support/modalhelper.h"
@@ -193,6 +194,34 @@ private Q_SLOTS:
                  u"Файл "_s + QDir::toNativeSeparators(path) +
                      u"\r\nне містить електронних копій сертифікатів."_s);
         QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 1);
+    }
+
+    // A package whose attached page cannot be read is refused, and the box says which page.
+    void refusedPackageNamesThePage()
+    {
+        const QString path = packagePath(u"unreadable.imfx"_s);
+        TZipWriter zip;
+        QVERIFY(zip.create(path));
+        QVERIFY(zip.add(u"cert1.xml"_s,
+                        "<?xml version=\"1.0\"?><cor><cor_place>Kyiv</cor_place></cor>"));
+        QVERIFY(
+            zip.add(u"doc1.xml"_s,
+                    "<?xml version=\"1.0\"?><img><doc_num>N1</doc_num><img_page><page_file_name>"
+                    "scan.bmp</page_file_name><page_zip_status>1</page_zip_status><page_image>"
+                    "bm90IGEgemlw</page_image></img_page></img>"));
+        QVERIFY(zip.add(u"doclist.xml"_s,
+                        "<?xml version=\"1.0\"?><cor><Document><ID>1</ID><DocCode>86</DocCode>"
+                        "<FileName>cert1.xml</FileName></Document><Document><ID>2</ID><ParentID>1"
+                        "</ParentID><DocCode>43</DocCode><FileName>doc1.xml</FileName></Document>"
+                        "</cor>"));
+        QVERIFY(zip.close());
+        importFile(path);
+        const QString text = TMessageBoxDlg::LastMessage();
+        QVERIFY2(text.startsWith(u"Дані з файлу "_s + QDir::toNativeSeparators(path) +
+                                 u"\r\nне внесені до бази даних сертифікатів:\r\ndoc1.xml: "
+                                 u"сторінка 1 (scan.bmp): "_s),
+                 qPrintable(text));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM cert"_s), 0);
     }
 };
 

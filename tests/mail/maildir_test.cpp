@@ -1,4 +1,5 @@
 #include "mail/mailbox.h"
+#include "mail/mailmessage.h"
 #include "mailservers.h"
 
 #include <QDir>
@@ -128,3 +129,32 @@ TEST_F(MaildirTest, TestIncomingChecksTheFolder)
 }
 
 } // namespace
+
+// A message larger than the mailbox reads is listed from its header block and refused when
+// fetched, naming the limit; an attachment that cannot be saved fails the fetch with its name.
+TEST_F(MaildirTest, LargeMessagesAndUnsavedAttachments)
+{
+    const QString big = root.filePath(u"new/200.big.host"_s);
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ReplyMessage(u"reply@customs.gov.ua"_s, u"large"_s, u"big@id"_s, u"a.xml"_s,
+                                "<reply/>"));
+        ASSERT_TRUE(file.resize(MaxMailMessageBytes + 1)); // sparse: costs no disk
+    }
+    put(u"new/201.small.host"_s, u"reply@customs.gov.ua"_s, u"small"_s,
+        QDateTime::currentDateTime());
+    QString status;
+    const auto messages = ListNewMessages(account, {u"reply@customs.gov.ua"_s}, {}, &status);
+    ASSERT_EQ(messages.size(), 2) << qPrintable(status);
+
+    QTemporaryDir folder;
+    QString body;
+    EXPECT_TRUE(FetchAttachments(account, u"200.big.host"_s, folder.path(), &body).isEmpty());
+    EXPECT_TRUE(body.contains(MailTooLargeText())) << qPrintable(body);
+
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"a.xml"_s));
+    body.clear();
+    EXPECT_TRUE(FetchAttachments(account, u"201.small.host"_s, folder.path(), &body).isEmpty());
+    EXPECT_TRUE(body.contains(u"a.xml"_s)) << qPrintable(body);
+}

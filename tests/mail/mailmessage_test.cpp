@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -294,3 +295,79 @@ TEST(EDSMailMessage, FileTimeFollowsTheDateText)
 }
 
 } // namespace
+
+namespace {
+
+// A message of attachments given as (file name, content).
+QByteArray MessageOfAttachments(const QList<QPair<QByteArray, QByteArray>>& parts)
+{
+    QByteArray raw = "From: reply@customs.gov.ua\r\nMIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=x\r\n\r\n";
+    for (const auto& [name, content] : parts)
+        raw += "--x\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+               "filename*=utf-8''" +
+               name.toPercentEncoding() + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+               content.toBase64() + "\r\n";
+    return raw + "--x--\r\n";
+}
+
+} // namespace
+
+// Ten thousand parts of one name are all kept, numbered on in one pass.
+TEST(MailContent, ManyAttachmentsOfOneName)
+{
+    QTemporaryDir folder;
+    QList<QPair<QByteArray, QByteArray>> parts;
+    for (int i = 0; i < 10000; ++i)
+        parts.append({"r.xml", QByteArray::number(i)});
+    const auto content = SaveMailContent(MessageOfAttachments(parts), folder.path(), nullptr);
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->files.size(), 10000);
+    EXPECT_EQ(content->files[0], folder.filePath(u"r.xml"_s));
+    EXPECT_EQ(content->files[9999], folder.filePath(u"r (10000).xml"_s));
+    QFile last(content->files[9999]);
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    EXPECT_EQ(last.readAll(), "9999");
+}
+
+// A name longer than a file system takes is cut to fit, its extension kept, and the reply
+// is saved; an attachment that cannot be saved is named, not dropped without a word.
+TEST(MailContent, LongNamesAreCutAndUnsavedPartsNamed)
+{
+    QTemporaryDir folder;
+    const QByteArray longName = QString(200, QChar(u'ї')).toUtf8() + ".imfx";
+    ASSERT_GT(longName.size(), 255);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"taken.xml"_s));
+    const auto content = SaveMailContent(
+        MessageOfAttachments({{longName, "package"}, {"taken.xml", "lost?"}, {"b.xml", "b"}}),
+        folder.path(), nullptr);
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->files.size(), 2);
+    const QString saved = QFileInfo(content->files[0]).fileName();
+    EXPECT_LE(saved.toUtf8().size(), 255);
+    EXPECT_TRUE(saved.endsWith(u".imfx"_s)) << qPrintable(saved);
+    EXPECT_TRUE(saved.startsWith(u"їїї"_s));
+    QFile file(content->files[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "package");
+    EXPECT_EQ(content->files[1], folder.filePath(u"b.xml"_s));
+    ASSERT_EQ(content->unsaved.size(), 1);
+    EXPECT_TRUE(content->unsaved[0].startsWith(u"taken.xml: "_s))
+        << qPrintable(content->unsaved[0]);
+}
+
+// More parts than the reader takes are refused before parsing, naming the limit.
+TEST(MailContent, TooManyPartsAreRefused)
+{
+    QByteArray raw = "From: reply@customs.gov.ua\r\nMIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=x\r\n\r\n";
+    for (qsizetype i = 0; i < MaxMailParts; ++i)
+        raw += "--x\r\nContent-Type: text/plain\r\n\r\nx\r\n";
+    raw += "--x--\r\n";
+    QTemporaryDir folder;
+    QString error;
+    EXPECT_FALSE(SaveMailContent(raw, folder.path(), &error));
+    EXPECT_TRUE(error.contains(QString::number(MaxMailParts))) << qPrintable(error);
+    EXPECT_FALSE(ReadMailHeaders(raw, &error));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}

@@ -10,6 +10,7 @@
 #include "packages/imfxzip.h"
 #include "storage/dbdatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -382,3 +383,37 @@ TEST_F(ReplyViewerTest, DeleteAfterRemovesTheFileAlsoWhenItIsNoPackage)
 }
 
 } // namespace
+
+// A reply file whose name starts with ":" is read and archived as the file it is; a document
+// list of many keys is read in one pass.
+TEST_F(ReplyViewerTest, ColonNamesAndManyKeys)
+{
+    const QString previous = QDir::currentPath();
+    const QString folder = QFileInfo(home.path(u"x"_s)).absolutePath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    WriteZip(folder + u"/:reply.imfx"_s,
+             {{u"doclist.xml"_s, DocList({{u"61"_s, {}, {}, u"resp.xml"_s}})},
+              {u"resp.xml"_s, Response(u"EdAction"_s, u"3"_s, u"20240131140509-000015"_s)}});
+    const QDateTime time(QDate(2024, 3, 1), QTime(10, 0));
+    const int shown = RenderReplyFile(ArchiveInto(home.db()), u":reply.imfx"_s,
+                                      u"customs@example.org"_s, time, false, producer);
+    int count = 0;
+    const QString error =
+        ProcessReplyFile({}, u":reply.imfx"_s, nullptr, producer, true, true, &count);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(storedKey(time), 15);
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(QFile::exists(folder + u"/:reply.imfx"_s)); // deleted after, as asked
+
+    QList<QStringList> documents = {{u"61"_s, {}, {}, u"resp.xml"_s}};
+    for (int i = 1; i <= 10000; ++i)
+        documents.append({u"43"_s, QString::number(i + 1), QString::number(i), u"none.xml"_s});
+    const QString many =
+        WriteZip(home.path(u"many.imfx"_s),
+                 {{u"doclist.xml"_s, DocList(documents)},
+                  {u"resp.xml"_s, Response(u"EdAction"_s, u"1"_s, u"20240131140509-000016"_s)}});
+    // The attachments name no certificate and are dropped; the response is shown.
+    EXPECT_EQ(RenderReplyFile({}, many, u"customs"_s, {}, true, producer), 1);
+}

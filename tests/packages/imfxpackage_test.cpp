@@ -293,14 +293,14 @@ TEST_P(ImfxPackage, BadPackagesChangeNothing)
              path(u"badcode.imfx"_s),
              replaced(u"doclist.xml"_s, QByteArray(list).replace("<DocCode>86<", "<DocCode>x<"))),
          0},
-        {"lying size", lying, 2},
+        {"lying size", lying, 3},
         {"missing certificate entry", WriteArchive(path(u"nocert.imfx"_s), certLast), 2},
         {"certificate entry renamed",
          WriteArchive(path(u"renamed.imfx"_s), replaced(u"doclist.xml"_s, listDocFirst)), 2},
         {"certificate with doctype",
          WriteArchive(path(u"certdtd.imfx"_s),
                       replaced(certName, "<?xml version=\"1.0\"?><!DOCTYPE cor><cor/>")),
-         2},
+         3},
         {"third client",
          WriteArchive(
              path(u"third.imfx"_s),
@@ -354,14 +354,18 @@ TEST_P(ImfxPackage, InflatingStopsAtTheLimits)
     options.limits.entryBytes = 1 << 20;
     const QList<int> before = counts();
     TImportResult result = import(path(u"bomb.imfx"_s), options);
-    EXPECT_EQ(result.message, 2);
-    EXPECT_TRUE(result.error.contains(u"limit"_s)) << qPrintable(result.error);
+    EXPECT_EQ(result.message, 3);
+    // The message names the entry and the limit it passed.
+    EXPECT_TRUE(result.error.contains(u"doc1.xml"_s)) << qPrintable(result.error);
+    EXPECT_TRUE(result.error.contains(u"1 МБ"_s)) << qPrintable(result.error);
+    EXPECT_TRUE(ImportFailureText(result, u"bomb.imfx"_s).contains(result.error));
     EXPECT_EQ(counts(), before);
 
     options.limits.entryBytes = 8 << 20;
     options.limits.totalBytes = 2 << 20;
     result = import(path(u"bomb.imfx"_s), options);
-    EXPECT_EQ(result.message, 2);
+    EXPECT_EQ(result.message, 3);
+    EXPECT_TRUE(result.error.contains(u"2 МБ"_s)) << qPrintable(result.error);
     EXPECT_EQ(counts(), before);
     EXPECT_TRUE(imageFiles().isEmpty());
 }
