@@ -240,25 +240,6 @@ void TSettingsPage::connectHandlers()
     connect(btnSMTPTest, &QPushButton::clicked, this, &TSettingsPage::btnSMTPTestClick);
 }
 
-void TSettingsPage::btnSMTPTestClick()
-{
-    TSmtpJob job;
-    job.port = PortNumber(edSmtpPort->text(), 0);
-    job.server = edSmtpServer->text().trimmed();
-    job.testOnly = true;
-    job.useSsl = cbSSLsmtp->isChecked();
-    job.authenticate = cbAuthenticate->isChecked();
-    job.password = edSmtpPassword->text();
-    job.user = edSmtpUser->text();
-    job.senderAddress = edSmtpMail->text();
-    job.caFile = MailParams().TlsCaFile;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const TSmtpResult result = SendSmtp(job);
-    QApplication::restoreOverrideCursor();
-    ShowMessageDlg(result.text, result.title, 0, false,
-                   MB_OK | (result.sent ? MB_ICONINFORMATION : MB_ICONSTOP));
-}
-
 void TSettingsPage::retranslate()
 {
     const auto tr = [](const QString& text) { return PickLangText(text); };
@@ -358,8 +339,12 @@ void TSettingsPage::FillSettingsPage()
 
 void TSettingsPage::ApplySettingsPage()
 {
-    TMailParams& p = MailParams();
     SetImfxFilesDir(edIMFXpath->text());
+    boxesInto(MailParams());
+}
+
+void TSettingsPage::boxesInto(TMailParams& p) const
+{
     p.SmtpServer = edSmtpServer->text();
     p.SmtpPort = edSmtpPort->text();
     p.SmtpMailAddr = edSmtpMail->text();

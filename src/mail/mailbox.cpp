@@ -38,6 +38,12 @@ bool ReportProgress(const TMailProgress& progress, int total, int position)
     return progress && progress(total, position);
 }
 
+namespace {
+
+constexpr qint64 MaxMailAnswerBytes = 256LL << 20;
+
+} // namespace
+
 TMailboxAccount MailboxAccountFrom(const TMailParams& params)
 {
     TMailboxAccount account;
@@ -54,6 +60,9 @@ TMailboxAccount MailboxAccountFrom(const TMailParams& params)
     account.ssl = params.Pop3SSL;
     account.caFile = params.TlsCaFile;
     account.maildir = params.MapiMaildir;
+    account.limits = NetLimitsFrom(params);
+    // A message is at most this big; a server that sends more is cut off.
+    account.limits.maxAnswerBytes = MaxMailAnswerBytes;
     return account;
 }
 

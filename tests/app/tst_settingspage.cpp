@@ -36,6 +36,7 @@ TMailParams storedParams()
     p.SmtpUser = u"out"_s;
     p.SmtpPassword = u"smtp-secret"_s;
     p.SmtpAuthenticate = true;
+    p.SmtpSSL = false;
     p.NotifyOnSuccess = true;
     p.EDSPath = u"/opt/eds"_s;
     return p;
