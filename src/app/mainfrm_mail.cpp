@@ -30,7 +30,7 @@ void TMainFrm::bindMailCommands()
 
 void TMainFrm::btnMailListClick()
 {
-    TfrmImportManager::Execute(dmRemote().GetDatabase(CertDataAlias), this);
+    TfrmImportManager::Execute(dmRemote().GetDatabase(CertDataAlias), this, &signing());
 }
 
 // One signing library for the session, so the key is read once.

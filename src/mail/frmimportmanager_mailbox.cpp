@@ -3,8 +3,10 @@
 #include "frmimportmanager.h"
 
 #include "base/langtext.h"
+#include "mail/mailarchive.h"
 #include "mail/replyviewer.h"
 #include "settings/mailparams.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -180,6 +183,32 @@ void TfrmImportManager::messageFocusChanged()
     if (node->opened)
         showHtml(node->message.FReadError ? QString::fromUtf8(node->message.FStream)
                                           : node->message.FLoadMessage);
+    showAcceptButton();
+}
+
+void TfrmImportManager::showAcceptButton()
+{
+    const TMessageNode* node = focusedMessage();
+    btnAcceptReply->setVisible(node && !node->heldBack.isEmpty());
+}
+
+void TfrmImportManager::btnAcceptReplyClick()
+{
+    TMessageNode* node = focusedMessage();
+    if (!node || node->heldBack.isEmpty() || !FDatabase)
+        return;
+    const QString question =
+        node->signatureText + u"\n\n"_s +
+        PickLangText(u"Сохранить этот ответ в архиве как полученный от таможни, хотя его подпись "
+                     u"не подтверждена?|Зберегти цю відповідь в архіві як отриману від митниці, "
+                     u"хоча її підпис не підтверджено?");
+    if (ShowMessageDlg(question, PickLangText(u"Предупреждение|Попередження"), 0, false,
+                       MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    for (const TMailFileRecord& record : std::as_const(node->heldBack))
+        StoreMailFile(*FDatabase, record);
+    node->heldBack.clear();
+    showAcceptButton();
 }
 
 bool TfrmImportManager::openMessage(TMessageNode& node)
@@ -202,10 +231,17 @@ bool TfrmImportManager::openMessage(TMessageNode& node)
             names << QFileInfo(file).fileName();
         message.FAttachment = names.join(u',');
         const TArchiveReceived archive = FDatabase ? ArchiveInto(*FDatabase) : TArchiveReceived();
+        node.heldBack.clear();
+        node.signatureText.clear();
         for (const QString& file : files) {
             int count = 0;
-            const QString error =
-                ProcessReplyFile(archive, file, &message, FhtmProducer, true, false, &count);
+            TReplyFacts facts;
+            const QString error = ProcessReplyFile(archive, file, &message, FhtmProducer, true,
+                                                   false, &count, &facts, {FSigning});
+            if (facts.heldBack) {
+                node.heldBack << *facts.heldBack;
+                node.signatureText += facts.signature.text() + u'\n';
+            }
             showHtml(FhtmProducer.text());
             if (!error.isEmpty()) {
                 message.FReadError = true;

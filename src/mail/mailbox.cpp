@@ -8,19 +8,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-bool SenderMatches(const QStringList& senders, const QString& fromName, const QString& fromAddr)
-{
-    for (const QString& entry : senders) {
-        const QString sender = NormaliseMailAddress(entry);
-        if (sender.isEmpty())
-            continue;
-        if (fromAddr.contains(sender, Qt::CaseInsensitive) ||
-            fromName.contains(sender, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 TEDSMailMessage ListedMessage(const TMailHeaders& headers, const QString& id)
 {
     TEDSMailMessage message;
