@@ -6,6 +6,7 @@
 #include "mail/edsmailparam.h"
 #include "mail/frmimportmanager.h"
 #include "mail/sendcertificate.h"
+#include "mail/sendprogress.h"
 #include "settings/mailparams.h"
 #include "signing/edslibrary.h"
 #include "signing/librarylocation.h"
@@ -71,9 +72,7 @@ void TMainFrm::btnSendMailClick()
                              return signing().SignFiles(files, ext, error);
                          },
                          {}};
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const TSendOutcome outcome = SendCertificate(context, request);
-    QApplication::restoreOverrideCursor();
+    const TSendOutcome outcome = SendWithProgress(this, *db, context, request);
     SaveMainSettings();
     const int icon = outcome.icon == TSendOutcome::Information ? MB_ICONINFORMATION
                      : outcome.icon == TSendOutcome::Warning   ? MB_ICONWARNING

@@ -7,6 +7,7 @@
 #include "settings/mailparams.h"
 #include "widgets/filechoice.h"
 #include "widgets/formsettings.h"
+#include "widgets/progressrun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -565,10 +566,25 @@ void TfrmImportManager::closeTimeHandling()
         FRemoveMsgList.clear();
         return;
     }
+    // The notices and the removal talk to servers: beside the window, with a Cancel that
+    // stops before the next notice.
+    QList<QPair<QString, QString>> notices;
     if (params.NotifyOnSuccess)
         for (const TBackMessage& back : std::as_const(FRemoveMsgList))
-            FMailbox.notify(back.Answer(), back.FMailTo);
-    if (params.RemoveOnSuccess)
-        FMailbox.remove(FRemoveMsgList.keys());
+            notices.append({back.Answer(), back.FMailTo});
+    const QStringList removed = params.RemoveOnSuccess ? FRemoveMsgList.keys() : QStringList();
     FRemoveMsgList.clear();
+    const TImportMailbox mailbox = FMailbox;
+    RunWithProgress(parentWidget(),
+                    PickLangText(u"Уведомления о получении и очистка почтового ящика…|"
+                                 u"Повідомлення про отримання та очищення поштової скриньки…"),
+                    [&](const std::shared_ptr<std::atomic<bool>>& cancel) {
+                        for (const auto& [body, recipient] : notices) {
+                            if (cancel->load())
+                                return;
+                            mailbox.notify(body, recipient);
+                        }
+                        if (!removed.isEmpty() && !cancel->load())
+                            mailbox.remove(removed);
+                    });
 }

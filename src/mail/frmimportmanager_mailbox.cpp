@@ -7,6 +7,7 @@
 #include "mail/replyviewer.h"
 #include "settings/mailparams.h"
 #include "widgets/messageboxdlg.h"
+#include "widgets/progressrun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -222,8 +223,16 @@ bool TfrmImportManager::openMessage(TMessageNode& node)
     message.FStream.clear();
     QTemporaryDir folder;
     QString body;
-    const QStringList files =
-        folder.isValid() ? FMailbox.fetch(message.FMessageID, folder.path(), &body) : QStringList();
+    QStringList files;
+    if (folder.isValid()) {
+        // Fetching waits on the server: beside the window, ended by the connection's time-outs.
+        const auto fetch = FMailbox.fetch;
+        const QString id = message.FMessageID;
+        const QString path = folder.path();
+        RunWithProgress(
+            this, PickLangText(u"Получение сообщения…|Отримання повідомлення…"),
+            [&](const std::shared_ptr<std::atomic<bool>>&) { files = fetch(id, path, &body); });
+    }
     int errors = 0;
     if (!files.isEmpty()) {
         QStringList names;
