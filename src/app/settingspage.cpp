@@ -87,6 +87,7 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(OutGroupBox);
     layout->addWidget(InGroupBox);
     layout->addWidget(EDSGroupBox);
+    layout->addWidget(createTlsGuard());
     layout->addStretch();
 
     FFocusOrder = {edSmtpServer,      edSmtpPort,        edSmtpMail,  edSmtpUser,  edSmtpPassword,
@@ -301,6 +302,7 @@ void TSettingsPage::retranslate()
         tr(u"Неверный адрес электронной почты|Невірна адреса електронної пошти"_s);
     FSmtpMailError->setToolTip(badAddress);
     FPOP3userError->setToolTip(badAddress);
+    retranslateTlsGuard();
 }
 
 void TSettingsPage::FillSettingsPage()
@@ -335,6 +337,7 @@ void TSettingsPage::FillSettingsPage()
     edPOP3pswd->setPlaceholderText(p.UnreadablePasswords.contains(u"POP3Password"_s) ? retype
                                                                                      : QString());
     clearErrorIcons();
+    showTlsWarning();
 }
 
 void TSettingsPage::ApplySettingsPage()

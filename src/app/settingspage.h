@@ -102,6 +102,12 @@ private:
     void createSignature();
     void connectHandlers();
     QAction* addErrorIcon(QLineEdit* edit);
+    // The secure-connection boxes: unticking one asks first; the page says so while one is
+    // off.
+    QLabel* createTlsGuard();
+    void retranslateTlsGuard();
+    void secureBoxClicked(QCheckBox* box, bool checked);
+    void showTlsWarning();
 
     void cbReadMailClick(QCheckBox* clicked);
     // The mail parameters with the boxes' values put in, as a test and the save use them.
@@ -120,6 +126,7 @@ private:
     void clearErrorIcons();
     bool moveFocus(QWidget* from, bool forward);
 
+    QLabel* lblTlsOff = nullptr;
     QAction* FSmtpPortError;
     QAction* FSmtpMailError;
     QAction* FPOP3userError;
