@@ -12,7 +12,7 @@
 #include <optional>
 
 class QAction;
-class TSigningOperations;
+class TRegisterExchange;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -117,13 +117,9 @@ private:
     // The package commands (mainfrm_packages.cpp).
     void bindPackageCommands();
     qint64 certificateReadyForExport();
-    void btnIMFXClick();
     void btnImportIMFXClick();
-    void bindMailCommands();
-    void btnMailListClick();
-    void btnSendMailClick();
-    TSigningOperations& signing();
-    std::unique_ptr<TSigningOperations> FSigning;
+    // The register's export, sign-and-send and replies (registerexchange.cpp).
+    std::unique_ptr<TRegisterExchange> FExchange;
     TImfxImageDocuments& documentList();
     // The attached-documents window and the list following the editor's certificate.
     void bindDocumentCommands();

@@ -84,7 +84,6 @@ void TMainFrm::CreateCertificatePages()
     bindEditorCommands();
     bindShortcuts();
     bindPackageCommands();
-    bindMailCommands();
     bindDocumentCommands();
     bindGoodsCapacityCheck();
     connect(CertPage, &TCertEditPage::certificateSaved, this, [this](qint64 corId) {
