@@ -157,6 +157,9 @@ TUploadResult post(const TWebServiceConfig& config, const QByteArray& request, i
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
 
     const CURLcode rc = curl_easy_perform(c);
+    // The watch goes before the handle: the handle must not call it while cleaning up.
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
     if (rc != CURLE_OK) {
         if (const QString limit = watch.reason(rc, config.endpoint); !limit.isEmpty())
             return {-1, limit};
