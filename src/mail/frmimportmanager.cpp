@@ -575,16 +575,18 @@ void TfrmImportManager::closeTimeHandling()
     const QStringList removed = params.RemoveOnSuccess ? FRemoveMsgList.keys() : QStringList();
     FRemoveMsgList.clear();
     const TImportMailbox mailbox = FMailbox;
-    RunWithProgress(parentWidget(),
-                    PickLangText(u"Уведомления о получении и очистка почтового ящика…|"
-                                 u"Повідомлення про отримання та очищення поштової скриньки…"),
-                    [&](const std::shared_ptr<std::atomic<bool>>& cancel) {
-                        for (const auto& [body, recipient] : notices) {
-                            if (cancel->load())
-                                return;
-                            mailbox.notify(body, recipient);
-                        }
-                        if (!removed.isEmpty() && !cancel->load())
-                            mailbox.remove(removed);
-                    });
+    RunWithProgress(
+        parentWidget(),
+        PickLangText(u"Уведомления о получении и очистка почтового ящика…|"
+                     u"Повідомлення про отримання та очищення поштової скриньки…"),
+        [&](const std::shared_ptr<std::atomic<bool>>& cancel) {
+            for (const auto& [body, recipient] : notices) {
+                if (cancel->load())
+                    return;
+                mailbox.notify(body, recipient);
+            }
+            if (!removed.isEmpty() && !cancel->load())
+                mailbox.remove(removed);
+        },
+        mailbox.cancel);
 }

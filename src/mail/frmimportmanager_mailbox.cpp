@@ -35,6 +35,8 @@ constexpr int NodeRole = Qt::UserRole;
 void TfrmImportManager::stopWorker()
 {
     CloseMailThread->store(true);
+    // A listing waiting on the server stops at once.
+    FMailbox.cancel->store(true);
     if (CheckMailThread) {
         CheckMailThread->wait();
         delete CheckMailThread;
@@ -68,6 +70,7 @@ void TfrmImportManager::startListing()
     pbProgress->setTextVisible(true);
     pbProgress->setVisible(true);
     CloseMailThread = std::make_shared<std::atomic<bool>>(false);
+    FMailbox.cancel->store(false);
     const std::shared_ptr<std::atomic<bool>> stop = CloseMailThread;
     const auto list = FMailbox.list;
     const QStringList senders = FMailAddList;
@@ -225,13 +228,14 @@ bool TfrmImportManager::openMessage(TMessageNode& node)
     QString body;
     QStringList files;
     if (folder.isValid()) {
-        // Fetching waits on the server: beside the window, ended by the connection's time-outs.
+        // Fetching waits on the server: beside the window; Cancel stops the connection.
         const auto fetch = FMailbox.fetch;
         const QString id = message.FMessageID;
         const QString path = folder.path();
         RunWithProgress(
             this, PickLangText(u"Получение сообщения…|Отримання повідомлення…"),
-            [&](const std::shared_ptr<std::atomic<bool>>&) { files = fetch(id, path, &body); });
+            [&](const std::shared_ptr<std::atomic<bool>>&) { files = fetch(id, path, &body); },
+            FMailbox.cancel);
     }
     int errors = 0;
     if (!files.isEmpty()) {

@@ -10,9 +10,12 @@ using namespace Qt::Literals::StringLiterals;
 
 void RunWithProgress(
     QWidget* parent, const QString& text,
-    const std::function<void(const std::shared_ptr<std::atomic<bool>>& cancel)>& work)
+    const std::function<void(const std::shared_ptr<std::atomic<bool>>& cancel)>& work,
+    std::shared_ptr<std::atomic<bool>> cancel)
 {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    if (!cancel)
+        cancel = std::make_shared<std::atomic<bool>>(false);
+    cancel->store(false);
     QProgressDialog dialog(text, PickLangText(u"Отменить|Скасувати"), 0, 0, parent);
     dialog.setObjectName(u"dlgProgress"_s);
     dialog.setWindowTitle(PickLangText(u"Подождите|Зачекайте"));
