@@ -1,5 +1,6 @@
-// A reply file on arbitrary bytes: the viewer shows it or says it cannot, and never archives
-// what it did not show.
+// A reply file on arbitrary bytes: the viewer shows it or says it cannot, never archives what
+// it did not show, and, with no signing library to verify it, archives nothing but holds back
+// what it showed.
 
 #include "base/htmlproducer.h"
 #include "mail/mailarchive.h"
@@ -29,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         ++archived;
     };
-    const int count = RenderReplyFile(archive, file, u"customs"_s,
-                                      QDateTime(QDate(2024, 1, 31), QTime(14, 5)), false, producer);
-    if (count < -1 || archived != (count > 0 ? 1 : 0))
+    TReplyFacts facts;
+    const int count =
+        RenderReplyFile(archive, file, u"customs"_s, QDateTime(QDate(2024, 1, 31), QTime(14, 5)),
+                        false, producer, &facts);
+    if (count < -1 || archived != 0 || facts.heldBack.has_value() != (count > 0) ||
+        facts.signature.verified())
         std::abort();
     if (producer.lines().last() != u"</body></html>"_s || producer.SectionOpen())
         std::abort();

@@ -11,7 +11,7 @@
 #include "refdata/datacache.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
-#include "signing/signingoperations.h"
+#include "registerexchange.h"
 #include "widgets/accessiblenames.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"

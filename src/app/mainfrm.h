@@ -11,7 +11,8 @@
 #include <optional>
 
 class QAction;
-class TSigningOperations;
+class TRegisterExchange;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -110,14 +111,10 @@ private:
     // The package commands (mainfrm_packages.cpp).
     void bindPackageCommands();
     qint64 certificateReadyForExport();
-    void btnIMFXClick();
     void btnImportIMFXClick();
     void importPackageFile(const QString& path);
-    void bindMailCommands();
-    void btnMailListClick();
-    void btnSendMailClick();
-    TSigningOperations& signing();
-    std::unique_ptr<TSigningOperations> FSigning;
+    // The register's export, sign-and-send and replies (registerexchange.cpp).
+    std::unique_ptr<TRegisterExchange> FExchange;
     TImfxImageDocuments& documentList();
     // The attached-documents window and the list following the editor's certificate.
     void bindDocumentCommands();

@@ -85,7 +85,6 @@ void TMainFrm::CreateCertificatePages()
     bindEditorCommands();
     bindShortcuts();
     bindPackageCommands();
-    bindMailCommands();
     bindDocumentCommands();
     bindGoodsCapacityCheck();
     addStatementToGridMenu();

@@ -12,6 +12,8 @@
 #include "packages/imfximport.h"
 #include "packages/packagedialog.h"
 #include "register/registerview.h"
+#include "registerexchange.h"
+#include "settingspage.h"
 #include "storage/certdata.h"
 #include "storage/dmremote.h"
 #include "widgets/filechoice.h"
@@ -21,6 +23,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -61,8 +64,13 @@ void warn(const QString& text)
 
 void TMainFrm::bindPackageCommands()
 {
-    for (QToolButton* button : rib->findChildren<QToolButton*>(u"btnIMFX"_s))
-        connect(button, &QToolButton::clicked, this, &TMainFrm::btnIMFXClick);
+    FExchange = std::make_unique<TRegisterExchange>(
+        TRegisterExchange::THost{this, [this] { return certificateReadyForExport(); },
+                                 [this]() -> TImfxImageDocuments& { return documentList(); },
+                                 [this] { SaveMainSettings(); }});
+    FExchange->bind(rib);
+    connect(SettingsView->btnRunEDSDialog, &QPushButton::clicked, FExchange.get(),
+            &TRegisterExchange::showLibrarySettings);
     if (auto* button = rib->findChild<QToolButton*>(u"btnImportIMFX"_s))
         connect(button, &QToolButton::clicked, this, &TMainFrm::btnImportIMFXClick);
 }
@@ -89,28 +97,6 @@ qint64 TMainFrm::certificateReadyForExport()
     for (const TRuleFailure& failure : failures)
         list.append({failure.text, nullptr});
     return ShowErrorList(this, PickLangText(ExportQuestion), list) ? corId : 0;
-}
-
-void TMainFrm::btnIMFXClick()
-{
-    TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);
-    const qint64 corId = certificateReadyForExport();
-    if (!db || corId <= 0)
-        return;
-    const TCurrentFolderGuard folder;
-    TFileChoice choice = packageChoice();
-    choice.fileName = ProposedPackageName(corId);
-    const QString path = ChooseSaveFile(this, choice);
-    if (path.isEmpty())
-        return;
-    const TExportResult result = ExportPackage(*db, corId, path, documentList());
-    if (!result.ok) {
-        warn(ExportFailedText(result.error));
-        return;
-    }
-    ShowMessageDlg(ExportDoneText(QDir::toNativeSeparators(path)), PickLangText(PackageCaption), 0,
-                   false, MB_OK | MB_ICONINFORMATION);
-    RememberPackageFolder(path);
 }
 
 void TMainFrm::btnImportIMFXClick()

@@ -89,6 +89,7 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(InGroupBox);
     layout->addWidget(EDSGroupBox);
     layout->addWidget(WebGroupBox);
+    layout->addWidget(createTlsGuard());
     layout->addStretch();
 
     FFocusOrder = {edSmtpServer,      edSmtpPort,        edSmtpMail,   edSmtpUser,  edSmtpPassword,
@@ -243,25 +244,6 @@ void TSettingsPage::connectHandlers()
     connect(btnSMTPTest, &QPushButton::clicked, this, &TSettingsPage::btnSMTPTestClick);
 }
 
-void TSettingsPage::btnSMTPTestClick()
-{
-    TSmtpJob job;
-    job.port = PortNumber(edSmtpPort->text(), 0);
-    job.server = edSmtpServer->text().trimmed();
-    job.testOnly = true;
-    job.useSsl = cbSSLsmtp->isChecked();
-    job.authenticate = cbAuthenticate->isChecked();
-    job.password = edSmtpPassword->text();
-    job.user = edSmtpUser->text();
-    job.senderAddress = edSmtpMail->text();
-    job.caFile = MailParams().TlsCaFile;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const TSmtpResult result = SendSmtp(job);
-    QApplication::restoreOverrideCursor();
-    ShowMessageDlg(result.text, result.title, 0, false,
-                   MB_OK | (result.sent ? MB_ICONINFORMATION : MB_ICONSTOP));
-}
-
 void TSettingsPage::retranslate()
 {
     const auto tr = [](const QString& text) { return PickLangText(text); };
@@ -324,6 +306,7 @@ void TSettingsPage::retranslate()
         tr(u"Неверный адрес электронной почты|Невірна адреса електронної пошти"_s);
     FSmtpMailError->setToolTip(badAddress);
     FPOP3userError->setToolTip(badAddress);
+    retranslateTlsGuard();
 }
 
 void TSettingsPage::FillSettingsPage()
@@ -359,12 +342,18 @@ void TSettingsPage::FillSettingsPage()
     edPOP3pswd->setPlaceholderText(p.UnreadablePasswords.contains(u"POP3Password"_s) ? retype
                                                                                      : QString());
     clearErrorIcons();
+    showTlsWarning();
 }
 
 void TSettingsPage::ApplySettingsPage()
 {
-    TMailParams& p = MailParams();
     SetImfxFilesDir(edIMFXpath->text());
+    boxesInto(MailParams());
+    applyWebService();
+}
+
+void TSettingsPage::boxesInto(TMailParams& p) const
+{
     p.SmtpServer = edSmtpServer->text();
     p.SmtpPort = edSmtpPort->text();
     p.SmtpMailAddr = edSmtpMail->text();
@@ -385,7 +374,6 @@ void TSettingsPage::ApplySettingsPage()
     p.NotifyOnSuccess = cbNotifyOnSuccess->isChecked();
     p.RemoveOnSuccess = cbRemoveOnSuccess->isChecked();
     p.EDSPath = edEDSpath->text();
-    applyWebService();
 }
 
 void TSettingsPage::btnSaveParamsClick()

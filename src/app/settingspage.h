@@ -12,7 +12,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
-struct TMailboxAccount;
+struct TMailParams;
 
 // The parameters page: mail, signature and IMFX folder settings. It edits copies of the
 // settings; ApplySettingsPage puts them into memory, the file is written at shutdown.
@@ -101,8 +101,9 @@ public:
 Q_SIGNALS:
     void saveRequested();
     void cancelRequested();
-    // The incoming server test has shown its result.
+    // The incoming and outgoing server tests have shown their results.
     void incomingTestFinished(bool ok);
+    void smtpTestFinished(bool ok);
 
 protected:
     bool event(QEvent* event) override;
@@ -118,12 +119,20 @@ private:
     void retranslateWebService();
     void connectHandlers();
     QAction* addErrorIcon(QLineEdit* edit);
+    // The secure-connection boxes: unticking one asks first; the page says so while one is
+    // off.
+    QLabel* createTlsGuard();
+    void retranslateTlsGuard();
+    void secureBoxClicked(QCheckBox* box, bool checked);
+    void showTlsWarning();
 
     void cbReadMailClick(QCheckBox* clicked);
-    // The incoming server as the boxes describe it; runs TestIncoming and shows its result.
-    TMailboxAccount incomingAccountFromBoxes() const;
+    // The mail parameters with the boxes' values put in, as a test and the save use them.
+    void boxesInto(TMailParams& params) const;
+    // Test the incoming server, and send the test message, with the page's values (made into
+    // a connection by the same functions the real receiving and sending use), beside the
+    // window, and tell how it went.
     void btnPOP3testClick();
-    // Sends the test message with the page's values and tells how it went.
     void btnSMTPTestClick();
     // Directory 700 (offices valid today) for the office box, 800 (the subdivisions of the
     // office in that box) for the additional code.
@@ -134,6 +143,7 @@ private:
     void clearErrorIcons();
     bool moveFocus(QWidget* from, bool forward);
 
+    QLabel* lblTlsOff = nullptr;
     QAction* FSmtpPortError;
     QAction* FSmtpMailError;
     QAction* FPOP3userError;

@@ -1,15 +1,14 @@
-// The parameters page's test of the incoming mail server.
+// The parameters page's tests of the incoming and outgoing mail servers. Each runs beside
+// the window, which stays usable; the button waits until the answer is shown.
 #include "settingspage.h"
 
 #include "base/langtext.h"
 #include "mail/mailbox.h"
+#include "mail/smtpsender.h"
 #include "settings/mailparams.h"
 #include "widgets/messageboxdlg.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 
@@ -25,53 +24,65 @@ struct TIncomingTestResult
     QString error;
 };
 
-} // namespace
-
-TMailboxAccount TSettingsPage::incomingAccountFromBoxes() const
+// Runs work on a thread of its own, then done on the page; the cursor comes back even when
+// the page is gone by then.
+void RunBeside(QObject* page, std::function<void()> work, std::function<void()> done)
 {
-    TMailboxAccount account;
-    account.kind = cmbProtokol->currentIndex() == 1 ? TMailboxAccount::Kind::Imap
-                                                    : TMailboxAccount::Kind::Pop3;
-    account.server = edPOP3server->text().trimmed();
-    bool number = false;
-    const int port = edPOP3port->text().trimmed().toInt(&number);
-    account.port = number && port > 0 && port < 65536 ? port : 0;
-    account.user = edPOP3user->text();
-    account.password = edPOP3pswd->text();
-    account.ssl = cbSSLpop3->isChecked();
-    account.caFile = MailParams().TlsCaFile;
-    return account;
-}
-
-void TSettingsPage::btnPOP3testClick()
-{
-    const TMailboxAccount account = incomingAccountFromBoxes();
-    // The connection may take its time-out: it runs beside the window, which waits busy.
-    btnPOP3test->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    auto result = std::make_shared<TIncomingTestResult>();
-    QThread* worker =
-        QThread::create([account, result] { result->ok = TestIncoming(account, &result->error); });
-    // The cursor comes back even when the page is gone by then.
-    connect(worker, &QThread::finished, worker, [worker] {
+    QThread* worker = QThread::create(std::move(work));
+    QObject::connect(worker, &QThread::finished, worker, [worker] {
         QApplication::restoreOverrideCursor();
         worker->deleteLater();
     });
-    connect(worker, &QThread::finished, this, [this, account, result] {
-        btnPOP3test->setEnabled(true);
-        const QString caption =
-            PickLangText(u"Тест подключения к серверу %1|Тест підключення до серверу %1")
-                .arg(account.server);
-        if (result->ok)
-            ShowMessageDlg(PickLangText(u"Указанные параметры соединения можно сохранить.|"
-                                        u"Зазначені параметри з'єднання можна зберегти."),
-                           caption, 0, false, MB_OK | MB_ICONINFORMATION);
-        else
-            ShowMessageDlg(PickLangText(u"Ошибка соединения с сервером\r\n%1|Помилка з'єднання з "
-                                        u"сервером\r\n%1")
-                               .arg(result->error),
-                           caption, 0, false, MB_OK | MB_ICONSTOP);
-        Q_EMIT incomingTestFinished(result->ok);
-    });
+    QObject::connect(worker, &QThread::finished, page, std::move(done));
     worker->start();
+}
+
+} // namespace
+
+void TSettingsPage::btnPOP3testClick()
+{
+    TMailParams params = MailParams();
+    boxesInto(params);
+    // The button tests the server whatever way of receiving is chosen.
+    params.ReadFromPOP3 = true;
+    const TMailboxAccount account = MailboxAccountFrom(params);
+    btnPOP3test->setEnabled(false);
+    auto result = std::make_shared<TIncomingTestResult>();
+    RunBeside(
+        this, [account, result] { result->ok = TestIncoming(account, &result->error); },
+        [this, account, result] {
+            btnPOP3test->setEnabled(true);
+            const QString caption =
+                PickLangText(u"Тест подключения к серверу %1|Тест підключення до серверу %1")
+                    .arg(account.server);
+            if (result->ok)
+                ShowMessageDlg(PickLangText(u"Указанные параметры соединения можно сохранить.|"
+                                            u"Зазначені параметри з'єднання можна зберегти."),
+                               caption, 0, false, MB_OK | MB_ICONINFORMATION);
+            else
+                ShowMessageDlg(PickLangText(u"Ошибка соединения с сервером\r\n%1|Помилка "
+                                            u"з'єднання з сервером\r\n%1")
+                                   .arg(result->error),
+                               caption, 0, false, MB_OK | MB_ICONSTOP);
+            Q_EMIT incomingTestFinished(result->ok);
+        });
+}
+
+void TSettingsPage::btnSMTPTestClick()
+{
+    TMailParams params = MailParams();
+    boxesInto(params);
+    TSmtpJob job = SmtpJobFromParams(params);
+    job.testOnly = true;
+    btnSMTPTest->setEnabled(false);
+    auto result = std::make_shared<TSmtpResult>();
+    RunBeside(
+        this, [job, result] { *result = SendSmtp(job); },
+        [this, result] {
+            btnSMTPTest->setEnabled(true);
+            ShowMessageDlg(result->text, result->title, 0, false,
+                           MB_OK | (result->sent ? MB_ICONINFORMATION : MB_ICONSTOP));
+            Q_EMIT smtpTestFinished(result->sent);
+        });
 }

@@ -102,8 +102,12 @@ int usage(QTextStream& stream)
              "                                 the exporter's application: 0 by destination\n"
              "                                 (default), 1 EFTA, 2 EU, 3 PEM convention\n"
              "  replies                        read the mailbox with the stored settings, archive\n"
-             "                                 the reply files and print one line per reply:\n"
-             "                                 certificate key, status, file name\n"
+             "                                 the replies whose signatures verify and print one\n"
+             "                                 line per reply: certificate key, status, file\n"
+             "                                 name, signature (valid, invalid, unsigned); exit\n"
+             "                                 status 2 when a reply does not verify\n"
+             "  reply FILE                     show one reply file: signature, certificate,\n"
+             "                                 documents; exit status 2 when it does not verify\n"
              "  signing set --key FILE.p12 --password-file FILE [--ca FILE]...\n"
              "                                 check the key with its password and keep both and\n"
              "                                 the CA files signatures are checked against in the\n"
@@ -349,6 +353,16 @@ int packageCommand(int (*command)(TDbDatabase&, const QStringList&, QTextStream&
     return status == 2 ? usage() : status;
 }
 
+// Exit status 2 means a reply that did not verify, so wrong arguments are told apart.
+int repliesCommand(const QStringList& args)
+{
+    auto db = OpenCertDataOrSay();
+    if (!db)
+        return 1;
+    const int status = RepliesCommand(*db, args, out(), err());
+    return status == ReplyUsage ? usage() : status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -401,7 +415,10 @@ int main(int argc, char** argv)
     } else if (command == u"import"_s) {
         status = packageCommand(ImportPackageCommand, args);
     } else if (command == u"replies"_s) {
-        status = packageCommand(RepliesCommand, args);
+        status = repliesCommand(args);
+    } else if (command == u"reply"_s) {
+        status = ReplyFileCommand(args, out(), err());
+        status = status == ReplyUsage ? usage() : status;
     } else if (command == u"signing"_s) {
         status = SigningCommand(args, out(), err());
         if (status == 2)

@@ -1,15 +1,21 @@
 #include "replycommand.h"
 
 #include "base/htmlproducer.h"
+#include "base/langtext.h"
 #include "base/xmlinifile.h"
 #include "mail/mailbox.h"
+#include "mail/replysenders.h"
 #include "mail/replyviewer.h"
-#include "settings/customsmailboxes.h"
 #include "settings/mainsettings.h"
+#include "signing/edslibrary.h"
+#include "signing/librarylocation.h"
+#include "signing/signingoperations.h"
 
 #include <QFileInfo>
+
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,8 +31,20 @@ TMailParams StoredMailParams()
     return mail;
 }
 
-void ProcessMessage(TDbDatabase& db, const TMailboxAccount& account, TEDSMailMessage& message,
-                    QTextStream& out, QTextStream& err)
+std::unique_ptr<TSigningOperations> Signing(QTextStream& err)
+{
+    auto signing =
+        std::make_unique<TSigningOperations>(FindEdsLibraryFolder(EdsLibraryPathSetting()));
+    signing->setLoadErrorHandler([&err](const QString& text) {
+        err << "plemoctl: " << PickLangText(EdsInitErrorText()) << ": " << PickLangText(text)
+            << '\n';
+    });
+    return signing;
+}
+
+// False when a reply of the message is not verified.
+bool ProcessMessage(TDbDatabase& db, const TMailboxAccount& account, TEDSMailMessage& message,
+                    TSigningOperations& signing, QTextStream& out, QTextStream& err)
 {
     QTemporaryDir folder;
     QString body;
@@ -36,22 +54,29 @@ void ProcessMessage(TDbDatabase& db, const TMailboxAccount& account, TEDSMailMes
     if (files.isEmpty()) {
         err << "plemoctl: " << message.FMessageID << ": "
             << (body.isEmpty() ? u"no attachment"_s : body) << '\n';
-        return;
+        return true;
     }
+    bool verified = true;
     THtmlProducer producer;
     for (const QString& file : files) {
         const QString name = QFileInfo(file).fileName();
         int count = 0;
         TReplyFacts facts;
         const QString error = ProcessReplyFile(ArchiveInto(db), file, &message, producer, true,
-                                               false, &count, &facts);
+                                               false, &count, &facts, {&signing, false});
         if (!error.isEmpty())
             err << "plemoctl: " << name << ": " << error << '\n';
         else if (count <= 0)
             err << "plemoctl: " << name << ": not a reply package\n";
+        if (count > 0 && !facts.signature.verified()) {
+            verified = false;
+            err << "plemoctl: " << name << ": " << facts.signature.text() << '\n';
+        }
         for (const QString& status : std::as_const(facts.statuses))
-            out << facts.certificateKey << '\t' << status << '\t' << name << '\n';
+            out << facts.certificateKey << '\t' << status << '\t' << name << '\t'
+                << facts.signature.stateName() << '\n';
     }
+    return verified;
 }
 
 } // namespace
@@ -59,12 +84,11 @@ void ProcessMessage(TDbDatabase& db, const TMailboxAccount& account, TEDSMailMes
 int RepliesCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (!args.isEmpty())
-        return 2;
+        return ReplyUsage;
     const TMailParams params = StoredMailParams();
     const TMailboxAccount account = MailboxAccountFrom(params);
     QString status;
-    QList<TEDSMailMessage> messages =
-        ListNewMessages(account, AcceptedReplySenders(params.MailTo), {}, &status);
+    QList<TEDSMailMessage> messages = ListNewMessages(account, ReplySenders(params), {}, &status);
     if (messages.isEmpty() && status == NoNewMessagesText(account.server)) {
         err << "plemoctl: " << status << '\n';
         return 0;
@@ -74,7 +98,35 @@ int RepliesCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, Q
         err << "plemoctl: " << status << '\n';
         return 1;
     }
+    const std::unique_ptr<TSigningOperations> signing = Signing(err);
+    bool verified = true;
     for (TEDSMailMessage& message : messages)
-        ProcessMessage(db, account, message, out, err);
-    return 0;
+        verified = ProcessMessage(db, account, message, *signing, out, err) && verified;
+    return verified ? 0 : ReplyNotVerified;
+}
+
+int ReplyFileCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 1)
+        return ReplyUsage;
+    const QString file = args.first();
+    const std::unique_ptr<TSigningOperations> signing = Signing(err);
+    THtmlProducer producer;
+    int count = 0;
+    TReplyFacts facts;
+    const QString error =
+        ProcessReplyFile({}, file, nullptr, producer, false, true, &count, &facts, {signing.get()});
+    if (!error.isEmpty()) {
+        err << "plemoctl: " << error << '\n';
+        return 1;
+    }
+    if (count <= 0) {
+        err << "plemoctl: " << QFileInfo(file).fileName() << ": not a reply package\n";
+        return 1;
+    }
+    out << "signature\t" << facts.signature.stateName() << '\t' << facts.signature.text() << '\n';
+    out << "certificate\t" << facts.certificateKey << '\n';
+    for (const QString& status : std::as_const(facts.statuses))
+        out << "document\t" << status << '\n';
+    return facts.signature.verified() ? 0 : ReplyNotVerified;
 }

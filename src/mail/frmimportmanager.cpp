@@ -4,11 +4,12 @@
 
 #include "base/langtext.h"
 #include "mail/mailarchive.h"
+#include "mail/replysenders.h"
 #include "mail/replyviewer.h"
-#include "settings/customsmailboxes.h"
 #include "settings/mailparams.h"
 #include "widgets/filechoice.h"
 #include "widgets/formsettings.h"
+#include "widgets/progressrun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,14 +70,15 @@ QString TBackMessage::Answer() const
            PickLangText(u"получено и обработано|отримано та оброблено") + u"."_s;
 }
 
-TfrmImportManager::TfrmImportManager(TDbDatabase* database, QWidget* parent)
-    : QDialog(parent), FDatabase(database), FMailbox(TakeImportMailbox()),
+TfrmImportManager::TfrmImportManager(TDbDatabase* database, QWidget* parent,
+                                     TSigningOperations* signing)
+    : QDialog(parent), FDatabase(database), FSigning(signing), FMailbox(TakeImportMailbox()),
       CloseMailThread(std::make_shared<std::atomic<bool>>(false))
 {
     setObjectName(u"frmImportManager"_s);
     const TMailParams& params = MailParams();
     FReadThruePop3 = params.ReadFromPOP3;
-    FMailAddList = AcceptedReplySenders(params.MailTo);
+    FMailAddList = ReplySenders(params);
     buildWindow();
     loadLayout();
 }
@@ -87,9 +89,9 @@ TfrmImportManager::~TfrmImportManager()
     closeTimeHandling();
 }
 
-void TfrmImportManager::Execute(TDbDatabase* database, QWidget* owner)
+void TfrmImportManager::Execute(TDbDatabase* database, QWidget* owner, TSigningOperations* signing)
 {
-    TfrmImportManager window(database, owner);
+    TfrmImportManager window(database, owner, signing);
     window.prepare();
     window.exec();
 }
@@ -136,7 +138,15 @@ void TfrmImportManager::buildWindow()
     viewLayout->addWidget(lbCaption);
     viewLayout->addWidget(FListStack, 1);
     viewLayout->addWidget(lbMailTo);
-    viewLayout->addWidget(lbAttach);
+    btnAcceptReply = new QPushButton;
+    btnAcceptReply->setObjectName(u"btnAcceptReply"_s);
+    btnAcceptReply->setVisible(false);
+    // Enter opens messages; accepting an unverified reply takes a click of its own.
+    btnAcceptReply->setAutoDefault(false);
+    auto* attachRow = new QHBoxLayout;
+    attachRow->addWidget(lbAttach, 1);
+    attachRow->addWidget(btnAcceptReply);
+    viewLayout->addLayout(attachRow);
 
     auto* filePage = new QWidget;
     filePage->setObjectName(u"tsFile"_s);
@@ -212,6 +222,7 @@ void TfrmImportManager::buildWindow()
     connect(edFileName, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     connect(btnBrowse, &QToolButton::clicked, this, &TfrmImportManager::btnBrowseClick);
     connect(btnLoad, &QPushButton::clicked, this, &TfrmImportManager::btnLoadClick);
+    connect(btnAcceptReply, &QPushButton::clicked, this, &TfrmImportManager::btnAcceptReplyClick);
 }
 
 // Captions and folders; the viewer takes the grid's row colour.
@@ -222,6 +233,12 @@ void TfrmImportManager::prepare()
     tlMessages->setHeaderLabels(
         {PickLangText(u"Отправитель|Відправник"), u"Тема"_s, PickLangText(u"Получено|Отримано")});
     btnLoad->setText(PickLangText(u"Открыть|Відкрити"));
+    btnAcceptReply->setText(
+        PickLangText(u"Принять без проверенной подписи…|Прийняти без перевіреного підпису…"));
+    btnAcceptReply->setToolTip(
+        PickLangText(u"Ответ не подписан или его подпись недействительна: он попадёт в архив "
+                     u"только с вашего согласия|Відповідь не підписана або її підпис недійсний: "
+                     u"вона потрапить до архіву лише з вашої згоди"));
     lbFileName->setText(
         PickLangText(u"Имя файла для загрузки :|Ім'я файлу електронного повідомлення"));
     OpenMessageAction->setText(
@@ -369,7 +386,7 @@ void TfrmImportManager::openArchiveRecord()
         return;
     out.close();
     int count = 0;
-    ProcessReplyFile({}, file, nullptr, FhtmProducer, true, true, &count);
+    ProcessReplyFile({}, file, nullptr, FhtmProducer, true, true, &count, nullptr, {FSigning});
     showHtml(FhtmProducer.text());
 }
 
@@ -461,8 +478,8 @@ void TfrmImportManager::btnLoadClick()
     FInLoadProgress = true;
     int count = 0;
     const TArchiveReceived archive = FDatabase ? ArchiveInto(*FDatabase) : TArchiveReceived();
-    const QString error =
-        ProcessReplyFile(archive, file, nullptr, FhtmProducer, false, false, &count);
+    const QString error = ProcessReplyFile(archive, file, nullptr, FhtmProducer, false, false,
+                                           &count, nullptr, {FSigning});
     showHtml(error.isEmpty() ? FhtmProducer.text() : error.toHtmlEscaped());
     FInLoadProgress = false;
 }
@@ -554,10 +571,27 @@ void TfrmImportManager::closeTimeHandling()
         FRemoveMsgList.clear();
         return;
     }
+    // The notices and the removal talk to servers: beside the window, with a Cancel that
+    // stops before the next notice.
+    QList<QPair<QString, QString>> notices;
     if (params.NotifyOnSuccess)
         for (const TBackMessage& back : std::as_const(FRemoveMsgList))
-            FMailbox.notify(back.Answer(), back.FMailTo);
-    if (params.RemoveOnSuccess)
-        FMailbox.remove(FRemoveMsgList.keys());
+            notices.append({back.Answer(), back.FMailTo});
+    const QStringList removed = params.RemoveOnSuccess ? FRemoveMsgList.keys() : QStringList();
     FRemoveMsgList.clear();
+    const TImportMailbox mailbox = FMailbox;
+    RunWithProgress(
+        parentWidget(),
+        PickLangText(u"Уведомления о получении и очистка почтового ящика…|"
+                     u"Повідомлення про отримання та очищення поштової скриньки…"),
+        [&](const std::shared_ptr<std::atomic<bool>>& cancel) {
+            for (const auto& [body, recipient] : notices) {
+                if (cancel->load())
+                    return;
+                mailbox.notify(body, recipient);
+            }
+            if (!removed.isEmpty() && !cancel->load())
+                mailbox.remove(removed);
+        },
+        mailbox.cancel);
 }

@@ -2,6 +2,7 @@
 
 #include "base/htmlproducer.h"
 #include "mail/importmailbox.h"
+#include "mail/mailarchive.h"
 #include "mail/mailarchivelist.h"
 #include "mail/mailbox.h"
 
@@ -27,6 +28,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDbDatabase;
+class TSigningOperations;
 
 // A handled message, waiting for the receipt notice and the removal at closing.
 struct TBackMessage
@@ -51,11 +53,13 @@ public:
         FileFolder = 4
     };
 
-    TfrmImportManager(TDbDatabase* database, QWidget* parent = nullptr);
+    // signing checks the replies' signatures; without it no reply verifies.
+    TfrmImportManager(TDbDatabase* database, QWidget* parent = nullptr,
+                      TSigningOperations* signing = nullptr);
     ~TfrmImportManager() override;
 
     // Opens the manager modally for the main window.
-    static void Execute(TDbDatabase* database, QWidget* owner);
+    static void Execute(TDbDatabase* database, QWidget* owner, TSigningOperations* signing);
 
     // Captions and folders, then the start folder; the opener runs it once before showing.
     void prepare();
@@ -72,6 +76,9 @@ private:
     {
         TEDSMailMessage message;
         bool opened = false;
+        // Replies not archived because their signature is not valid, and what it said.
+        QList<TMailFileRecord> heldBack;
+        QString signatureText;
     };
 
     void buildWindow();
@@ -98,6 +105,9 @@ private:
     bool openMessage(TMessageNode& node);
     void openArchiveRecord();
     void queueHandled(const TEDSMailMessage& message, const QString& fileName);
+    // Files the held-back replies of the focused message after the user confirmed it.
+    void btnAcceptReplyClick();
+    void showAcceptButton();
     void closeTimeHandling();
     void popupMenu(QWidget* list, const QPoint& pos);
 
@@ -109,6 +119,7 @@ private:
     const TMailArchiveRow* focusedRecord() const;
 
     TDbDatabase* FDatabase;
+    TSigningOperations* FSigning;
     TImportMailbox FMailbox;
     QStringList FMailAddList;
     bool FReadThruePop3 = true;
@@ -134,6 +145,7 @@ private:
     QTableWidget* gridArchive = nullptr;
     QLabel* lbMailTo = nullptr;
     QLabel* lbAttach = nullptr;
+    QPushButton* btnAcceptReply = nullptr;
     QLabel* lbFileCaption = nullptr;
     QLabel* lbFileName = nullptr;
     QLineEdit* edFileName = nullptr;

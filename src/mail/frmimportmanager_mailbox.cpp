@@ -3,8 +3,11 @@
 #include "frmimportmanager.h"
 
 #include "base/langtext.h"
+#include "mail/mailarchive.h"
 #include "mail/replyviewer.h"
 #include "settings/mailparams.h"
+#include "widgets/messageboxdlg.h"
+#include "widgets/progressrun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -31,6 +35,8 @@ constexpr int NodeRole = Qt::UserRole;
 void TfrmImportManager::stopWorker()
 {
     CloseMailThread->store(true);
+    // A listing waiting on the server stops at once.
+    FMailbox.cancel->store(true);
     if (CheckMailThread) {
         CheckMailThread->wait();
         delete CheckMailThread;
@@ -64,6 +70,7 @@ void TfrmImportManager::startListing()
     pbProgress->setTextVisible(true);
     pbProgress->setVisible(true);
     CloseMailThread = std::make_shared<std::atomic<bool>>(false);
+    FMailbox.cancel->store(false);
     const std::shared_ptr<std::atomic<bool>> stop = CloseMailThread;
     const auto list = FMailbox.list;
     const QStringList senders = FMailAddList;
@@ -180,6 +187,32 @@ void TfrmImportManager::messageFocusChanged()
     if (node->opened)
         showHtml(node->message.FReadError ? QString::fromUtf8(node->message.FStream)
                                           : node->message.FLoadMessage);
+    showAcceptButton();
+}
+
+void TfrmImportManager::showAcceptButton()
+{
+    const TMessageNode* node = focusedMessage();
+    btnAcceptReply->setVisible(node && !node->heldBack.isEmpty());
+}
+
+void TfrmImportManager::btnAcceptReplyClick()
+{
+    TMessageNode* node = focusedMessage();
+    if (!node || node->heldBack.isEmpty() || !FDatabase)
+        return;
+    const QString question =
+        node->signatureText + u"\n\n"_s +
+        PickLangText(u"Сохранить этот ответ в архиве как полученный от таможни, хотя его подпись "
+                     u"не подтверждена?|Зберегти цю відповідь в архіві як отриману від митниці, "
+                     u"хоча її підпис не підтверджено?");
+    if (ShowMessageDlg(question, PickLangText(u"Предупреждение|Попередження"), 0, false,
+                       MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    for (const TMailFileRecord& record : std::as_const(node->heldBack))
+        StoreMailFile(*FDatabase, record);
+    node->heldBack.clear();
+    showAcceptButton();
 }
 
 bool TfrmImportManager::openMessage(TMessageNode& node)
@@ -193,8 +226,17 @@ bool TfrmImportManager::openMessage(TMessageNode& node)
     message.FStream.clear();
     QTemporaryDir folder;
     QString body;
-    const QStringList files =
-        folder.isValid() ? FMailbox.fetch(message.FMessageID, folder.path(), &body) : QStringList();
+    QStringList files;
+    if (folder.isValid()) {
+        // Fetching waits on the server: beside the window; Cancel stops the connection.
+        const auto fetch = FMailbox.fetch;
+        const QString id = message.FMessageID;
+        const QString path = folder.path();
+        RunWithProgress(
+            this, PickLangText(u"Получение сообщения…|Отримання повідомлення…"),
+            [&](const std::shared_ptr<std::atomic<bool>>&) { files = fetch(id, path, &body); },
+            FMailbox.cancel);
+    }
     int errors = 0;
     if (!files.isEmpty()) {
         QStringList names;
@@ -202,10 +244,17 @@ bool TfrmImportManager::openMessage(TMessageNode& node)
             names << QFileInfo(file).fileName();
         message.FAttachment = names.join(u',');
         const TArchiveReceived archive = FDatabase ? ArchiveInto(*FDatabase) : TArchiveReceived();
+        node.heldBack.clear();
+        node.signatureText.clear();
         for (const QString& file : files) {
             int count = 0;
-            const QString error =
-                ProcessReplyFile(archive, file, &message, FhtmProducer, true, false, &count);
+            TReplyFacts facts;
+            const QString error = ProcessReplyFile(archive, file, &message, FhtmProducer, true,
+                                                   false, &count, &facts, {FSigning});
+            if (facts.heldBack) {
+                node.heldBack << *facts.heldBack;
+                node.signatureText += facts.signature.text() + u'\n';
+            }
             showHtml(FhtmProducer.text());
             if (!error.isEmpty()) {
                 message.FReadError = true;

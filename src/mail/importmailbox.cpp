@@ -16,8 +16,9 @@ std::optional<TImportMailbox>& NextMailbox()
 TImportMailbox TImportMailbox::FromMailParams()
 {
     const TMailParams params = MailParams();
-    const TMailboxAccount account = MailboxAccountFrom(params);
     TImportMailbox mailbox;
+    TMailboxAccount account = MailboxAccountFrom(params);
+    account.limits.cancel = mailbox.cancel;
     mailbox.list = [account](const QStringList& senders, const TMailProgress& progress,
                              QString* statusText) {
         return ListNewMessages(account, senders, progress, statusText);
@@ -26,8 +27,9 @@ TImportMailbox TImportMailbox::FromMailParams()
         return FetchAttachments(account, id, folder, bodyText);
     };
     mailbox.remove = [account](const QStringList& ids) { DeleteMessages(account, ids); };
-    mailbox.notify = [params](const QString& body, const QString& recipient) {
-        SendReceiptNotice(params, body, recipient);
+    mailbox.notify = [params, cancel = mailbox.cancel](const QString& body,
+                                                       const QString& recipient) {
+        SendReceiptNotice(params, body, recipient, cancel);
     };
     return mailbox;
 }

@@ -19,6 +19,8 @@ struct TImportMailbox
         fetch;
     std::function<void(const QStringList& ids)> remove;
     std::function<void(const QString& body, const QString& recipient)> notify;
+    // Set by the window to stop what the functions are doing on the network; they watch it.
+    TCancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
 
     // The configured mailbox: POP3/IMAP or the Maildir, as the mail parameters say.
     static TImportMailbox FromMailParams();

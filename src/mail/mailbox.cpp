@@ -8,19 +8,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-bool SenderMatches(const QStringList& senders, const QString& fromName, const QString& fromAddr)
-{
-    for (const QString& entry : senders) {
-        const QString sender = NormaliseMailAddress(entry);
-        if (sender.isEmpty())
-            continue;
-        if (fromAddr.contains(sender, Qt::CaseInsensitive) ||
-            fromName.contains(sender, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 TEDSMailMessage ListedMessage(const TMailHeaders& headers, const QString& id)
 {
     TEDSMailMessage message;
@@ -38,6 +25,12 @@ bool ReportProgress(const TMailProgress& progress, int total, int position)
     return progress && progress(total, position);
 }
 
+namespace {
+
+constexpr qint64 MaxMailAnswerBytes = 256LL << 20;
+
+} // namespace
+
 TMailboxAccount MailboxAccountFrom(const TMailParams& params)
 {
     TMailboxAccount account;
@@ -54,6 +47,9 @@ TMailboxAccount MailboxAccountFrom(const TMailParams& params)
     account.ssl = params.Pop3SSL;
     account.caFile = params.TlsCaFile;
     account.maildir = params.MapiMaildir;
+    account.limits = NetLimitsFrom(params);
+    // A message is at most this big; a server that sends more is cut off.
+    account.limits.maxAnswerBytes = MaxMailAnswerBytes;
     return account;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/netlimits.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -27,10 +29,13 @@ struct TMailboxAccount
     bool ssl = false;
     QString caFile;  // extra trusted CA for the server's certificate; empty: the system store
     QString maildir; // Kind::Maildir only
+    TNetLimits limits;
 
     bool operator==(const TMailboxAccount&) const = default;
 };
 
+// The one way a mailbox account is made, for the parameters page's test and for every
+// listing, fetch and removal: kind, server, port, account, TLS, CA file and time-outs.
 TMailboxAccount MailboxAccountFrom(const TMailParams& params);
 
 // One listed message.

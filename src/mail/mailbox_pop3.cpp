@@ -1,6 +1,10 @@
 #include "mailboxkinds.h"
 #include "mailsession.h"
 
+#include <QMap>
+
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 // POP3 has no "unread": every message on the server is listed, newest (highest number) first.
@@ -33,17 +37,56 @@ std::optional<TMailHeaders> MessageHeaders(TMailSession& session, int number, QS
     return ReadMailHeaders(top, error);
 }
 
-// The number of the message with that Message-ID, walking from the newest; 0 when none.
+// A message without a Message-ID is named by the server's unique id of it, so that it can
+// be opened and removed without touching any other message.
+const QString UidlPrefix = u"uidl:"_s;
+
+// The server's unique ids by message number (UIDL); empty when it gives none.
+QMap<int, QString> UniqueIds(TMailSession& session)
+{
+    QMap<int, QString> ids;
+    QByteArray list;
+    if (!session.run(QString(), u"UIDL"_s, &list))
+        return ids;
+    for (const QByteArray& line : list.split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        bool number = false;
+        const int n = parts.value(0).toInt(&number);
+        if (number && parts.size() == 2 && !parts[1].isEmpty())
+            ids.insert(n, QString::fromLatin1(parts[1]));
+    }
+    return ids;
+}
+
+QString ListedId(const TMailHeaders& headers, const QMap<int, QString>& uids, int number)
+{
+    if (!headers.messageId.trimmed().isEmpty())
+        return headers.messageId;
+    const QString uid = uids.value(number);
+    return uid.isEmpty() ? QString() : UidlPrefix + uid;
+}
+
+// An empty id names no message.
+bool IsMessage(const QString& id, const TMailHeaders& headers, const QMap<int, QString>& uids,
+               int number)
+{
+    const QString listed = ListedId(headers, uids, number);
+    return !id.isEmpty() && !listed.isEmpty() && listed.compare(id, Qt::CaseInsensitive) == 0;
+}
+
+// The number of the message with that id, walking from the newest; 0 when none.
 int FindMessage(TMailSession& session, int count, const QString& messageId, QString* error)
 {
-    for (int number = count; number >= 1; --number) {
+    const QMap<int, QString> uids =
+        messageId.startsWith(UidlPrefix) ? UniqueIds(session) : QMap<int, QString>();
+    for (int number = count; number >= 1 && !messageId.isEmpty(); --number) {
         QString headerError;
         const auto headers = MessageHeaders(session, number, &headerError);
         if (!headers && !session.lastError().isEmpty()) {
             *error = session.lastError();
             return 0;
         }
-        if (headers && headers->messageId.compare(messageId, Qt::CaseInsensitive) == 0)
+        if (headers && IsMessage(messageId, *headers, uids, number))
             return number;
     }
     *error = u"The message %1 is not on the server."_s.arg(messageId);
@@ -63,6 +106,7 @@ QList<TEDSMailMessage> ListPop3(const TMailboxAccount& account, const QStringLis
         ReportProgress(progress, 0, -1);
         return messages;
     }
+    const QMap<int, QString> uids = UniqueIds(session);
     bool stop = ReportProgress(progress, count, 1);
     for (int number = count, examined = 1; number >= 1 && !stop; --number, ++examined) {
         QString error;
@@ -73,7 +117,7 @@ QList<TEDSMailMessage> ListPop3(const TMailboxAccount& account, const QStringLis
         }
         // A message whose headers cannot be read is passed over.
         if (headers && SenderMatches(senders, headers->fromName, headers->fromAddr))
-            messages.append(ListedMessage(*headers, headers->messageId));
+            messages.append(ListedMessage(*headers, ListedId(*headers, uids, number)));
         stop = ReportProgress(progress, count, examined);
     }
     ReportProgress(progress, 0, -1);
@@ -104,10 +148,16 @@ void DeletePop3(const TMailboxAccount& account, const QStringList& ids)
 {
     TMailSession session(account);
     const int count = MessageCount(session);
+    const QMap<int, QString> uids = UniqueIds(session);
     for (int number = count; number >= 1; --number) {
         QString error;
         const auto headers = MessageHeaders(session, number, &error);
-        if (headers && ids.contains(headers->messageId, Qt::CaseInsensitive))
+        if (!headers)
+            continue;
+        const bool listed = std::any_of(ids.begin(), ids.end(), [&](const QString& id) {
+            return IsMessage(id, *headers, uids, number);
+        });
+        if (listed)
             session.run(QString(), u"DELE %1"_s.arg(number), nullptr, true);
     }
     // The deletions take effect when the session ends with QUIT.

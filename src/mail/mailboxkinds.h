@@ -2,14 +2,10 @@
 
 #include "mailbox.h"
 #include "mailmessage.h"
+#include "replysenders.h"
 
 // The mailbox operations of each kind of account; mailbox.cpp picks one. Each gets a
 // non-empty sender list and a valid account of its kind.
-
-// Whether a message comes from one of the senders: a sender entry, written as users write
-// addresses ("smtp:" prefixes, odd spaces), occurs in the address or the display name,
-// letter case aside.
-bool SenderMatches(const QStringList& senders, const QString& fromName, const QString& fromAddr);
 
 // A listed message from its headers; id is what fetching and deleting take.
 TEDSMailMessage ListedMessage(const TMailHeaders& headers, const QString& id);

@@ -18,26 +18,27 @@ void InitCurl()
     (void)done;
 }
 
-// An answer is read up to the largest message taken; past it the transfer is stopped.
-size_t AppendData(char* data, size_t size, size_t count, void* out)
+struct TAnswer
 {
-    auto* bytes = static_cast<QByteArray*>(out);
-    if (qint64(bytes->size()) + qint64(size * count) > MaxMailMessageBytes)
+    QByteArray* out;
+    TNetWatch* watch;
+};
+
+size_t AppendData(char* data, size_t size, size_t count, void* target)
+{
+    auto* answer = static_cast<TAnswer*>(target);
+    if (!answer->watch->take(qint64(size * count)))
         return 0;
-    bytes->append(data, qsizetype(size * count));
+    // An answer is read up to the largest message taken; past it the transfer is stopped.
+    if (answer->out && qint64(answer->out->size()) + qint64(size * count) > MaxMailMessageBytes)
+        return 0;
+    if (answer->out)
+        answer->out->append(data, qsizetype(size * count));
     return size * count;
 }
 
-size_t DropData(char*, size_t size, size_t count, void*)
-{
-    return size * count;
-}
-
-constexpr long ConnectSeconds = 20;
 // Well below the 30 minutes an IMAP server keeps an idle connection.
 constexpr qint64 ReuseMilliseconds = 30 * 1000;
-// A server that sends less than 1 byte a second for this long is given up.
-constexpr long StallSeconds = 60;
 
 } // namespace
 
@@ -106,6 +107,10 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
                       .arg(m_account.server);
         return false;
     }
+    if (!m_account.ssl && !m_account.password.isEmpty() && !IsLoopbackHost(m_account.server)) {
+        m_error = PlainPasswordRefusedText(m_account.server);
+        return false;
+    }
     const QByteArray url = (m_baseUrl + path).toUtf8();
     const QByteArray user = m_account.user.toUtf8();
     const QByteArray password = m_account.password.toUtf8();
@@ -119,14 +124,14 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST,
                      request.isEmpty() ? nullptr : request.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, noBody ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, out ? &AppendData : &DropData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    TNetWatch watch(m_account.limits);
+    TAnswer answer{out, &watch};
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    watch.attach(curl);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -136,6 +141,8 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     // The password lives in libcurl only while a command runs.
     curl_easy_setopt(curl, CURLOPT_PASSWORD, "");
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     if (code == CURLE_OK) {
         m_error.clear();
         return true;
@@ -145,6 +152,10 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
         detail = QString::fromUtf8(curl_easy_strerror(code));
     if (!password.isEmpty())
         detail.replace(m_account.password, u"***"_s);
+    if (const QString limit = watch.reason(code, m_account.server); !limit.isEmpty()) {
+        m_error = limit;
+        return false;
+    }
     switch (code) {
     case CURLE_WRITE_ERROR:
         m_error = out ? MailTooLargeText() : detail;

@@ -4,9 +4,11 @@
 #include "settings/mailparams.h"
 #include "smtpsender.h"
 
-void SendReceiptNotice(const TMailParams& params, const QString& body, const QString& recipient)
+void SendReceiptNotice(const TMailParams& params, const QString& body, const QString& recipient,
+                       const TCancelFlag& cancel)
 {
     TSmtpJob job = SmtpJobFromParams(params);
+    job.limits.cancel = cancel;
     job.subject = PickLangText(u"Уведомление о получении|Повідомлення про отримання");
     job.recipient = recipient;
     job.body = body;

@@ -216,3 +216,29 @@ int RenderPackage(const QString& fileName, THtmlProducer& producer, int* certifi
         facts->certificateKey = *certificateKey;
     return rendered;
 }
+
+int RenderSignedData(const QByteArray& data, THtmlProducer& producer, int* certificateKey,
+                     TReplyFacts* facts)
+{
+    if (certificateKey)
+        *certificateKey = 0;
+    pugi::xml_document doc;
+    if (!ParseXml(doc, data, nullptr))
+        return 0;
+    const QString root = QString::fromUtf8(doc.document_element().name());
+    QString status;
+    bool shown = false;
+    if (root == u"EdResponse"_s || root == u"EdAction"_s) {
+        shown = RenderResponse(data, producer, certificateKey, &status);
+    } else {
+        shown = RenderCertificate(data, producer, {}, {}, {});
+        status = u"EUR.1"_s;
+    }
+    if (!shown)
+        return 0;
+    if (facts) {
+        facts->statuses.append(status);
+        facts->certificateKey = certificateKey ? *certificateKey : 0;
+    }
+    return 1;
+}

@@ -20,12 +20,12 @@ constexpr int NotRendered = 30;
 
 const QList<int> PageColumns = {35, 65};
 
-void ArchiveReceived(const TArchiveReceived& archive, const QString& fileName,
-                     const QString& senderName, const QDateTime& fileTime, int certificateKey)
+std::optional<TMailFileRecord> ReceivedRecord(const QString& fileName, const QString& senderName,
+                                              const QDateTime& fileTime, int certificateKey)
 {
     QFile file(DiskPath(fileName));
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxArchivedBytes)
-        return;
+        return std::nullopt;
     TMailFileRecord record;
     record.dir = TMailFileRecord::Received;
     record.corId = certificateKey;
@@ -33,8 +33,24 @@ void ArchiveReceived(const TArchiveReceived& archive, const QString& fileName,
     record.fileName = QFileInfo(fileName).fileName();
     record.description = senderName;
     record.attach = file.readAll();
-    if (!record.attach.isEmpty())
-        archive(record);
+    if (record.attach.isEmpty())
+        return std::nullopt;
+    return record;
+}
+
+bool IsSignatureFile(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().compare(u"p7s"_s, Qt::CaseInsensitive) == 0;
+}
+
+// The state stands above the documents, marked so that an unverified reply is not mistaken
+// for a customs decision.
+void SignatureLine(THtmlProducer& producer, const TReplySignature& signature)
+{
+    const QString text = signature.text().toHtmlEscaped();
+    producer.add(signature.verified()
+                     ? u"<p><b>%1</b></p>"_s.arg(text)
+                     : u"<p><b><font color=\"#b00000\">%1</font></b></p>"_s.arg(text));
 }
 
 } // namespace
@@ -46,15 +62,29 @@ TArchiveReceived ArchiveInto(TDbDatabase& database)
 
 int RenderReplyFile(const TArchiveReceived& archive, const QString& fileName,
                     const QString& senderName, const QDateTime& fileTime, bool noArchive,
-                    THtmlProducer& producer, TReplyFacts* facts)
+                    THtmlProducer& producer, TReplyFacts* facts, const TReplyCheck& check)
 {
     producer.clear();
     producer.add(THtmlProducer::headLine());
+    const bool signatureFile = IsSignatureFile(fileName);
+    TSignedReply signedReply;
+    if (signatureFile)
+        signedReply = CheckSignedReplyFile(check.signing, fileName);
+    else
+        signedReply.signature = CheckReplyPackage(check.signing, fileName);
+    const TReplySignature& signature = signedReply.signature;
+    SignatureLine(producer, signature);
     producer.BeginSection(false);
     producer.OpenTable(PageColumns, true);
-    int key = 0;
-    const int count = RenderPackage(fileName, producer, &key, facts);
     const int columns = int(PageColumns.size());
+    int key = 0;
+    int count = -1;
+    if (!signatureFile)
+        count = RenderPackage(fileName, producer, &key, facts);
+    else if (!signedReply.data.isEmpty())
+        count = RenderSignedData(signedReply.data, producer, &key, facts);
+    if (facts)
+        facts->signature = signature;
     if (count == 0) {
         producer.InsSingleRow(columns,
                               PickLangText(u"Файл не содержит документов для отображения|Файл "
@@ -70,14 +100,22 @@ int RenderReplyFile(const TArchiveReceived& archive, const QString& fileName,
     producer.EndSection();
     producer.add(u"</body></html>"_s);
     if (!noArchive && count > 0 && archive && fileTime.isValid() && !senderName.isEmpty() &&
-        QFileInfo::exists(DiskPath(fileName)))
-        ArchiveReceived(archive, fileName, senderName, fileTime, key);
+        QFileInfo::exists(DiskPath(fileName))) {
+        if (std::optional<TMailFileRecord> record =
+                ReceivedRecord(fileName, senderName, fileTime, key)) {
+            if (signature.verified() || check.acceptUnverified)
+                archive(*record);
+            else if (facts)
+                facts->heldBack = std::move(record);
+        }
+    }
     return count;
 }
 
 QString ProcessReplyFile(const TArchiveReceived& archive, const QString& fileName,
                          TEDSMailMessage* message, THtmlProducer& producer, bool deleteAfter,
-                         bool noArchive, int* documentCount, TReplyFacts* facts)
+                         bool noArchive, int* documentCount, TReplyFacts* facts,
+                         const TReplyCheck& check)
 {
     int count = NotRendered;
     QString senderName;
@@ -95,7 +133,7 @@ QString ProcessReplyFile(const TArchiveReceived& archive, const QString& fileNam
     } else {
         try {
             count = RenderReplyFile(archive, fileName, senderName, fileTime, noArchive, producer,
-                                    facts);
+                                    facts, check);
         } catch (const std::exception& e) {
             const QString name = QFileInfo(fileName).fileName();
             const QString what = QString::fromLocal8Bit(e.what());

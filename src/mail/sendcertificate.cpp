@@ -53,40 +53,52 @@ QString archiveNote(TMailArchiveResult stored, const QString& error)
            u' ' + error;
 }
 
-TSendOutcome sendByWeb(TDbDatabase& db, const QString& packagePath, qint64 corId,
-                       const QDateTime& stamp)
+TSendOutcome webRefusal(const TUploadResult& upload, const QString& packagePath)
 {
-    QString error;
-    const std::optional<QByteArray> bytes = readFile(packagePath, &error);
-    if (!bytes)
-        return failure(error, packagePath);
-    const QString fileName = QFileInfo(packagePath).fileName();
-    const TUploadResult upload = UploadPackage(fileName, *bytes, 30000);
-    if (upload.errorCode != 0) {
-        QString text = PickLangText(u"При обработке сообщения на стороне сервера получено "
-                                    u"сообщение об ошибке:|При обробці повідомлення на стороні "
-                                    u"сервера отримано повідомлення про помилку:") +
-                       u'\n';
-        if (!upload.errorText.isEmpty())
-            text += upload.errorText + u'\n';
-        text += u'\n' + PickLangText(u"Сообщение не принято.|Повідомлення відхилено.");
-        return failure(text, packagePath);
-    }
-    TMailFileRecord record;
-    record.corId = int(corId);
-    record.fileTime = stamp;
-    record.fileName = fileName;
-    record.description = u"WEB-сервіс ДМСУ"_s;
-    record.sentBy = TMailFileRecord::ByWebService;
-    record.attach = *bytes;
-    const TMailArchiveResult stored = StoreMailFile(db, record, &error);
+    QString text = PickLangText(u"При обработке сообщения на стороне сервера получено "
+                                u"сообщение об ошибке:|При обробці повідомлення на стороні "
+                                u"сервера отримано повідомлення про помилку:") +
+                   u'\n';
+    if (!upload.errorText.isEmpty())
+        text += upload.errorText + u'\n';
+    text += u'\n' + PickLangText(u"Сообщение не принято.|Повідомлення відхилено.");
+    return failure(text, packagePath);
+}
+
+TSendOutcome deliverByWeb(const TPreparedSend& prepared, const TCancelFlag& cancel)
+{
+    const QString fileName = QFileInfo(prepared.packagePath).fileName();
+    const TUploadResult upload = UploadPackage(fileName, prepared.bytes, 30000, cancel);
+    if (upload.errorCode != 0)
+        return webRefusal(upload, prepared.packagePath);
     TSendOutcome outcome;
     outcome.delivered = true;
     outcome.icon = TSendOutcome::Information;
     outcome.title = PickLangText(u"WEB-сервис|WEB-сервіс");
-    outcome.text = PickLangText(u"Сообщение отправлено|Повідомлення відправлено.") +
-                   archiveNote(stored, error);
-    outcome.packagePath = packagePath;
+    outcome.text = PickLangText(u"Сообщение отправлено|Повідомлення відправлено.");
+    outcome.packagePath = prepared.packagePath;
+    return outcome;
+}
+
+TSendOutcome deliverByMail(const TPreparedSend& prepared, const TMailParams& params,
+                           const TCancelFlag& cancel)
+{
+    if (!IsValidMailAddress(prepared.mailbox))
+        return failure(PickLangText(u"Неверный адрес таможни: %1|Невірна адреса митниці: %1")
+                           .arg(prepared.mailbox),
+                       prepared.packagePath);
+    TSmtpJob job = SmtpJobFromParams(params);
+    job.files = QStringList{prepared.packagePath};
+    job.subject = QFileInfo(prepared.packagePath).fileName();
+    job.recipient = prepared.mailbox;
+    job.limits.cancel = cancel;
+    const TSmtpResult sent = SendSmtp(job);
+    TSendOutcome outcome;
+    outcome.delivered = sent.sent;
+    outcome.icon = sent.sent ? TSendOutcome::Information : TSendOutcome::Error;
+    outcome.title = sent.title;
+    outcome.text = sent.text;
+    outcome.packagePath = prepared.packagePath;
     return outcome;
 }
 
@@ -113,55 +125,21 @@ QStringList ReceptionMailboxes()
     return listed.isEmpty() ? CustomsMailboxes() : listed;
 }
 
-TSendOutcome SendPackageByMail(TDbDatabase& db, const TMailParams& params,
-                               const QString& packagePath, const QString& customsAddress,
-                               qint64 corId, const QString& packageName)
+TPrepareResult PrepareSend(TSendContext& context, const TSendRequest& request)
 {
-    if (!IsValidMailAddress(customsAddress))
-        return failure(PickLangText(u"Неверный адрес таможни: %1|Невірна адреса митниці: %1")
-                           .arg(customsAddress),
-                       packagePath);
-    QString error;
-    const std::optional<QByteArray> bytes = readFile(packagePath, &error);
-    if (!bytes)
-        return failure(error);
-
-    TSmtpJob job = SmtpJobFromParams(params);
-    job.files = QStringList{packagePath};
-    job.subject = packageName;
-    job.recipient = customsAddress;
-    const TSmtpResult sent = SendSmtp(job);
-
-    TSendOutcome outcome;
-    outcome.delivered = sent.sent;
-    outcome.icon = sent.sent ? TSendOutcome::Information : TSendOutcome::Error;
-    outcome.title = sent.title;
-    outcome.text = sent.text;
-    outcome.packagePath = packagePath;
-    if (!sent.sent)
-        return outcome; // kept: the user may send it again by hand
-    TMailFileRecord record;
-    record.corId = int(corId);
-    record.fileName = packageName;
-    record.description = customsAddress;
-    record.sentBy = TMailFileRecord::ByMail;
-    record.attach = *bytes;
-    outcome.text += archiveNote(StoreMailFile(db, record, &error), error);
-    if (QFile::remove(packagePath))
-        outcome.packagePath.clear();
-    return outcome;
-}
-
-TSendOutcome SendCertificate(TSendContext& context, const TSendRequest& request)
-{
-    if (!context.signer)
-        return failure(PickLangText(u"Библиотека подписи не загружена.|"
-                                    u"Бібліотеку підпису не завантажено."));
+    TPrepareResult result;
+    if (!context.signer) {
+        result.failure = failure(PickLangText(u"Библиотека подписи не загружена.|"
+                                              u"Бібліотеку підпису не завантажено."));
+        return result;
+    }
     const QString packagePath = SendPackagePath(request.corId);
     const TExportResult exported =
         ExportPackage(context.db, request.corId, packagePath, context.documents, context.signer);
-    if (!exported.ok)
-        return failure(PickLangText(exported.error));
+    if (!exported.ok) {
+        result.failure = failure(PickLangText(exported.error));
+        return result;
+    }
 
     TMailParams& params = context.params;
     params.DuaneCode = request.duaneCode;
@@ -177,17 +155,70 @@ TSendOutcome SendCertificate(TSendContext& context, const TSendRequest& request)
     if (!AddEnvelopeToPackage(packagePath, BuildEnvelope(envelope), &error)) {
         // A package without its envelope is refused by customs: nothing worth keeping.
         QFile::remove(packagePath);
-        return failure(error);
+        result.failure = failure(error);
+        return result;
     }
+    const std::optional<QByteArray> bytes = readFile(packagePath, &error);
+    if (!bytes) {
+        result.failure = failure(error, packagePath);
+        return result;
+    }
+    TPreparedSend prepared;
+    prepared.corId = request.corId;
+    prepared.packagePath = packagePath;
+    prepared.stamp = exported.stamp;
+    prepared.useWeb = request.useWeb;
+    prepared.bytes = *bytes;
+    if (!request.useWeb) {
+        const QStringList mailboxes = context.receptionMailboxes.isEmpty()
+                                          ? ReceptionMailboxes()
+                                          : context.receptionMailboxes;
+        prepared.mailbox =
+            mailboxes.isEmpty()
+                ? QString()
+                : mailboxes.at(QRandomGenerator::global()->bounded(int(mailboxes.size())));
+    }
+    result.prepared = std::move(prepared);
+    return result;
+}
 
-    if (request.useWeb)
-        return sendByWeb(context.db, packagePath, request.corId, exported.stamp);
-    const QStringList mailboxes =
-        context.receptionMailboxes.isEmpty() ? ReceptionMailboxes() : context.receptionMailboxes;
-    const QString mailbox =
-        mailboxes.isEmpty()
-            ? QString()
-            : mailboxes.at(QRandomGenerator::global()->bounded(int(mailboxes.size())));
-    return SendPackageByMail(context.db, params, packagePath, mailbox, request.corId,
-                             QFileInfo(packagePath).fileName());
+TSendOutcome DeliverPackage(const TPreparedSend& prepared, const TMailParams& params,
+                            const TCancelFlag& cancel)
+{
+    return prepared.useWeb ? deliverByWeb(prepared, cancel)
+                           : deliverByMail(prepared, params, cancel);
+}
+
+TSendOutcome FinishSend(TDbDatabase& db, const TPreparedSend& prepared, TSendOutcome delivered)
+{
+    // Not delivered: nothing is recorded, the package stays where the text says.
+    if (!delivered.delivered)
+        return delivered;
+    TMailFileRecord record;
+    record.corId = int(prepared.corId);
+    record.fileName = QFileInfo(prepared.packagePath).fileName();
+    record.attach = prepared.bytes;
+    if (prepared.useWeb) {
+        record.fileTime = prepared.stamp;
+        record.description = u"WEB-сервіс ДМСУ"_s;
+        record.sentBy = TMailFileRecord::ByWebService;
+    } else {
+        record.description = prepared.mailbox;
+        record.sentBy = TMailFileRecord::ByMail;
+    }
+    QString error;
+    delivered.text += archiveNote(StoreMailFile(db, record, &error), error);
+    // A mailed package is gone once sent; the web service's stays in its folder.
+    if (!prepared.useWeb && QFile::remove(prepared.packagePath))
+        delivered.packagePath.clear();
+    return delivered;
+}
+
+TSendOutcome SendCertificate(TSendContext& context, const TSendRequest& request)
+{
+    TPrepareResult prepared = PrepareSend(context, request);
+    if (!prepared.prepared)
+        return prepared.failure;
+    return FinishSend(context.db, *prepared.prepared,
+                      DeliverPackage(*prepared.prepared, context.params, {}));
 }

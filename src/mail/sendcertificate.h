@@ -1,10 +1,13 @@
 #pragma once
 
+#include "mail/netlimits.h"
 #include "packages/imfxexport.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class TDbDatabase;
 class TImfxImageDocuments;
@@ -57,12 +60,34 @@ QString SendPackagePath(qint64 corId);
 // (separated by ";", "," or spaces) when it holds any, else the configured ones.
 QStringList ReceptionMailboxes();
 
-// Exports the certificate as a signed package, adds the envelope and delivers it by e-mail to
-// one of the reception mailboxes at random, or through the web service; archives what was
-// delivered. A package that could not be e-mailed is kept, and the text says where.
-TSendOutcome SendCertificate(TSendContext& context, const TSendRequest& request);
+// A signed package with its envelope, ready to go, and where it goes.
+struct TPreparedSend
+{
+    qint64 corId = 0;
+    QString packagePath;
+    QDateTime stamp; // the export time
+    bool useWeb = false;
+    QString mailbox; // e-mail: the reception mailbox chosen at random
+    QByteArray bytes;
+};
 
-// E-mails a package to a customs mailbox, archives it and deletes the package once sent.
-TSendOutcome SendPackageByMail(TDbDatabase& db, const TMailParams& params,
-                               const QString& packagePath, const QString& customsAddress,
-                               qint64 corId, const QString& packageName);
+struct TPrepareResult
+{
+    std::optional<TPreparedSend> prepared;
+    TSendOutcome failure; // when nothing was prepared
+};
+
+// Sending in three steps, so that only the middle one, which touches no database and no
+// window, waits on the network (beside the window, with a cancel):
+// exports the certificate as a signed package and adds the envelope; stores the dialog's
+// codes and web option in the parameters;
+TPrepareResult PrepareSend(TSendContext& context, const TSendRequest& request);
+// delivers it by e-mail or through the web service; a cancel ends it undelivered;
+TSendOutcome DeliverPackage(const TPreparedSend& prepared, const TMailParams& params,
+                            const TCancelFlag& cancel);
+// archives what was delivered and removes a mailed package. An undelivered package is
+// neither archived nor removed, and the text says where it is.
+TSendOutcome FinishSend(TDbDatabase& db, const TPreparedSend& prepared, TSendOutcome delivered);
+
+// The three steps in a row, on one thread.
+TSendOutcome SendCertificate(TSendContext& context, const TSendRequest& request);

@@ -58,6 +58,11 @@ QString refusedField(const TSmtpJob& job)
     return {};
 }
 
+bool logsIn(const TSmtpJob& job)
+{
+    return (job.useSsl || job.authenticate) && !job.user.isEmpty();
+}
+
 QString refusalText(const QString& field)
 {
     return PickLangText(u"Недопустимые символы в поле \"%1\". Сообщение не отправлено.|"
@@ -130,6 +135,7 @@ QString transmit(const TSmtpJob& job, int port, const QString& recipient, const 
     const QByteArray password = job.password.toUtf8();
     const QByteArray caFile = job.caFile.toLocal8Bit();
     Upload upload{data};
+    TNetWatch watch(job.limits);
     char detail[CURL_ERROR_SIZE] = {};
     // Made after everything it points to, so that it is cleaned up (saying QUIT) first.
     static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -151,6 +157,7 @@ QString transmit(const TSmtpJob& job, int port, const QString& recipient, const 
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    watch.attach(c);
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
     if (job.useSsl && !implicitTls)
@@ -162,7 +169,10 @@ QString transmit(const TSmtpJob& job, int port, const QString& recipient, const 
             curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     }
     const CURLcode code = curl_easy_perform(c);
-    return code == CURLE_OK ? QString() : curlErrorText(code, detail, job.server);
+    if (code == CURLE_OK)
+        return {};
+    const QString limit = watch.reason(code, job.server);
+    return limit.isEmpty() ? curlErrorText(code, detail, job.server) : limit;
 }
 
 QString fileNameLines(const QStringList& files)
@@ -253,6 +263,7 @@ TSmtpJob SmtpJobFromParams(const TMailParams& params)
     job.password = params.SmtpPassword;
     job.senderAddress = params.SmtpMailAddr;
     job.caFile = params.TlsCaFile;
+    job.limits = NetLimitsFrom(params);
     return job;
 }
 
@@ -264,6 +275,8 @@ TSmtpResult SendSmtp(const TSmtpJob& job)
         job.testOnly ? job.senderAddress.trimmed() : NormaliseMailAddress(job.recipient);
     if (const QString field = refusedField(job); !field.isEmpty()) {
         result.error = refusalText(field);
+    } else if (logsIn(job) && !job.useSsl && !IsLoopbackHost(job.server)) {
+        result.error = PlainPasswordRefusedText(job.server);
     } else {
         TSmtpMessage message;
         message.fromName = job.user.isEmpty() ? job.senderAddress : job.user;

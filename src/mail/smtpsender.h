@@ -1,5 +1,7 @@
 #pragma once
 
+#include "netlimits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,7 @@ struct TSmtpJob
     // STARTTLS. Servers answer on 465, test servers elsewhere.
     int implicitTlsPort = 465;
     QString greetingName; // the EHLO name; empty: from the local host name
+    TNetLimits limits;
 };
 
 // What happened, and what to tell the user: a message box's title and text in the interface
@@ -40,11 +43,13 @@ struct TSmtpResult
 };
 
 // Builds the message (windows-1251, encoded headers) and sends it. Never throws; a text with
-// control characters in the subject, addresses, user or server sends nothing.
+// control characters in the subject, addresses, user or server sends nothing, and neither
+// does a job that would log in without TLS to a host other than this machine.
 TSmtpResult SendSmtp(const TSmtpJob& job);
 
-// The mail parameters' server, port (25 when not a number), SSL, authentication, account,
-// sender address and CA file.
+// The one way an SMTP job is made, for the parameters page's test and for every sending: the
+// mail parameters' server, port (25 when not a number), SSL, authentication, account, sender
+// address, CA file and time-outs.
 TSmtpJob SmtpJobFromParams(const TMailParams& params);
 
 // The number in a port text; fallback when it is not a number.

@@ -93,13 +93,33 @@ pugi::xml_node descendantByLocalName(const pugi::xml_node& parent, std::string_v
     return parent.find_node([name](const pugi::xml_node& n) { return localName(n) == name; });
 }
 
+struct TAnswer
+{
+    QByteArray body;
+    TNetWatch* watch;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    auto* answer = static_cast<TAnswer*>(target);
+    if (!answer->watch->take(qint64(size * count)))
+        return 0;
+    answer->body.append(data, qsizetype(size * count));
     return size * count;
 }
 
-TUploadResult post(const TWebServiceConfig& config, const QByteArray& request, int connectTimeoutMs)
+TNetLimits uploadLimits(int connectTimeoutMs, const TCancelFlag& cancel)
+{
+    TNetLimits limits = NetLimitsFrom(MailParams());
+    if (connectTimeoutMs > 0)
+        limits.connectSeconds = qMax(1, (connectTimeoutMs + 999) / 1000);
+    limits.maxAnswerBytes = MaxUploadAnswerBytes;
+    limits.cancel = cancel;
+    return limits;
+}
+
+TUploadResult post(const TWebServiceConfig& config, const QByteArray& request, int connectTimeoutMs,
+                   const TCancelFlag& cancel)
 {
     initCurl();
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
@@ -112,7 +132,8 @@ TUploadResult post(const TWebServiceConfig& config, const QByteArray& request, i
     headers.reset(curl_slist_append(headers.release(), action.constData()));
     const QByteArray caFile = MailParams().TlsCaFile.toLocal8Bit();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    QByteArray body;
+    TNetWatch watch(uploadLimits(connectTimeoutMs, cancel));
+    TAnswer answer{{}, &watch};
 
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
@@ -122,7 +143,9 @@ TUploadResult post(const TWebServiceConfig& config, const QByteArray& request, i
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.size()));
-    if (connectTimeoutMs > 0)
+    watch.attach(c);
+    // Below a second, as the caller asked.
+    if (connectTimeoutMs > 0 && connectTimeoutMs < 1000)
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -131,10 +154,15 @@ TUploadResult post(const TWebServiceConfig& config, const QByteArray& request, i
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
 
     const CURLcode rc = curl_easy_perform(c);
+    // The watch goes before the handle: the handle must not call it while cleaning up.
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
     if (rc != CURLE_OK) {
+        if (const QString limit = watch.reason(rc, config.endpoint); !limit.isEmpty())
+            return {-1, limit};
         const QString detail =
             QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
         if (rc == CURLE_PEER_FAILED_VERIFICATION)
@@ -143,7 +171,7 @@ TUploadResult post(const TWebServiceConfig& config, const QByteArray& request, i
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    return ReadUploadResponse(body, status);
+    return ReadUploadResponse(answer.body, status);
 }
 
 } // namespace
@@ -176,7 +204,8 @@ TUploadResult ReadUploadResponse(const QByteArray& body, long httpStatus)
     return failure(ServiceUnavailable);
 }
 
-TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int connectTimeoutMs)
+TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int connectTimeoutMs,
+                            const TCancelFlag& cancel)
 {
     QString configError;
     bool notConfigured = false;
@@ -186,11 +215,11 @@ TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int
         return {-1, notConfigured ? configError
                                   : PickLangText(ServiceUnavailable) + u'\n' + configError};
     }
-    return UploadPackage(*config, fileName, data, connectTimeoutMs);
+    return UploadPackage(*config, fileName, data, connectTimeoutMs, cancel);
 }
 
 TUploadResult UploadPackage(const TWebServiceConfig& config, const QString& fileName,
-                            const QByteArray& data, int connectTimeoutMs)
+                            const QByteArray& data, int connectTimeoutMs, const TCancelFlag& cancel)
 {
     const auto key = ReadRsaKeyValue(ReadPublicKeyFile(config));
     if (!key)
@@ -198,5 +227,5 @@ TUploadResult UploadPackage(const TWebServiceConfig& config, const QString& file
     const auto encrypted = EncryptForService(*key, config.iv, data);
     if (!encrypted)
         return failure(EncryptionFailed);
-    return post(config, buildRequest(config, *encrypted, fileName), connectTimeoutMs);
+    return post(config, buildRequest(config, *encrypted, fileName), connectTimeoutMs, cancel);
 }

@@ -17,7 +17,8 @@ struct TMailParams
     QString POP3Server;
     QString POP3User;
     QString POP3Pswd;
-    bool Pop3SSL = false;
+    // New settings speak TLS (implicit or STARTTLS); turning it off is the user's choice.
+    bool Pop3SSL = true;
     bool UseImap = true;
     QString SmtpPort;
     QString SmtpServer;
@@ -25,11 +26,16 @@ struct TMailParams
     QString SmtpUser;
     QString SmtpPassword;
     bool SmtpAuthenticate = false;
-    bool SmtpSSL = false;
+    bool SmtpSSL = true;
     bool NotifyOnSuccess = false;
     bool RemoveOnSuccess = false;
     QString EDSPath;
     bool UseSoap = false;
+    // Seconds every mail and web connection may take: to connect, without a byte moving, and
+    // in all.
+    int ConnectTimeout = 15;
+    int StallTimeout = 30;
+    int TotalTimeout = 600;
     // A CA file trusted besides the system store for the mail and web servers' certificates.
     QString TlsCaFile;
     // A file that replaces the built-in customs web service configuration (address, key).

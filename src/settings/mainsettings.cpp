@@ -62,6 +62,15 @@ QString storedPassword(const QString& name, const QString& password, const TMail
     return password.isEmpty() ? mail.UnreadablePasswords.value(name) : ProtectPassword(password);
 }
 
+// A time-out of 1 second to a day; anything else keeps the default.
+Apply secondsField(int TMailParams::*field)
+{
+    return [field](const StoredValue& v, TMainWindowSettings&, TMailParams& m) {
+        if (v.number >= 1 && v.number <= 86400)
+            m.*field = v.number;
+    };
+}
+
 Apply intField(int TMainWindowSettings::*field)
 {
     return [field](const StoredValue& v, TMainWindowSettings& w, TMailParams&) {
@@ -115,6 +124,9 @@ const std::vector<Key>& keys()
         {u"AddDuaneCode"_s, stringField(&TMailParams::AddDuaneCode)},
         {u"MailTo"_s, stringField(&TMailParams::MailTo)},
         {u"MailCAFile"_s, stringField(&TMailParams::TlsCaFile)},
+        {u"ConnectTimeout"_s, secondsField(&TMailParams::ConnectTimeout)},
+        {u"StallTimeout"_s, secondsField(&TMailParams::StallTimeout)},
+        {u"TotalTimeout"_s, secondsField(&TMailParams::TotalTimeout)},
         {u"MapiMaildir"_s, stringField(&TMailParams::MapiMaildir)},
         {u"WebServiceConfig"_s, stringField(&TMailParams::WebServiceConfig)},
         {u"WebServiceEndpoint"_s, stringField(&TMailParams::WebServiceEndpoint)},
@@ -209,6 +221,9 @@ QStringList BuildMainSettingsLines(const TMainWindowSettings& window, const TMai
           << line(u"SmtpAuthenticate"_s, mail.SmtpAuthenticate) << line(u"SmtpSSL"_s, mail.SmtpSSL)
           << line(u"NotifyOnSuccess"_s, mail.NotifyOnSuccess)
           << line(u"RemoveOnSuccess"_s, mail.RemoveOnSuccess) << line(u"UseSoap"_s, mail.UseSoap);
+    lines << line(u"ConnectTimeout"_s, mail.ConnectTimeout)
+          << line(u"StallTimeout"_s, mail.StallTimeout)
+          << line(u"TotalTimeout"_s, mail.TotalTimeout);
     if (!mail.TlsCaFile.isEmpty())
         lines << line(u"MailCAFile"_s, mail.TlsCaFile);
     if (!mail.MapiMaildir.isEmpty())

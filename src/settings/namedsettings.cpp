@@ -53,10 +53,11 @@ Kind kindOf(const QString& key)
         u"ReadFromPOP3"_s,    u"ForceReadMail"_s,    u"UseMail"_s, u"Pop3SSL"_s,
         u"UseImap"_s,         u"SmtpAuthenticate"_s, u"SmtpSSL"_s, u"NotifyOnSuccess"_s,
         u"RemoveOnSuccess"_s, u"UseSoap"_s};
-    static const QStringList numbers = {
-        u"CurrentZoom"_s, u"PrintBlank"_s,     u"zoompage"_s,     u"pages"_s,     u"grid"_s,
-        u"cursor"_s,      u"margintop"_s,      u"marginright"_s,  u"marginbot"_s, u"marginleft"_s,
-        u"Transport"_s,   u"ConnectTimeout"_s, u"DiscoveryPort"_s};
+    static const QStringList numbers = {u"CurrentZoom"_s,   u"PrintBlank"_s,   u"zoompage"_s,
+                                        u"pages"_s,         u"grid"_s,         u"cursor"_s,
+                                        u"margintop"_s,     u"marginright"_s,  u"marginbot"_s,
+                                        u"marginleft"_s,    u"Transport"_s,    u"ConnectTimeout"_s,
+                                        u"DiscoveryPort"_s, u"StallTimeout"_s, u"TotalTimeout"_s};
     if (yesNo.contains(key))
         return Kind::YesNo;
     if (numbers.contains(key))

@@ -4,10 +4,15 @@
 #include "mail/edsmailparam.h"
 #include "mail/mailsink.h"
 #include "programfixture.h"
+#include "settings/commonsettings.h"
 #include "settings/mailparams.h"
 #include "signing/testca.h"
 #include "support/envguard.h"
 #include "support/modalhelper.h"
+#include "support/stallpeer.h"
+
+#include <QDir>
+#include <QProgressDialog>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +81,51 @@ private Q_SLOTS:
                  1);
         // The dialog's codes are kept for the next sending.
         QCOMPARE(MailParams().AddDuaneCode, u"UA100020"_s);
+    }
+
+    // A server that takes the connection and never answers: the window stays live behind the
+    // progress dialog, and Esc stops the sending long before any time-out would.
+    void escapeStopsASendingThatHangs()
+    {
+        StallPeer peer(StallPeer::Mode::Silent);
+        QVERIFY(peer.port() > 0);
+        QTemporaryDir imfx;
+        SetImfxFilesDir(imfx.path());
+        TMailParams& params = MailParams();
+        params.SmtpServer = u"127.0.0.1"_s;
+        params.SmtpPort = QString::number(peer.port());
+        params.SmtpSSL = false;
+        params.SmtpAuthenticate = false;
+        params.ConnectTimeout = 120;
+        params.StallTimeout = 120;
+        QVERIFY(AddCertificate(frm, 17));
+        WhenModalShown<TEDSMailParam>([](TEDSMailParam* dialog) {
+            auto* additional = dialog->findChild<QLineEdit*>(u"edDuaneSlave"_s);
+            additional->selectAll();
+            QTest::keyClicks(additional, u"UA100020"_s);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(u"btnOk"_s), Qt::LeftButton);
+        });
+        bool live = false;
+        bool progressShown = false;
+        WhenModalShown<QProgressDialog>([&](QProgressDialog* progress) {
+            progressShown = true;
+            QVERIFY(progress->labelText().contains(u"127.0.0.1"_s));
+            // The event loop runs while the server says nothing.
+            QTimer::singleShot(50, frm, [&live] { live = true; });
+            QTRY_VERIFY(live);
+            QTRY_VERIFY(peer.accepted() >= 1);
+            QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        TfrmShowErrors::SetNextAnswer(true);
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        ClickRibbonButton(frm, u"btnSendMail"_s);
+        QVERIFY(progressShown);
+        QVERIFY2(TMessageBoxDlg::LastMessage().contains(u"перервано користувачем"_s),
+                 qPrintable(TMessageBoxDlg::LastMessage()));
+        QCOMPARE(program.count(u"SELECT COUNT(*) FROM mail_files"_s), 0);
+        // The signed package waits in the IMFX folder to be sent again.
+        QCOMPARE(QDir(imfx.path()).entryList({u"*_17.imfx"_s}, QDir::Files).size(), 1);
+        SetImfxFilesDir({});
     }
 
     void cancelSendsNothing()

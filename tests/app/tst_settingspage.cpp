@@ -3,10 +3,12 @@
 #include "mail/webserviceconfig.h"
 #include "settings/commonsettings.h"
 #include "settings/mailparams.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -38,6 +40,7 @@ TMailParams storedParams()
     p.SmtpUser = u"out"_s;
     p.SmtpPassword = u"smtp-secret"_s;
     p.SmtpAuthenticate = true;
+    p.SmtpSSL = false;
     p.NotifyOnSuccess = true;
     p.EDSPath = u"/opt/eds"_s;
     return p;
@@ -210,6 +213,32 @@ private Q_SLOTS:
         page->FillSettingsPage();
         QCOMPARE(page->edSmtpServer->text(), u"smtp.example.ua"_s);
         QVERIFY(page->cbAuthenticate->isChecked());
+    }
+
+    // The stored settings have SMTP without TLS: the page says so from the start. Unticking
+    // the incoming box asks; "No" keeps TLS, "Yes" turns it off.
+    void turningTlsOffAsksAndThePageSaysSo()
+    {
+        QLabel* warning = page->findChild<QLabel*>(u"lblTlsOff"_s);
+        QVERIFY(warning);
+        QVERIFY(warning->isVisible());
+        clickCheckBox(page->cbSSLsmtp);
+        QVERIFY(page->cbSSLsmtp->isChecked());
+        QVERIFY(!warning->isVisible());
+
+        TMessageBoxDlg::SetNextAnswer(IDNO);
+        clickCheckBox(page->cbSSLpop3);
+        QVERIFY(TMessageBoxDlg::LastMessage().contains(u"Вимкнути його?"_s));
+        QVERIFY(page->cbSSLpop3->isChecked());
+        QVERIFY(!warning->isVisible());
+
+        TMessageBoxDlg::SetNextAnswer(IDYES);
+        clickCheckBox(page->cbSSLpop3);
+        QVERIFY(!page->cbSSLpop3->isChecked());
+        QVERIFY(warning->isVisible());
+        page->btnSaveParamsClick();
+        QVERIFY(!MailParams().Pop3SSL);
+        QVERIFY(MailParams().SmtpSSL);
     }
 
     void mailSourcesStayOpposite_data()

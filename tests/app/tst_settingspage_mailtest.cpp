@@ -93,6 +93,9 @@ private Q_SLOTS:
         type(u"edPOP3user"_s, server.user);
         type(u"edPOP3pswd"_s, password);
         auto* secure = control<QCheckBox>(u"cbSSLpop3"_s);
+        // Turning TLS off is confirmed (to this machine a password may go in clear).
+        if (!ssl)
+            TMessageBoxDlg::SetNextAnswer(IDYES);
         if (secure->isChecked() != ssl)
             QTest::mouseClick(secure, Qt::LeftButton, {}, QPoint(6, secure->height() / 2));
         QCOMPARE(secure->isChecked(), ssl);

@@ -86,7 +86,9 @@ private Q_SLOTS:
         page.findChild<QCheckBox*>(u"cbSSLsmtp"_s)->setChecked(true);
 
         TMessageBoxDlg::SetNextAnswer(IDOK);
+        QSignalSpy finished(&page, &TSettingsPage::smtpTestFinished);
         QTest::mouseClick(page.findChild<QPushButton*>(u"btnSMTPTest"_s), Qt::LeftButton);
+        QVERIFY(finished.wait(60000));
         QVERIFY2(TMessageBoxDlg::LastMessage().startsWith(message),
                  qPrintable(TMessageBoxDlg::LastMessage()));
         QVERIFY(!TMessageBoxDlg::LastMessage().contains(password));

@@ -10,6 +10,7 @@
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
 #include "support/envguard.h"
+#include "support/stallpeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,11 +40,17 @@ qint64 storeCertificate(TDbDatabase& db)
 // The mail settings as the program saves them, aimed at the test SMTP server, the signing
 // library of this build, and one reception mailbox.
 void writeSettings(const QString& home, const QString& password, const QString& mailbox,
-                   const QString& imfxFolder)
+                   const QString& imfxFolder, int silentPort = 0)
 {
     TMailParams mail = SinkMailParams(u"broker@plemo.test"_s);
     if (!password.isEmpty())
         mail.SmtpPassword = password;
+    if (silentPort > 0) {
+        mail.SmtpServer = u"127.0.0.1"_s;
+        mail.SmtpPort = QString::number(silentPort);
+        mail.ConnectTimeout = 2;
+        mail.StallTimeout = 3;
+    }
     mail.DuaneCode = u"UA100000"_s;
     mail.AddDuaneCode = u"UA100020"_s;
     TXmlIniFile ini(home + u"/database/plemo.ini"_s);
@@ -95,11 +102,15 @@ TEST(PlemoctlSend, DeliversToTheCustomsMailboxOrKeepsThePackage)
     const Case cases[] = {
         {"delivered", {}, 0, u"відправлено отримувачу : "_s, false},
         {"login refused", u"wrong"_s, 1, u"збережено у теку:\n"_s + imfx, true},
+        {"server that never answers", {}, 1, u"Сервер 127.0.0.1 не відповів"_s, true},
     };
+    StallPeer silent(StallPeer::Mode::Silent);
+    ASSERT_GT(silent.port(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString mailbox = UniqueAddress(u"eur1"_s);
-        writeSettings(home.path(), c.password, mailbox, imfx);
+        const bool hangs = std::string_view(c.name) == "server that never answers";
+        writeSettings(home.path(), c.password, mailbox, imfx, hangs ? silent.port() : 0);
         const CtlResult run = plemoctl(home.path(), {u"send"_s, QString::number(corId)});
         EXPECT_EQ(run.status, c.status) << qPrintable(run.err);
         const QString printed = c.status == 0 ? run.out : run.err;

@@ -216,6 +216,42 @@ INSTANTIATE_TEST_SUITE_P(
                     Transport{"pop3", Kind::Pop3, false}, Transport{"pop3s", Kind::Pop3, true}),
     [](const testing::TestParamInfo<Transport>& info) { return info.param.name; });
 
+// Without a Message-ID a POP3 message is named by the server's unique id: it is opened and
+// removed alone, and an empty id removes nothing.
+TEST_F(DovecotTest, Pop3MessagesWithoutMessageIdStandOnlyForThemselves)
+{
+    for (int n = 1; n <= 3; ++n) {
+        QByteArray raw = ReplyMessage(u"reply@customs.gov.ua"_s, Subject(n), u"gone@x"_s,
+                                      u"reply%1.p7s"_s.arg(n), AttachmentBytes(n));
+        raw.replace("Message-ID: <gone@x>\r\n", "");
+        ASSERT_FALSE(raw.contains("Message-ID"));
+        server.deliver(raw);
+    }
+    const TMailboxAccount pop3 = server.account(Kind::Pop3, true);
+    QString status;
+    const auto messages = ListNewMessages(pop3, Senders, {}, &status);
+    ASSERT_EQ(messages.size(), 3) << status.toStdString();
+    QStringList ids;
+    for (const TEDSMailMessage& message : messages)
+        ids << message.FMessageID;
+    ids.removeDuplicates();
+    ASSERT_EQ(ids.size(), 3) << ids.join(u' ').toStdString();
+
+    QTemporaryDir folder;
+    QString body;
+    const QStringList files = FetchAttachments(pop3, messages[1].FMessageID, folder.path(), &body);
+    ASSERT_EQ(files.size(), 1) << body.toStdString();
+    QFile attachment(files.first());
+    ASSERT_TRUE(attachment.open(QIODevice::ReadOnly));
+    EXPECT_EQ(attachment.readAll(), AttachmentBytes(2));
+
+    DeleteMessages(pop3, {QString()});
+    EXPECT_EQ(ListNewMessages(pop3, Senders, {}, &status).size(), 3);
+    DeleteMessages(pop3, {messages[1].FMessageID});
+    EXPECT_EQ(subjects(ListNewMessages(pop3, Senders, {}, &status)),
+              QStringList({Subject(3), Subject(1)}));
+}
+
 TEST_F(DovecotTest, ImapDeletionKeepsACopyInTheRefusalFolder)
 {
     deliverFive();

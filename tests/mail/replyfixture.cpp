@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,4 +75,40 @@ QByteArray Response(const QString& root, const QString& actionCode, const QStrin
            "<ActionDate>20240131T140509</ActionDate><OrgCode>UA100</OrgCode>"
            "<OrgName>\xcc\xe8\xf2\xed\xe8\xf6\xff</OrgName>";
     return xml + "</" + root.toUtf8() + ">";
+}
+
+QByteArray OpensslSign(const QByteArray& data, const QString& certFile, const QString& keyFile)
+{
+    QProcess openssl;
+    openssl.start(u"openssl"_s, {u"cms"_s, u"-sign"_s, u"-binary"_s, u"-nodetach"_s, u"-outform"_s,
+                                 u"DER"_s, u"-signer"_s, certFile, u"-inkey"_s, keyFile});
+    if (!openssl.waitForStarted())
+        return {};
+    openssl.write(data);
+    openssl.closeWriteChannel();
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return {};
+    return openssl.readAllStandardOutput();
+}
+
+TEntries WithSignatures(const TEntries& entries, const QString& certFile, const QString& keyFile)
+{
+    TEntries signedEntries = entries;
+    for (const auto& [name, bytes] : entries) {
+        if (name.compare(u"envelope.xml"_s, Qt::CaseInsensitive) == 0)
+            continue;
+        signedEntries.append({QFileInfo(name).completeBaseName() + u".p7s"_s,
+                              OpensslSign(bytes, certFile, keyFile)});
+    }
+    return signedEntries;
+}
+
+bool MakeForeignSigner(const QString& folder)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder);
+    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                                 u"-keyout"_s, u"forger.key"_s, u"-out"_s, u"forger.pem"_s,
+                                 u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=Customs Forger"_s});
+    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
 }

@@ -43,3 +43,15 @@ QByteArray DocList(const QList<QStringList>& documents);
 
 // A customs response document.
 QByteArray Response(const QString& root, const QString& actionCode, const QString& messageId);
+
+// Signs data as a customs office would, with the openssl tool (the program plays no part):
+// a DER signature with the data inside, by the certificate and key in PEM files. Empty when
+// openssl fails.
+QByteArray OpensslSign(const QByteArray& data, const QString& certFile, const QString& keyFile);
+
+// The entries with a signature "NAME.p7s" beside each one but the envelope.
+TEntries WithSignatures(const TEntries& entries, const QString& certFile, const QString& keyFile);
+
+// A self-signed certificate and its key ("forger.pem", "forger.key") in the folder: a signer
+// no configured CA vouches for. False when openssl fails.
+bool MakeForeignSigner(const QString& folder);

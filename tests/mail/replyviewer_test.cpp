@@ -1,5 +1,8 @@
 #include "replyfixture.h"
 
+#include "signing/signingoperations.h"
+#include "signing/testca.h"
+
 #include "base/htmlproducer.h"
 #include "base/langtext.h"
 #include "certpage/certificatestore.h"
@@ -68,15 +71,19 @@ protected:
     {
         SetCurrentLanguage(LangUkrainian);
         ASSERT_TRUE(home.ok()) << "the embedded database did not open";
+        ASSERT_TRUE(ca.ok()) << qPrintable(ca.error());
     }
     void TearDown() override { SetCurrentLanguage(LangUkrainian); }
 
-    QString responsePackage(const QString& name, const QByteArray& response)
+    // Signed by the customs signer of the test CA when asked.
+    QString responsePackage(const QString& name, const QByteArray& response, bool sign = false)
     {
-        return WriteZip(home.path(name),
-                        {{u"envelope.xml"_s, Envelope},
-                         {u"doclist.xml"_s, DocList({{u"61"_s, {}, {}, u"resp.xml"_s}})},
-                         {u"resp.xml"_s, response}});
+        const TEntries entries = {{u"envelope.xml"_s, Envelope},
+                                  {u"doclist.xml"_s, DocList({{u"61"_s, {}, {}, u"resp.xml"_s}})},
+                                  {u"resp.xml"_s, response}};
+        return WriteZip(home.path(name), sign ? WithSignatures(entries, ca.path(u"signer.pem"_s),
+                                                               ca.path(u"signer.key"_s))
+                                              : entries);
     }
 
     int storedKey(const QDateTime& time)
@@ -89,6 +96,9 @@ protected:
 
     ReplyHome home;
     THtmlProducer producer;
+    TestCa ca;
+    EnvGuard settings{"EUCUSTOM_SETTINGS", ca.settingsFile().toLocal8Bit()};
+    TSigningOperations signing{EUCustomFolder()};
 };
 
 TEST_F(ReplyViewerTest, EdActionPageLineByLine)
@@ -98,6 +108,7 @@ TEST_F(ReplyViewerTest, EdActionPageLineByLine)
     EXPECT_EQ(RenderReplyFile({}, file, u"customs"_s, {}, true, producer), 1);
     QStringList expected = {
         THtmlProducer::headLine(),
+        u"<p><b><font color=\"#b00000\">Не підписано: doclist.xml, resp.xml</font></b></p>"_s,
         u"<table width=\"100%\" border=\"0\" cellspacing=\"1\" bordercolor=\"#808080\">"_s,
         u"<tr><td>"_s};
     expected << TableHead() << u"</table>"_s << TableHead()
@@ -140,11 +151,12 @@ TEST_F(ReplyViewerTest, ResponsesGiveTheirKeyAndAreArchivedWithIt)
         SetCurrentLanguage(c.language);
         time = time.addSecs(10);
         const QString file =
-            responsePackage(u"reply.imfx"_s, Response(c.root, c.action, c.messageId));
+            responsePackage(u"reply.imfx"_s, Response(c.root, c.action, c.messageId), true);
         TReplyFacts facts;
         EXPECT_EQ(RenderReplyFile(ArchiveInto(home.db()), file, u"customs@example.org"_s, time,
-                                  false, producer, &facts),
+                                  false, producer, &facts, {&signing}),
                   1);
+        EXPECT_TRUE(facts.signature.verified()) << qPrintable(facts.signature.text());
         EXPECT_EQ(facts.certificateKey, c.key);
         EXPECT_EQ(facts.statuses, QStringList{c.status});
         EXPECT_EQ(storedKey(time), c.key);
@@ -263,11 +275,14 @@ TEST_F(ReplyViewerTest, PackagesThatShowNothingAreNeitherShownNorStored)
             ASSERT_FALSE(WriteZip(file, c.entries).isEmpty());
         }
         const int before = home.archiveCount();
-        EXPECT_EQ(
-            RenderReplyFile(ArchiveInto(home.db()), file, u"customs"_s, time, false, producer),
-            c.count);
+        TReplyFacts facts;
+        EXPECT_EQ(RenderReplyFile(ArchiveInto(home.db()), file, u"customs"_s, time, false, producer,
+                                  &facts, {&signing}),
+                  c.count);
         EXPECT_EQ(Digest(producer), c.digest);
-        EXPECT_EQ(home.archiveCount(), before + (c.count > 0 ? 1 : 0));
+        // None is signed: what would be archived is held back for the user to accept.
+        EXPECT_EQ(home.archiveCount(), before);
+        EXPECT_EQ(facts.heldBack.has_value(), c.count > 0);
     }
 }
 
@@ -395,8 +410,12 @@ TEST_F(ReplyViewerTest, ColonNamesAndManyKeys)
              {{u"doclist.xml"_s, DocList({{u"61"_s, {}, {}, u"resp.xml"_s}})},
               {u"resp.xml"_s, Response(u"EdAction"_s, u"3"_s, u"20240131140509-000015"_s)}});
     const QDateTime time(QDate(2024, 3, 1), QTime(10, 0));
-    const int shown = RenderReplyFile(ArchiveInto(home.db()), u":reply.imfx"_s,
-                                      u"customs@example.org"_s, time, false, producer);
+    // Unsigned, so archived only as the user accepts it.
+    TReplyCheck accepted;
+    accepted.acceptUnverified = true;
+    const int shown =
+        RenderReplyFile(ArchiveInto(home.db()), u":reply.imfx"_s, u"customs@example.org"_s, time,
+                        false, producer, nullptr, accepted);
     int count = 0;
     const QString error =
         ProcessReplyFile({}, u":reply.imfx"_s, nullptr, producer, true, true, &count);

@@ -109,7 +109,8 @@ TEST_F(MainSettings, StoredInTheFixedOrderWithoutBlankValues)
                            u"UseImap"_s,          u"SmtpPort"_s,     u"SmtpServer"_s,
                            u"SmtpMailAddr"_s,     u"SmtpUser"_s,     u"SmtpPassword"_s,
                            u"SmtpAuthenticate"_s, u"SmtpSSL"_s,      u"NotifyOnSuccess"_s,
-                           u"RemoveOnSuccess"_s,  u"UseSoap"_s}));
+                           u"RemoveOnSuccess"_s,  u"UseSoap"_s,      u"ConnectTimeout"_s,
+                           u"StallTimeout"_s,     u"TotalTimeout"_s}));
     EXPECT_TRUE(full.contains(u"UseImap=0"_s));
     EXPECT_TRUE(full.contains(u"SmtpSSL=1"_s));
     EXPECT_TRUE(full.contains(u"PrintBlank=3"_s));
@@ -121,7 +122,7 @@ TEST_F(MainSettings, StoredInTheFixedOrderWithoutBlankValues)
           u"POP3User"_s, u"POP3Password"_s, u"SmtpPort"_s, u"SmtpServer"_s, u"SmtpMailAddr"_s,
           u"SmtpUser"_s, u"SmtpPassword"_s, u"MailTo"_s})
         EXPECT_FALSE(namesOf(bare).contains(name)) << name.toStdString();
-    EXPECT_EQ(namesOf(bare).size(), 23);
+    EXPECT_EQ(namesOf(bare).size(), 26);
 }
 
 TEST_F(MainSettings, RoundTripThroughTheFile)
@@ -216,6 +217,13 @@ TEST_F(MainSettings, ReadingIgnoresCaseOddValuesAndUnknownNames)
         {u"readfrompop3=0"_s, [](W, M m) { return !m.ReadFromPOP3; }},
         {u"UseImap=text"_s, [](W, M m) { return !m.UseImap; }},
         {u"smtpssl=-4"_s, [](W, M m) { return m.SmtpSSL; }},
+        {u"SmtpSSL=0"_s, [](W, M m) { return !m.SmtpSSL && m.Pop3SSL; }},
+        {u"stalltimeout=45"_s, [](W, M m) { return m.StallTimeout == 45; }},
+        {u"StallTimeout=0"_s, [](W, M m) { return m.StallTimeout == TMailParams().StallTimeout; }},
+        {u"ConnectTimeout=abc"_s,
+         [](W, M m) { return m.ConnectTimeout == TMailParams().ConnectTimeout; }},
+        {u"TotalTimeout=90000"_s,
+         [](W, M m) { return m.TotalTimeout == TMailParams().TotalTimeout; }},
         {u"UseSoap=2"_s, [](W, M m) { return m.UseSoap; }},
         {u"mailto=a@b.ua"_s, [](W, M m) { return m.MailTo == u"a@b.ua"_s; }},
         {u"smtpserver=mail=x.ua"_s, [](W, M m) { return m.SmtpServer == u"mail=x.ua"_s; }},

@@ -1,0 +1,195 @@
+// Replies believed only when the signing library verifies them against the customs CA:
+// packages entry by entry, ".p7s" reply files, and what is archived. The replies are signed
+// by the openssl tool, the CA is the test CA the library's settings name.
+#include "replyfixture.h"
+
+#include "base/htmlproducer.h"
+#include "base/langtext.h"
+#include "mail/replysignature.h"
+#include "mail/replyviewer.h"
+#include "signing/signingoperations.h"
+#include "signing/testca.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using State = TReplySignature::State;
+
+const QByteArray Envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Envelope version=\"3\">"
+                            "<Receiver>UA100150</Receiver></Envelope>";
+
+class ReplySignatureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetCurrentLanguage(LangUkrainian);
+        ASSERT_TRUE(home.ok());
+        ASSERT_TRUE(ca.ok()) << qPrintable(ca.error());
+        ASSERT_TRUE(MakeForeignSigner(ca.path({})));
+    }
+
+    QByteArray byCustoms(const QByteArray& data) const
+    {
+        return OpensslSign(data, ca.path(u"signer.pem"_s), ca.path(u"signer.key"_s));
+    }
+    QByteArray byForger(const QByteArray& data) const
+    {
+        return OpensslSign(data, ca.path(u"forger.pem"_s), ca.path(u"forger.key"_s));
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(home.path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    ReplyHome home;
+    TestCa ca;
+    EnvGuard settings{"EUCUSTOM_SETTINGS", ca.settingsFile().toLocal8Bit()};
+    TSigningOperations signing{EUCustomFolder()};
+    THtmlProducer producer;
+    const QByteArray docList = DocList({{u"61"_s, {}, {}, u"resp.xml"_s}});
+    const QByteArray response = Response(u"EdAction"_s, u"3"_s, u"20240131140509-000015"_s);
+};
+
+} // namespace
+
+TEST_F(ReplySignatureTest, PackagesAreCheckedEntryByEntry)
+{
+    const QByteArray forged = Response(u"EdAction"_s, u"3"_s, u"20240131140509-000016"_s);
+    struct Case
+    {
+        const char* name;
+        TEntries entries;
+        State state;
+        QString reasonStart;
+    };
+    const Case cases[] = {
+        {"signed by customs",
+         {{u"envelope.xml"_s, Envelope},
+          {u"doclist.xml"_s, docList},
+          {u"resp.xml"_s, response},
+          {u"doclist.p7s"_s, byCustoms(docList)},
+          {u"resp.p7s"_s, byCustoms(response)}},
+         State::Valid,
+         {}},
+        {"one entry without a signature",
+         {{u"doclist.xml"_s, docList},
+          {u"resp.xml"_s, response},
+          {u"resp.p7s"_s, byCustoms(response)}},
+         State::Unsigned,
+         u"doclist.xml"_s},
+        {"no signature at all",
+         {{u"doclist.xml"_s, docList}, {u"resp.xml"_s, response}},
+         State::Unsigned,
+         u"doclist.xml, resp.xml"_s},
+        {"changed after signing",
+         {{u"doclist.xml"_s, docList},
+          {u"resp.xml"_s, forged},
+          {u"doclist.p7s"_s, byCustoms(docList)},
+          {u"resp.p7s"_s, byCustoms(response)}},
+         State::Invalid,
+         u"resp.xml: "_s},
+        {"signed by a certificate no customs CA issued",
+         {{u"doclist.xml"_s, docList},
+          {u"resp.xml"_s, forged},
+          {u"doclist.p7s"_s, byForger(docList)},
+          {u"resp.p7s"_s, byForger(forged)}},
+         State::Invalid,
+         u"doclist.xml: "_s},
+        {"a signature that is none",
+         {{u"doclist.xml"_s, docList},
+          {u"resp.xml"_s, response},
+          {u"doclist.p7s"_s, "not a signature"},
+          {u"resp.p7s"_s, byCustoms(response)}},
+         State::Invalid,
+         u"doclist.xml: "_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = WriteZip(home.path(u"reply.imfx"_s), c.entries);
+        ASSERT_FALSE(file.isEmpty());
+        const TReplySignature result = CheckReplyPackage(&signing, file);
+        EXPECT_EQ(result.state, c.state) << qPrintable(result.text());
+        EXPECT_TRUE(result.reason.startsWith(c.reasonStart)) << qPrintable(result.reason);
+        EXPECT_EQ(result.signers.join(u';').contains(u"CN=Test Exporter"_s),
+                  c.state == State::Valid)
+            << qPrintable(result.signers.join(u';'));
+    }
+}
+
+TEST_F(ReplySignatureTest, WithoutALibraryNothingVerifies)
+{
+    const QString file =
+        WriteZip(home.path(u"reply.imfx"_s), {{u"doclist.xml"_s, docList},
+                                              {u"resp.xml"_s, response},
+                                              {u"doclist.p7s"_s, byCustoms(docList)},
+                                              {u"resp.p7s"_s, byCustoms(response)}});
+    TSigningOperations missing(home.path(u"no-such-folder"_s));
+    QStringList loadErrors;
+    missing.setLoadErrorHandler([&loadErrors](const QString& text) { loadErrors << text; });
+    for (TSigningOperations* library : {static_cast<TSigningOperations*>(nullptr), &missing}) {
+        const TReplySignature result = CheckReplyPackage(library, file);
+        EXPECT_EQ(result.state, State::Invalid);
+        EXPECT_TRUE(result.text().contains(u"бібліотека підпису недоступна"_s))
+            << qPrintable(result.text());
+    }
+    // The user is told once, not once per entry.
+    EXPECT_EQ(loadErrors.size(), 1);
+}
+
+TEST_F(ReplySignatureTest, SignatureFileRepliesShowTheirSignedData)
+{
+    const QDateTime time(QDate(2024, 2, 1), QTime(10, 0));
+    const QString good = writeFile(u"good.p7s"_s, byCustoms(response));
+    TReplyFacts facts;
+    EXPECT_EQ(RenderReplyFile(ArchiveInto(home.db()), good, u"customs"_s, time, false, producer,
+                              &facts, {&signing}),
+              1);
+    EXPECT_TRUE(facts.signature.verified()) << qPrintable(facts.signature.text());
+    EXPECT_EQ(facts.certificateKey, 15);
+    EXPECT_EQ(facts.statuses, QStringList{u"Документ оформлено"_s});
+    EXPECT_TRUE(producer.text().contains(u"Підпис дійсний, підписав: CN=Test Exporter"_s));
+    EXPECT_EQ(home.archiveCount(), 1);
+
+    // A forger's signature: the data is recovered from its text and shown as not verified.
+    const QString bad = writeFile(u"bad.p7s"_s, byForger(response));
+    TReplyFacts badFacts;
+    EXPECT_EQ(RenderReplyFile(ArchiveInto(home.db()), bad, u"customs"_s, time.addSecs(10), false,
+                              producer, &badFacts, {&signing}),
+              1);
+    EXPECT_EQ(badFacts.signature.state, State::Invalid);
+    EXPECT_TRUE(producer.text().contains(u"Підпис недійсний"_s));
+    EXPECT_TRUE(producer.text().contains(u"Документ оформлено"_s));
+    EXPECT_TRUE(badFacts.heldBack.has_value());
+    EXPECT_EQ(home.archiveCount(), 1);
+
+    EXPECT_EQ(RecoverSignedText("\x30\x82junk" + response + "\x01\x02tail"), response);
+    EXPECT_TRUE(RecoverSignedText("no xml here").isEmpty());
+}
+
+TEST_F(ReplySignatureTest, AnUnverifiedReplyIsArchivedOnlyWhenAccepted)
+{
+    const QString file = WriteZip(home.path(u"reply.imfx"_s),
+                                  {{u"doclist.xml"_s, docList}, {u"resp.xml"_s, response}});
+    const QDateTime time(QDate(2024, 3, 1), QTime(9, 0));
+    TReplyFacts facts;
+    EXPECT_EQ(RenderReplyFile(ArchiveInto(home.db()), file, u"customs"_s, time, false, producer,
+                              &facts, {&signing}),
+              1);
+    EXPECT_EQ(home.archiveCount(), 0);
+    ASSERT_TRUE(facts.heldBack.has_value());
+    EXPECT_EQ(facts.heldBack->corId, 15);
+
+    EXPECT_EQ(RenderReplyFile(ArchiveInto(home.db()), file, u"customs"_s, time, false, producer,
+                              nullptr, {&signing, true}),
+              1);
+    EXPECT_EQ(home.archiveCount(), 1);
+}
