@@ -1,5 +1,7 @@
 #include "mailmessage.h"
 
+#include "mailboxsync.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -116,6 +118,7 @@ QString RightTrimmed(QString text)
 struct SaveWalk
 {
     QDir folder;
+    TAttachmentBatch* batch = nullptr;
     GMimeObject* body = nullptr;
     QString bodyText;
     QStringList texts;
@@ -149,9 +152,14 @@ void SavePart(GMimeObject*, GMimeObject* object, gpointer data)
         // Not QDir::filePath: it takes a name starting with ":" for a resource path and
         // returns it alone, which would write the file into the working folder.
         const QString path = walk->folder.absolutePath() + u'/' + name;
+        // A part that cannot be saved is left out; the others still are.
+        if (walk->batch) {
+            if (walk->batch->add(path, PartBytes(part)))
+                walk->files.append(path);
+            return;
+        }
         QFile::remove(path);
         QSaveFile file(path);
-        // A part that cannot be saved is left out; the others still are.
         if (file.open(QIODevice::WriteOnly) && file.write(PartBytes(part)) >= 0 && file.commit())
             walk->files.append(path);
         return;
@@ -214,7 +222,7 @@ std::optional<TMailHeaders> ReadMailHeaders(const QByteArray& raw, QString* erro
 }
 
 std::optional<TMailContent> SaveMailContent(const QByteArray& raw, const QString& folder,
-                                            QString* error)
+                                            QString* error, TAttachmentBatch* batch)
 {
     GPtr<GMimeMessage> message = ParseMessage(raw, error);
     if (!message)
@@ -226,6 +234,7 @@ std::optional<TMailContent> SaveMailContent(const QByteArray& raw, const QString
     }
     SaveWalk walk;
     walk.folder = QDir(folder);
+    walk.batch = batch;
     walk.body = g_mime_message_get_body(message.get());
     g_mime_message_foreach(message.get(), &SavePart, &walk);
     TMailContent content;

@@ -29,10 +29,13 @@ struct TMailContent
     QString bodyText;  // the texts of the message, right-trimmed, one after another
 };
 
+class TAttachmentBatch;
+
 // Saves every attachment of a message into folder under its bare file name (a file of that
 // name is replaced) and collects its texts. Nothing when the bytes are not a mail message.
+// With a batch, the files are only on disk under their names once the batch is committed.
 std::optional<TMailContent> SaveMailContent(const QByteArray& raw, const QString& folder,
-                                            QString* error);
+                                            QString* error, TAttachmentBatch* batch = nullptr);
 
 // An attachment's name reduced to a bare file name that is safe in any folder: no folder
 // part, no control characters, never empty, "." or ".."; index makes up the missing name.
