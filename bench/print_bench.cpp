@@ -348,6 +348,27 @@ int main(int argc, char** argv)
         rawCompose);
     report("  with reading template and record", oursMake, rawMake, 0);
 
+    // Each mode with its template and record read, as printing does, against bare drawing of
+    // that mode's texts and lines.
+    for (const auto& [mode, name] :
+         {std::pair{pmDataOnly, "data only"}, std::pair{pmBlankOnly, "blank only"},
+          std::pair{pmDataOnBlank, "data on blank"}}) {
+        const auto modePage = ComposePage(*tmpl, *record, mode, {}, &error);
+        if (!modePage)
+            die(error);
+        const std::vector<TDrawOp> modeOps = recordPicture(modePage->picture);
+        const auto [ours, raw] = medianMicros(
+            201,
+            [&] {
+                TPrintPages pages;
+                if (!pages.MakePrintablePage(*db, corId, mode, tkCertificate))
+                    die(pages.lastError());
+            },
+            [&] { (void)drawBare(modeOps, modePage->size); });
+        const QByteArray what = "compose EUR.1 page read, " + QByteArray(name);
+        report(what.constData(), ours, raw, 1.5);
+    }
+
     // The exporter's application: the text pages after the template's first page.
     const QSizeF paper(210, 297);
     const QMarginsF margins(10, 10, 10, 10);
