@@ -32,6 +32,32 @@ const QHash<int, QString> GoodsFields = {
     {TRegisterModel::g_cor_g_inv_num, u"g_cor_g_inv_num"_s},
 };
 
+// A stored value as the grid shows it; dates written out by hand (the general way costs a
+// microsecond each, and a screen shows hundreds), the same text as QVariant::toString.
+QString cellText(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QDate)
+        return value.toString();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    const QDate date = value.toDate();
+    date.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
+        return value.toString();
+    const char16_t text[] = {char16_t(u'0' + year / 1000),
+                             char16_t(u'0' + year / 100 % 10),
+                             char16_t(u'0' + year / 10 % 10),
+                             char16_t(u'0' + year % 10),
+                             u'-',
+                             char16_t(u'0' + month / 10),
+                             char16_t(u'0' + month % 10),
+                             u'-',
+                             char16_t(u'0' + day / 10),
+                             char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
 QString placeholders(qsizetype count)
 {
     return QStringList(count, u"?"_s).join(u", "_s);
@@ -557,7 +583,7 @@ QString TRegisterModel::certText(const CertRow& row, int column) const
     case cor_cli2_id:
         return FClientNames.value(row.client2);
     default:
-        return v.value(column).toString();
+        return cellText(v.value(column));
     }
 }
 

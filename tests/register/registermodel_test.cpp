@@ -228,8 +228,12 @@ TEST_P(RegisterModelTest, RowsLetGoAreReadAgainTheSame)
             .toString()
             .section(u"\r\n"_s, 0, 0);
     };
-    for (const int row : {0, 2250, 5, 1999, 1000, 2000, 99, 100, 2300, 1})
+    for (const int row : {0, 2250, 5, 1999, 1000, 2000, 99, 100, 2300, 1}) {
         EXPECT_EQ(numberAt(row), expected[row]) << row;
+        EXPECT_EQ(model.data(model.index(row, TRegisterModel::cor_fill_date)).toString(),
+                  stored[row].day.isValid() ? stored[row].day.toString(Qt::ISODate) : QString())
+            << row;
+    }
     const QModelIndex far = model.locate(withGoods);
     ASSERT_TRUE(far.isValid());
     (void)numberAt(0);
