@@ -372,12 +372,19 @@ void Run(TDbDatabase& db, const TRawSide& raw, const QString& engine, int certif
     report(Name("save a certificate with 5 goods lines", engine, certificates).toUtf8().constData(),
            oursSave, rawSave, 1.5);
 
-    // Scrolling the register to its end reads every row into the model.
+    // Scrolling the register to its end reads every row into the model, then rows all over
+    // it are shown again.
     model->refresh();
+    timer.restart();
     while (model->canFetchMore({}))
         model->fetchMore({});
+    const double scrolled = double(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
     for (int r = 0; r < model->rowCount(); r += 97)
         (void)model->data(model->index(r, TRegisterModel::cor_number));
+    std::printf("%-38s %.2f s to its end, %.2f s for every 97th row again\n",
+                qPrintable(Name("register scrolled", engine, certificates)), scrolled,
+                double(timer.nsecsElapsed()) / 1e9);
     malloc_trim(0);
     const double resident = ResidentMegabytes();
     const QString memory = Name("register memory at its end", engine, certificates);
