@@ -321,7 +321,6 @@ TRegisterModel::RowKey TRegisterModel::keyOf(const CertRow& row)
 
 void TRegisterModel::addRows(QList<CertRow> rows)
 {
-    FKeys.reserve(FKeys.size() + rows.size());
     for (CertRow& row : rows) {
         FKeys << keyOf(row);
         keepRow(int(FKeys.size()) - 1, std::move(row));
