@@ -137,13 +137,10 @@ TRegisterSearchState ensureSqlite(TDbDatabase& db)
     QStringList statements = {u"DROP TABLE IF EXISTS cert_search"_s};
     for (const auto& [name, sql] : triggers)
         statements << u"DROP TRIGGER IF EXISTS %1"_s.arg(name);
-    // Filled in one go with a larger page cache, then back to the default one.
     statements << u"CREATE VIRTUAL TABLE cert_search USING fts5(number, dest, clients, "
                   "tokenize = 'trigram')"_s
-               << u"PRAGMA cache_size = -65536"_s
                << u"INSERT INTO cert_search(rowid, number, dest, clients) "_s +
-                      rowsSql(TEngine::SQLite, u"1 = 1"_s)
-               << u"PRAGMA cache_size = -2000"_s;
+                      rowsSql(TEngine::SQLite, u"1 = 1"_s);
     for (const auto& [name, sql] : triggers)
         statements << sql;
     return makeInOneTransaction(db, statements, state);
