@@ -507,7 +507,6 @@ void RunPostgres(const QString& server, int certificates)
     if (PQstatus(admin) != CONNECTION_OK)
         die(u"libpq: "_s + QString::fromUtf8(PQerrorMessage(admin)));
     const QByteArray name = "plemo_bench_" + QByteArray::number(QCoreApplication::applicationPid());
-    PgDo(admin, ("DROP DATABASE IF EXISTS " + name).constData());
     PgDo(admin, ("CREATE DATABASE " + name).constData());
     const QString connection = server + u" dbname="_s + QString::fromLatin1(name);
     {
