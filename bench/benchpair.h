@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,13 +58,56 @@ medianMicros(int runs, Ours&& ours, Raw&& raw)
                         TTimed(std::function<void()>(std::forward<Raw>(raw))));
 }
 
-// A target of 0 means none is set.
+// A row of the summary table scripts/bench prints at its end, appended to the file named by
+// PLEMO_BENCH_RESULTS (nothing without it): path, ours, raw, ratio, target, met.
+inline void recordRow(const QString& path, const QString& ours, const QString& raw,
+                      const QString& ratio, const QString& target, bool met)
+{
+    const char* file = std::getenv("PLEMO_BENCH_RESULTS");
+    if (!file || !*file)
+        return;
+    if (std::FILE* out = std::fopen(file, "a")) {
+        const QString line =
+            QStringList{path, ours, raw, ratio, target, QLatin1String(met ? "yes" : "NO")}.join(
+                QLatin1Char('\t')) +
+            QLatin1Char('\n');
+        std::fputs(line.toUtf8().constData(), out);
+        std::fclose(out);
+    }
+}
+
+inline QString microsText(double micros)
+{
+    if (micros >= 100000)
+        return QString::number(micros / 1000000.0, 'f', 2) + QStringLiteral(" s");
+    if (micros >= 1000)
+        return QString::number(micros / 1000.0, 'f', 2) + QStringLiteral(" ms");
+    return QString::number(micros, 'f', 1) + QStringLiteral(" us");
+}
+
+// A target of 0 means none is set; a row with a target goes into the summary table.
 inline void report(const char* what, double ours, double raw, double target)
 {
     std::printf("%-38s plemo %9.1f us   raw %9.1f us   ratio %6.2f", what, ours, raw, ours / raw);
     if (target > 0)
-        std::printf("  (target <= %.1fx)", target);
+        std::printf("  (target <= %gx)", target);
     std::printf("\n");
+    std::fflush(stdout);
+    if (target > 0)
+        recordRow(QString::fromUtf8(what), microsText(ours), microsText(raw),
+                  QString::number(ours / raw, 'f', 3), QStringLiteral("<= %1x").arg(target),
+                  ours / raw <= target);
+}
+
+// A figure held against a limit of its own (a size, a time), not against raw code.
+inline void reportLimit(const char* what, double value, double limit, const char* unit)
+{
+    std::printf("%-38s %.1f %s  (target <= %g %s)\n", what, value, unit, limit, unit);
+    std::fflush(stdout);
+    recordRow(QString::fromUtf8(what),
+              QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(unit),
+              QStringLiteral("-"), QStringLiteral("-"),
+              QStringLiteral("<= %1 %2").arg(limit).arg(QLatin1String(unit)), value <= limit);
 }
 
 [[noreturn]] inline void die(const QString& text)

@@ -2,6 +2,7 @@
 // reading one field each, against a plain std::unordered_map of the same values in the same
 // run.
 
+#include "benchpair.h"
 #include "refdata/datacache.h"
 #include "storage/certdata.h"
 #include "storage/connectdatabase.h"
@@ -127,6 +128,11 @@ int main(int argc, char** argv)
                 "per lookup, ratio %.2f (target <= 4)\n",
                 Lookups, Codes, nsPerLookup(cacheNs), nsPerLookup(mapNs),
                 double(cacheNs) / double(mapNs));
+    recordRow(u"reference cache lookup vs std::unordered_map"_s,
+              QString::number(nsPerLookup(cacheNs), 'f', 1) + u" ns"_s,
+              QString::number(nsPerLookup(mapNs), 'f', 1) + u" ns"_s,
+              QString::number(double(cacheNs) / double(mapNs), 'f', 3), u"<= 4x"_s,
+              double(cacheNs) / double(mapNs) <= 4);
     dmRemote().SetActive(false);
     FreeEmbeddedServer();
     return 0;

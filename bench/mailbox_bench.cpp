@@ -1,12 +1,19 @@
 // Reading the mailbox through IMAP from the test Dovecot: listing 1 000 new messages and
-// fetching each, against the curl command line doing the same in the same run.
+// fetching them (every attachment on disk before the call returns), against the curl command
+// line doing the same in the same run. PLEMO_BENCH_IMAP_PORT names the Dovecot's IMAP port
+// when it is not the tests' own.
 
 #include "benchpair.h"
 #include "mail/mailbox.h"
+#include "mail/mailboxkinds.h"
+#include "mail/mailboxsync.h"
 #include "mailservers.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,7 +44,9 @@ int main()
         server.deliver(ReplyMessage(u"reply@customs.gov.ua"_s, u"Reply %1"_s.arg(n),
                                     u"m%1@customs.test"_s.arg(n), u"r%1.xml"_s.arg(n),
                                     QByteArray(200, 'x')));
-    const TMailboxAccount account = server.account(TMailboxAccount::Kind::Imap, false);
+    TMailboxAccount account = server.account(TMailboxAccount::Kind::Imap, false);
+    if (const int port = qEnvironmentVariableIntValue("PLEMO_BENCH_IMAP_PORT"); port > 0)
+        account.port = port;
     QTemporaryDir work;
     const QString config = work.filePath(u"curl.conf"_s);
     {
@@ -46,7 +55,7 @@ int main()
             die(u"cannot write "_s + config);
         file.write("user = \"" + server.user.toUtf8() + ':' + server.password.toUtf8() + "\"\n");
     }
-    const QString url = u"imap://127.0.0.1:24143/INBOX"_s;
+    const QString url = u"imap://127.0.0.1:%1/INBOX"_s.arg(account.port);
     const QString range = u"[1-%1]"_s.arg(Messages);
     const auto markUnseen = [&] {
         runCurl(config, {url, u"-X"_s, u"UID STORE 1:* -FLAGS.SILENT (\\Seen)"_s});
@@ -72,21 +81,77 @@ int main()
             markUnseen));
     report("list 1000 new messages (IMAP)", listOurs, listRaw, 1.5);
 
-    QTemporaryDir saved;
-    // Each message fetched as the import manager fetches it, saving its attachments.
+    // Each round writes into a new empty folder, as the import manager does, curl too.
+    std::unique_ptr<QTemporaryDir> saved;
+    const auto freshFolder = [&] {
+        saved.reset();
+        saved = std::make_unique<QTemporaryDir>();
+    };
+    // Fetched as one batch: every attachment written, all synced, before any could be deleted.
     const auto [fetchOurs, fetchRaw] = medianMicros(
-        3,
-        [&] {
-            for (const TEDSMailMessage& message : listed) {
-                QString body;
-                if (FetchAttachments(account, message.FMessageID, saved.path(), &body).isEmpty())
-                    die(u"fetch failed: "_s + body);
-            }
-        },
-        [&] {
-            runCurl(config, {url + u";UID="_s + range, u"-o"_s, work.filePath(u"m#1"_s)});
-        });
-    report("fetch 1000 messages (IMAP)", fetchOurs, fetchRaw, 1.5);
+        5,
+        TTimed(
+            [&] {
+                QList<TMessageFetch> fetches;
+                for (const TEDSMailMessage& message : listed)
+                    fetches.append({message.FMessageID, saved->path(), {}, {}});
+                FetchMessages(account, fetches);
+                for (const TMessageFetch& fetch : fetches)
+                    if (fetch.files.isEmpty())
+                        die(u"fetch failed: "_s + fetch.bodyText);
+            },
+            freshFolder),
+        TTimed(
+            [&] {
+                runCurl(config, {url + u";UID="_s + range, u"-o"_s, saved->filePath(u"m#1"_s)});
+            },
+            freshFolder));
+    report("fetch 1000 messages (IMAP), durable", fetchOurs, fetchRaw, 1.5);
+    // Where the batch's time goes: the server's answers, reading and writing, the syncs.
+    {
+        QTemporaryDir parts;
+        QList<QByteArray> raws;
+        QElapsedTimer timer;
+        timer.start();
+        for (const TEDSMailMessage& message : listed) {
+            QString error;
+            raws.append(RetrieveImap(account, message.FMessageID, &error).value_or(QByteArray()));
+        }
+        const double retrieve = double(timer.nsecsElapsed()) / 1000.0;
+        timer.restart();
+        TAttachmentBatch batch;
+        for (const QByteArray& raw : std::as_const(raws)) {
+            QString error;
+            (void)SaveMailContent(raw, parts.path(), &error, &batch);
+        }
+        const double save = double(timer.nsecsElapsed()) / 1000.0;
+        timer.restart();
+        QString error;
+        if (!batch.commit(&error))
+            die(error);
+        const double sync = double(timer.nsecsElapsed()) / 1000.0;
+        std::printf("  parts: retrieve %.1f ms, read and write %.1f ms, sync %.1f ms\n",
+                    retrieve / 1000, save / 1000, sync / 1000);
+    }
+    // One at a time, as the import manager opens a message: each synced on its own.
+    const auto [singleOurs, singleRaw] = medianMicros(
+        1,
+        TTimed(
+            [&] {
+                for (const TEDSMailMessage& message : listed) {
+                    QString body;
+                    if (FetchAttachments(account, message.FMessageID, saved->path(), &body)
+                            .isEmpty())
+                        die(u"fetch failed: "_s + body);
+                }
+            },
+            freshFolder),
+        TTimed(
+            [&] {
+                runCurl(config, {url + u";UID="_s + range, u"-o"_s, saved->filePath(u"m#1"_s)});
+            },
+            freshFolder));
+    report("  one message at a time", singleOurs, singleRaw, 0);
     server.clear();
     return 0;
 }

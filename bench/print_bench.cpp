@@ -348,6 +348,54 @@ int main(int argc, char** argv)
         rawCompose);
     report("  with reading template and record", oursMake, rawMake, 0);
 
+    // Where the time of a page with reading goes, data on blank.
+    {
+        const auto timed = [](const std::function<void()>& work) {
+            std::vector<double> times;
+            for (int i = 0; i < 101; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                work();
+                times.push_back(double(timer.nsecsElapsed()) / 1000.0);
+            }
+            std::sort(times.begin(), times.end());
+            return times[times.size() / 2];
+        };
+        const QString xml = type->value(u"print_mask"_s).toString();
+        const double readCert = timed([&] {
+            const auto row = LoadCertRow(*db, corId, &error);
+            (void)LoadCertTypeRow(*db, row->value(u"cor_type"_s), &error);
+        });
+        const double parse = timed([&] { (void)ParsePrintTemplate(xml, &error); });
+        const double readRecord = timed([&] { (void)LoadPrintRecord(*db, corId, *tmpl, &error); });
+        const double compose =
+            timed([&] { (void)ComposePage(*tmpl, *record, pmDataOnBlank, {}, &error); });
+        std::printf("  parts: certificate and type rows %.1f us, template parsed %.1f us (%lld "
+                    "characters), record read %.1f us, composed %.1f us\n",
+                    readCert, parse, qint64(xml.size()), readRecord, compose);
+    }
+
+    // Each mode with its template and record read, as printing does, against bare drawing of
+    // that mode's texts and lines.
+    for (const auto& [mode, name] :
+         {std::pair{pmDataOnly, "data only"}, std::pair{pmBlankOnly, "blank only"},
+          std::pair{pmDataOnBlank, "data on blank"}}) {
+        const auto modePage = ComposePage(*tmpl, *record, mode, {}, &error);
+        if (!modePage)
+            die(error);
+        const std::vector<TDrawOp> modeOps = recordPicture(modePage->picture);
+        const auto [ours, raw] = medianMicros(
+            201,
+            [&] {
+                TPrintPages pages;
+                if (!pages.MakePrintablePage(*db, corId, mode, tkCertificate))
+                    die(pages.lastError());
+            },
+            [&] { (void)drawBare(modeOps, modePage->size); });
+        const QByteArray what = "compose EUR.1 page read, " + QByteArray(name);
+        report(what.constData(), ours, raw, 1.5);
+    }
+
     // The exporter's application: the text pages after the template's first page.
     const QSizeF paper(210, 297);
     const QMarginsF margins(10, 10, 10, 10);

@@ -2,7 +2,7 @@
 # Maildir in a temporary folder (not the system's), one user from a passwd file, on loopback:
 #   IMAP 24143, IMAPS 24993, POP3 24110, POP3S 24995 (server.pem of the test CA)
 #   IMAPS 24994 with rogue.pem (a second instance: Dovecot picks certificates by address,
-#   not by port)
+#   not by port); DOVECOT_IMAP_PORT, _IMAPS_, _POP3_, _POP3S_ and _ROGUE_PORT move them
 # Sourced by scripts/test after testca_make; exports PLEMO_TEST_DOVECOT_MAILDIR (the user's
 # Maildir: tests drop messages into its new/), PLEMO_TEST_DOVECOT_USER and
 # PLEMO_TEST_DOVECOT_PASSWORD while it runs. Runs as the current user; as root, the mail
@@ -80,8 +80,11 @@ dovecot_start() {
     chown -R "$DOVECOT_MAIL_UID:$DOVECOT_MAIL_GID" "$DOVECOT_DIR/home" 2>/dev/null || true
 
     local main rogue
-    main=$'service imap-login {\n  inet_listener imap {\n    port = 24143\n  }\n  inet_listener imaps {\n    port = 24993\n    ssl = yes\n  }\n}\nservice pop3-login {\n  inet_listener pop3 {\n    port = 24110\n  }\n  inet_listener pop3s {\n    port = 24995\n    ssl = yes\n  }\n}'
-    rogue=$'protocols = imap\nservice imap-login {\n  inet_listener imap {\n    port = 0\n  }\n  inet_listener imaps {\n    port = 24994\n    ssl = yes\n  }\n}'
+    local imap="${DOVECOT_IMAP_PORT:-24143}" imaps="${DOVECOT_IMAPS_PORT:-24993}"
+    local pop3="${DOVECOT_POP3_PORT:-24110}" pop3s="${DOVECOT_POP3S_PORT:-24995}"
+    local rogueport="${DOVECOT_ROGUE_PORT:-24994}"
+    main=$'service imap-login {\n  inet_listener imap {\n    port = '$imap$'\n  }\n  inet_listener imaps {\n    port = '$imaps$'\n    ssl = yes\n  }\n}\nservice pop3-login {\n  inet_listener pop3 {\n    port = '$pop3$'\n  }\n  inet_listener pop3s {\n    port = '$pop3s$'\n    ssl = yes\n  }\n}'
+    rogue=$'protocols = imap\nservice imap-login {\n  inet_listener imap {\n    port = 0\n  }\n  inet_listener imaps {\n    port = '$rogueport$'\n    ssl = yes\n  }\n}'
     DOVECOT_PIDS=()
     local name
     for name in main rogue; do
@@ -96,7 +99,7 @@ dovecot_start() {
         DOVECOT_PIDS+=($!)
     done
     local deadline=$((SECONDS + 30)) port
-    for port in 24143 24993 24110 24995 24994; do
+    for port in "$imap" "$imaps" "$pop3" "$pop3s" "$rogueport"; do
         until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
             if [ $SECONDS -ge $deadline ]; then
                 echo "Dovecot did not open port $port"
@@ -108,7 +111,7 @@ dovecot_start() {
         done
     done
     export PLEMO_TEST_DOVECOT_MAILDIR PLEMO_TEST_DOVECOT_USER PLEMO_TEST_DOVECOT_PASSWORD
-    echo "Dovecot for the tests on 127.0.0.1:24143/24993/24110/24995/24994, Maildir $PLEMO_TEST_DOVECOT_MAILDIR"
+    echo "Dovecot for the tests on 127.0.0.1:$imap/$imaps/$pop3/$pop3s/$rogueport, Maildir $PLEMO_TEST_DOVECOT_MAILDIR"
 }
 
 dovecot_stop() {

@@ -4,7 +4,27 @@ using namespace Qt::Literals::StringLiterals;
 
 QString ShortDateText(QDate date)
 {
-    return date.isValid() ? date.toString(QStringView(ShortDateFormat)) : QString();
+    if (!date.isValid())
+        return {};
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    // Written out by hand: the register shows thousands of dates, and the general format
+    // reader costs a microsecond each. Other years take the general way.
+    if (year < 1000 || year > 9999)
+        return date.toString(QStringView(ShortDateFormat));
+    const char16_t text[] = {char16_t(u'0' + day / 10),
+                             char16_t(u'0' + day % 10),
+                             u'.',
+                             char16_t(u'0' + month / 10),
+                             char16_t(u'0' + month % 10),
+                             u'.',
+                             char16_t(u'0' + year / 1000),
+                             char16_t(u'0' + year / 100 % 10),
+                             char16_t(u'0' + year / 10 % 10),
+                             char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QString ShortDateTimeText(const QDateTime& stamp)

@@ -4,6 +4,7 @@
 #include "mail/mailaddress.h"
 #include "mail/mailarchive.h"
 #include "mailboxkinds.h"
+#include "mailboxsync.h"
 #include "settings/mailparams.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,42 +93,68 @@ QList<TEDSMailMessage> ListNewMessages(const TMailboxAccount& account, const QSt
     return messages;
 }
 
+namespace {
+
+std::optional<QByteArray> RetrieveMessage(const TMailboxAccount& account, const QString& id,
+                                          QString* error)
+{
+    switch (account.kind) {
+    case TMailboxAccount::Kind::Pop3:
+        return RetrievePop3(account, id, error);
+    case TMailboxAccount::Kind::Imap:
+        return RetrieveImap(account, id, error);
+    case TMailboxAccount::Kind::Maildir:
+        return RetrieveMaildir(account, id, error);
+    }
+    return std::nullopt;
+}
+
+QString FetchErrorText(const QString& error)
+{
+    return PickLangText(u" Ошибка получения содержимого сообщения:| Помилка "
+                        u"отримання вмісту повідомлення:") +
+           u' ' + error;
+}
+
+} // namespace
+
+void FetchMessages(const TMailboxAccount& account, QList<TMessageFetch>& fetches)
+{
+    TAttachmentBatch batch;
+    for (TMessageFetch& fetch : fetches) {
+        QString error;
+        std::optional<TMailContent> content;
+        if (const std::optional<QByteArray> raw = RetrieveMessage(account, fetch.messageId, &error))
+            content = SaveMailContent(*raw, fetch.folder, &error, &batch);
+        // An attachment that could not be saved fails the message, so that it is not taken for
+        // a message without a reply and nothing is done with the rest of it.
+        if (content && !content->unsaved.isEmpty()) {
+            error = PickLangText(u"вложение не сохранено:|вкладення не збережено:") + u' ' +
+                    content->unsaved.join(u"; "_s);
+            content.reset();
+        }
+        fetch.files = content ? content->files : QStringList();
+        fetch.bodyText = content ? content->bodyText : FetchErrorText(error);
+    }
+    QString error;
+    if (batch.commit(&error))
+        return;
+    for (TMessageFetch& fetch : fetches) {
+        if (fetch.files.isEmpty())
+            continue;
+        fetch.files.clear();
+        fetch.bodyText = FetchErrorText(error);
+    }
+}
+
 QStringList FetchAttachments(const TMailboxAccount& account, const QString& messageId,
                              const QString& folder, QString* bodyText)
 {
-    QString error;
-    std::optional<QByteArray> raw;
-    switch (account.kind) {
-    case TMailboxAccount::Kind::Pop3:
-        raw = RetrievePop3(account, messageId, &error);
-        break;
-    case TMailboxAccount::Kind::Imap:
-        raw = RetrieveImap(account, messageId, &error);
-        break;
-    case TMailboxAccount::Kind::Maildir:
-        raw = RetrieveMaildir(account, messageId, &error);
-        break;
-    }
-    std::optional<TMailContent> content;
-    if (raw)
-        content = SaveMailContent(*raw, folder, &error);
-    // An attachment that could not be saved fails the message, so that it is not taken for
-    // a message without a reply and nothing is done with the rest of it.
-    if (content && !content->unsaved.isEmpty()) {
-        error = PickLangText(u"вложение не сохранено:|вкладення не збережено:") + u' ' +
-                content->unsaved.join(u"; "_s);
-        content.reset();
-    }
-    if (!content) {
-        if (bodyText)
-            *bodyText = PickLangText(u" Ошибка получения содержимого сообщения:| Помилка "
-                                     u"отримання вмісту повідомлення:") +
-                        u' ' + error;
-        return {};
-    }
+    QList<TMessageFetch> fetches{{messageId, folder, {}, {}}};
+    FetchMessages(account, fetches);
     if (bodyText)
-        *bodyText = content->bodyText;
-    return content->files;
+        *bodyText = fetches.first().bodyText;
+    return fetches.first().files;
 }
 
 void DeleteMessages(const TMailboxAccount& account, const QStringList& ids)

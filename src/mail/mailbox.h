@@ -72,6 +72,20 @@ QString NoNewMessagesText(const QString& server);
 QStringList FetchAttachments(const TMailboxAccount& account, const QString& messageId,
                              const QString& folder, QString* bodyText);
 
+// One message for FetchMessages: what to fetch and where to, and what came of it.
+struct TMessageFetch
+{
+    QString messageId;
+    QString folder;
+    QStringList files; // saved attachments, full paths; empty on failure
+    QString bodyText;  // the message's texts, or the error
+};
+
+// Fetches several messages as FetchAttachments does, each into its own folder. The
+// attachments are written first and synced together before it returns, so each is on disk
+// before its message can be deleted from the server.
+void FetchMessages(const TMailboxAccount& account, QList<TMessageFetch>& fetches);
+
 // Removes messages from the mailbox; IMAP keeps a copy in "PlemoRefuse". Errors are ignored.
 void DeleteMessages(const TMailboxAccount& account, const QStringList& ids);
 

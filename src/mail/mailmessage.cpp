@@ -2,6 +2,7 @@
 
 #include "base/diskpath.h"
 #include "base/langtext.h"
+#include "mailboxsync.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,12 +105,13 @@ void CollectAddresses(InternetAddressList* list, QStringList* out)
 }
 
 // Decodes a part straight into the file: a large attachment is never held in memory.
-bool WritePart(GMimePart* part, QSaveFile& file)
+// Decodes the part straight into the open file, however large it is.
+bool WritePartTo(GMimePart* part, int handle)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
         return true;
-    const int fd = ::dup(file.handle());
+    const int fd = ::dup(handle);
     if (fd < 0)
         return false;
     GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));
@@ -129,6 +131,7 @@ QString RightTrimmed(QString text)
 struct SaveWalk
 {
     QDir folder;
+    TAttachmentBatch* batch = nullptr;
     GMimeObject* body = nullptr;
     QString bodyText;
     QStringList texts;
@@ -169,11 +172,19 @@ void SavePart(GMimeObject*, GMimeObject* object, gpointer data)
         // Not QDir::filePath: it takes a name starting with ":" for a resource path and
         // returns it alone, which would write the file into the working folder.
         const QString path = DiskPathIn(walk->folder.absolutePath(), name);
+        if (walk->batch) {
+            if (walk->batch->add(path, [part](int fd) { return WritePartTo(part, fd); }))
+                walk->files.append(path);
+            else
+                walk->unsaved.append(
+                    u"%1: %2"_s.arg(name, PickLangText(u"не записано|не записано")));
+            return;
+        }
         QFile::remove(path);
         QSaveFile file(path);
         // A part that cannot be saved is left out and named; the others still are saved.
         const bool opened = file.open(QIODevice::WriteOnly);
-        const bool written = opened && WritePart(part, file);
+        const bool written = opened && WritePartTo(part, file.handle());
         if (written && file.commit())
             walk->files.append(path);
         else
@@ -246,7 +257,7 @@ std::optional<TMailHeaders> ReadMailHeaders(const QByteArray& raw, QString* erro
 }
 
 std::optional<TMailContent> SaveMailContent(const QByteArray& raw, const QString& folder,
-                                            QString* error)
+                                            QString* error, TAttachmentBatch* batch)
 {
     GPtr<GMimeMessage> message = ParseMessage(raw, error);
     if (!message)
@@ -258,6 +269,7 @@ std::optional<TMailContent> SaveMailContent(const QByteArray& raw, const QString
     }
     SaveWalk walk;
     walk.folder = QDir(folder);
+    walk.batch = batch;
     walk.body = g_mime_message_get_body(message.get());
     g_mime_message_foreach(message.get(), &SavePart, &walk);
     TMailContent content;

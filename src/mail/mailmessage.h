@@ -40,11 +40,14 @@ struct TMailContent
     QStringList unsaved;
 };
 
+class TAttachmentBatch;
+
 // Saves every attachment of a message into folder under its bare file name (a file of that
 // name is replaced; two attachments of one name become "a.pdf" and "a (2).pdf") and collects
-// its texts. Nothing when the bytes are not a mail message.
+// its texts. Nothing when the bytes are not a mail message. With a batch, the files are only
+// on disk under their names once the batch is committed.
 std::optional<TMailContent> SaveMailContent(const QByteArray& raw, const QString& folder,
-                                            QString* error);
+                                            QString* error, TAttachmentBatch* batch = nullptr);
 
 // An attachment's name reduced to a bare file name that is safe in any folder: no folder
 // part, no control characters, never empty, "." or "..", short enough for a file system

@@ -4,15 +4,19 @@
 
 #include "storage/dbtable.h"
 
+#include <QDate>
 #include <QFont>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr int FetchRows = 100;
+// Rows whose texts are kept around the last one asked for; the rest keep their key only.
+constexpr int KeptRows = 1000;
 constexpr quintptr CertLevel = 0; // internal id of certificate rows; goods rows carry row + 1
 
 const QStringList ListFields = {u"cor_number"_s,    u"cor_fill_date"_s, u"cor_fill_place"_s,
@@ -27,6 +31,32 @@ const QHash<int, QString> GoodsFields = {
     {TRegisterModel::g_cor_g_unit_name, u"g_cor_g_unit_name"_s},
     {TRegisterModel::g_cor_g_inv_num, u"g_cor_g_inv_num"_s},
 };
+
+// A stored value as the grid shows it; dates written out by hand (the general way costs a
+// microsecond each, and a screen shows hundreds), the same text as QVariant::toString.
+QString cellText(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QDate)
+        return value.toString();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    const QDate date = value.toDate();
+    date.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
+        return value.toString();
+    const char16_t text[] = {char16_t(u'0' + year / 1000),
+                             char16_t(u'0' + year / 100 % 10),
+                             char16_t(u'0' + year / 10 % 10),
+                             char16_t(u'0' + year % 10),
+                             u'-',
+                             char16_t(u'0' + month / 10),
+                             char16_t(u'0' + month % 10),
+                             u'-',
+                             char16_t(u'0' + day / 10),
+                             char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
 
 QString placeholders(qsizetype count)
 {
@@ -49,7 +79,7 @@ bool TRegisterModel::open()
     beginResetModel();
     bool ok = openList();
     if (ok) {
-        FRows = readRows(FetchRows);
+        appendRows(FetchRows);
         ok = FLastError.isEmpty();
         FOpen = ok;
     }
@@ -59,7 +89,9 @@ bool TRegisterModel::open()
 
 bool TRegisterModel::openList()
 {
-    FRows.clear();
+    FKeys.clear();
+    FKept.clear();
+    FLastAsked = 0;
     FClientNames.clear();
     FTotal.reset();
     FFound.reset();
@@ -117,23 +149,26 @@ void TRegisterModel::reload()
     kept.reserve(before.size());
     for (const QModelIndex& index : before)
         kept << Kept{corId(index), index.internalId() != CertLevel, index.row(), index.column()};
-    const int shown = int(FRows.size());
+    const int shown = std::max(int(FKeys.size()), FetchRows);
     if (openList())
-        FRows = readRows(std::max(shown, FetchRows));
+        while (FKeys.size() < shown && appendRows(std::min(shown - int(FKeys.size()), KeptRows)))
+            ;
     QHash<qint64, int> rows;
-    for (int i = 0; i < FRows.size(); ++i)
-        rows.insert(FRows[i].corId, i);
+    for (int i = 0; i < FKeys.size(); ++i)
+        rows.insert(FKeys[i].corId, i);
     QModelIndexList after;
     after.reserve(kept.size());
     for (const Kept& k : kept) {
         int row = rows.value(k.corId, -1);
         if (row < 0 && k.corId > 0) {
             row = rowOf(k.corId);
-            if (row >= FRows.size()) {
-                const int from = int(FRows.size());
-                FRows.append(readRows(row + 1 - from));
-                for (int i = from; i < FRows.size(); ++i)
-                    rows.insert(FRows[i].corId, i);
+            if (row >= FKeys.size()) {
+                const int from = int(FKeys.size());
+                while (FKeys.size() <= row &&
+                       appendRows(std::min(row + 1 - int(FKeys.size()), KeptRows)))
+                    ;
+                for (int i = from; i < FKeys.size(); ++i)
+                    rows.insert(FKeys[i].corId, i);
             }
             row = rows.value(k.corId, -1);
         }
@@ -193,10 +228,10 @@ void TRegisterModel::setCaption(const QString& name, const QString& text)
     if (column >= 0)
         Q_EMIT headerDataChanged(Qt::Horizontal, int(column), int(column));
     else
-        for (int row = 0; row < FRows.size(); ++row)
-            if (FRows[row].goodsLoaded && !FRows[row].goods.isEmpty())
-                Q_EMIT dataChanged(index(0, 0, index(row, 0)),
-                                   index(0, ColumnCount - 1, index(row, 0)));
+        for (auto it = FKept.cbegin(); it != FKept.cend(); ++it)
+            if (it->goodsLoaded && !it->goods.isEmpty())
+                Q_EMIT dataChanged(index(0, 0, index(it.key(), 0)),
+                                   index(0, ColumnCount - 1, index(it.key(), 0)));
 }
 
 bool TRegisterModel::isGoodsHeading(const QModelIndex& index)
@@ -228,19 +263,22 @@ QModelIndex TRegisterModel::locate(qint64 corId)
 {
     if (!FOpen)
         return {};
-    for (int i = 0; i < FRows.size(); ++i)
-        if (FRows[i].corId == corId)
+    for (int i = 0; i < FKeys.size(); ++i)
+        if (FKeys[i].corId == corId)
             return index(i, 0);
     const int row = rowOf(corId);
-    if (row < FRows.size())
+    if (row < FKeys.size())
         return {};
-    QList<CertRow> rows = readRows(row + 1 - int(FRows.size()));
-    if (!rows.isEmpty()) {
-        beginInsertRows({}, int(FRows.size()), int(FRows.size() + rows.size()) - 1);
-        FRows.append(std::move(rows));
+    // Read in windows, so that a far row does not hold all rows before it at once.
+    while (FKeys.size() <= row) {
+        QList<CertRow> rows = readRows(std::min(row + 1 - int(FKeys.size()), KeptRows));
+        if (rows.isEmpty())
+            break;
+        beginInsertRows({}, int(FKeys.size()), int(FKeys.size() + rows.size()) - 1);
+        addRows(std::move(rows));
         endInsertRows();
     }
-    return row < FRows.size() && FRows[row].corId == corId ? index(row, 0) : QModelIndex();
+    return row < FKeys.size() && FKeys[row].corId == corId ? index(row, 0) : QModelIndex();
 }
 
 qint64 TRegisterModel::corId(const QModelIndex& index) const
@@ -248,7 +286,7 @@ qint64 TRegisterModel::corId(const QModelIndex& index) const
     if (!index.isValid())
         return 0;
     const int row = index.internalId() == CertLevel ? index.row() : int(index.internalId()) - 1;
-    return row < FRows.size() ? FRows[row].corId : 0;
+    return row >= 0 && row < FKeys.size() ? FKeys[row].corId : 0;
 }
 
 int TRegisterModel::totalCount() const
@@ -260,9 +298,71 @@ int TRegisterModel::totalCount() const
     if (!FTotal) {
         const std::optional<QVariant> count =
             FAtEnd ? std::nullopt : FDb.selectValue(u"SELECT count(*) FROM cert"_s, {});
-        FTotal = count ? count->toInt() : int(FRows.size());
+        FTotal = count ? count->toInt() : int(FKeys.size());
     }
     return *FTotal;
+}
+
+bool TRegisterModel::appendRows(int count)
+{
+    QList<CertRow> rows = readRows(count);
+    if (rows.isEmpty())
+        return false;
+    addRows(std::move(rows));
+    return true;
+}
+
+TRegisterModel::RowKey TRegisterModel::keyOf(const CertRow& row)
+{
+    const QVariant& date = row.values.value(cor_fill_date);
+    return RowKey{row.corId, row.refNr, date.isNull() ? 0 : date.toDate().toJulianDay(),
+                  !date.isNull(), row.goodsCount};
+}
+
+void TRegisterModel::addRows(QList<CertRow> rows)
+{
+    for (CertRow& row : rows) {
+        FKeys << keyOf(row);
+        keepRow(int(FKeys.size()) - 1, std::move(row));
+    }
+}
+
+void TRegisterModel::keepRow(int row, CertRow cert) const
+{
+    FKept.insert(row, std::move(cert));
+    // Let go of the rows far from the last one asked for, now and then rather than each time.
+    if (FKept.size() <= 2 * KeptRows)
+        return;
+    for (auto it = FKept.begin(); it != FKept.end();)
+        it = std::abs(it.key() - FLastAsked) > KeptRows / 2 ? FKept.erase(it) : std::next(it);
+}
+
+TRegisterModel::CertRow& TRegisterModel::rowAt(int row) const
+{
+    FLastAsked = row;
+    if (const auto it = FKept.find(row); it != FKept.end())
+        return *it;
+    // Its window is read again, as it was read first: after the row before it.
+    auto* self = const_cast<TRegisterModel*>(this);
+    const int start = row - row % FetchRows;
+    const int count = std::min(FetchRows, int(FKeys.size()) - start);
+    QList<CertRow> rows;
+    const bool read =
+        FFound ? self->readFound(start, count, false, rows)
+               : self->readListed(count, start > 0 ? &FKeys[start - 1] : nullptr, false, rows);
+    if (read)
+        for (int i = 0; i < rows.size() && start + i < FKeys.size(); ++i)
+            keepRow(start + i, std::move(rows[i]));
+    auto it = FKept.find(row);
+    if (it == FKept.end()) {
+        // Removed by another user meanwhile: shown empty until the next refresh.
+        CertRow gone;
+        gone.corId = FKeys[row].corId;
+        for (int c = 0; c < ColumnCount; ++c)
+            gone.values << QVariant();
+        it = FKept.insert(row, gone);
+    }
+    return *it;
 }
 
 QList<TRegisterModel::CertRow> TRegisterModel::readRows(int count)
@@ -270,7 +370,10 @@ QList<TRegisterModel::CertRow> TRegisterModel::readRows(int count)
     QList<CertRow> rows;
     if (count <= 0 || FAtEnd)
         return rows;
-    if (!(FFound ? readFound(count, rows) : readListed(count, rows))) {
+    const bool read =
+        FFound ? readFound(int(FKeys.size()), count, true, rows)
+               : readListed(count, FKeys.isEmpty() ? nullptr : &FKeys.last(), true, rows);
+    if (!read) {
         FLastError = FDb.lastError();
         FAtEnd = true;
         rows.clear();
@@ -281,12 +384,11 @@ QList<TRegisterModel::CertRow> TRegisterModel::readRows(int count)
 // Newest first the dated certificates come by date down, then the undated ones; oldest first
 // the other way round. Each part is read on its own so that both engines read the date index
 // from where the last window ended.
-bool TRegisterModel::readListed(int count, QList<CertRow>& rows)
+bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows)
 {
     const QString op = FNewestFirst ? u"<"_s : u">"_s;
     const QString direction = FNewestFirst ? u" DESC"_s : u" ASC"_s;
-    const CertRow* after = FRows.isEmpty() ? nullptr : &FRows.last();
-    bool undated = after ? after->values[cor_fill_date].isNull() : !FNewestFirst;
+    bool undated = after ? !after->dated : !FNewestFirst;
     for (;;) {
         QStringList where = {undated ? u"c.cor_fill_date IS NULL"_s
                                      : u"c.cor_fill_date IS NOT NULL"_s};
@@ -296,7 +398,7 @@ bool TRegisterModel::readListed(int count, QList<CertRow>& rows)
             values << after->refNr;
         } else if (after) {
             const QVariant date =
-                ToSqlValue(FDb.engine(), TFieldType::Date, after->values[cor_fill_date]);
+                ToSqlValue(FDb.engine(), TFieldType::Date, QDate::fromJulianDay(after->fillDay));
             where << u"c.cor_fill_date %1= ?"_s.arg(op)
                   << u"(c.cor_fill_date %1 ? OR c._refnr %1 ?)"_s.arg(op);
             values << date << date << after->refNr;
@@ -312,7 +414,8 @@ bool TRegisterModel::readListed(int count, QList<CertRow>& rows)
             return true;
         }
         if (undated == FNewestFirst) {
-            FAtEnd = true;
+            if (toEnd)
+                FAtEnd = true;
             return true;
         }
         undated = !undated;
@@ -320,11 +423,11 @@ bool TRegisterModel::readListed(int count, QList<CertRow>& rows)
     }
 }
 
-bool TRegisterModel::readFound(int count, QList<CertRow>& rows)
+bool TRegisterModel::readFound(int from, int count, bool toEnd, QList<CertRow>& rows)
 {
-    const int from = int(FRows.size());
     const int to = std::min(int(FFound->size()), from + count);
-    FAtEnd = to >= FFound->size();
+    if (toEnd)
+        FAtEnd = to >= FFound->size();
     if (to <= from)
         return true;
     QVariantList keys;
@@ -423,8 +526,8 @@ QModelIndex TRegisterModel::index(int row, int column, const QModelIndex& parent
     if (column < 0 || column >= ColumnCount || row < 0)
         return {};
     if (!parent.isValid())
-        return row < FRows.size() ? createIndex(row, column, CertLevel) : QModelIndex();
-    if (parent.internalId() != CertLevel || parent.row() >= FRows.size())
+        return row < FKeys.size() ? createIndex(row, column, CertLevel) : QModelIndex();
+    if (parent.internalId() != CertLevel || parent.row() >= FKeys.size())
         return {};
     return row < rowCount(parent) ? createIndex(row, column, quintptr(parent.row()) + 1)
                                   : QModelIndex();
@@ -440,13 +543,16 @@ QModelIndex TRegisterModel::parent(const QModelIndex& child) const
 int TRegisterModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return int(FRows.size());
-    if (parent.internalId() != CertLevel || parent.column() != 0 || parent.row() >= FRows.size())
+        return int(FKeys.size());
+    if (parent.internalId() != CertLevel || parent.column() != 0 || parent.row() >= FKeys.size() ||
+        FKeys[parent.row()].goodsCount <= 0)
         return 0;
     // Goods are read when a certificate is expanded.
-    CertRow& row = const_cast<CertRow&>(FRows[parent.row()]);
-    if (row.goodsCount > 0 && !row.goodsLoaded)
+    CertRow& row = rowAt(parent.row());
+    if (row.goodsCount > 0 && !row.goodsLoaded) {
         loadGoods(row);
+        const_cast<RowKey&>(FKeys[parent.row()]).goodsCount = row.goodsCount;
+    }
     return row.goods.isEmpty() ? 0 : int(row.goods.size()) + 1;
 }
 
@@ -458,9 +564,9 @@ int TRegisterModel::columnCount(const QModelIndex&) const
 bool TRegisterModel::hasChildren(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return !FRows.isEmpty();
+        return !FKeys.isEmpty();
     return parent.internalId() == CertLevel && parent.column() == 0 &&
-           parent.row() < FRows.size() && FRows[parent.row()].goodsCount > 0;
+           parent.row() < FKeys.size() && FKeys[parent.row()].goodsCount > 0;
 }
 
 QString TRegisterModel::certText(const CertRow& row, int column) const
@@ -476,7 +582,7 @@ QString TRegisterModel::certText(const CertRow& row, int column) const
     case cor_cli2_id:
         return FClientNames.value(row.client2);
     default:
-        return v.value(column).toString();
+        return cellText(v.value(column));
     }
 }
 
@@ -511,11 +617,11 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (index.internalId() == CertLevel)
-        return index.row() < FRows.size() ? certText(FRows[index.row()], index.column())
+        return index.row() < FKeys.size() ? certText(rowAt(index.row()), index.column())
                                           : QString();
     if (isGoodsHeading(index))
         return goodsHeading(index.column(), role);
-    const CertRow& row = FRows[int(index.internalId()) - 1];
+    const CertRow& row = rowAt(int(index.internalId()) - 1);
     const int line = index.row() - 1;
     return line < row.goods.size() ? goodsText(row.goods[line], index.column()) : QVariant();
 }
@@ -555,8 +661,8 @@ void TRegisterModel::fetchMore(const QModelIndex& parent)
     QList<CertRow> rows = readRows(FetchRows);
     if (rows.isEmpty())
         return;
-    const int first = int(FRows.size());
+    const int first = int(FKeys.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    FRows.append(std::move(rows));
+    addRows(std::move(rows));
     endInsertRows();
 }

@@ -13,7 +13,10 @@
 // certificates without a date last) with their goods lines as children. Rows are read a
 // window at a time as the view scrolls, each window one query that brings the client names
 // and goods counts along and starts after the last row read, so a large register opens at
-// once and reads its end as fast as its start; goods are read when a row is expanded. Goods lines
+// once and reads its end as fast as its start; goods are read when a row is expanded. Every
+// row read keeps only its key and place in the order; the texts of the rows around the last
+// one asked for are kept, others are read again by window when shown, so memory stays small
+// in a register of a million certificates. Goods lines
 // use the certificate columns: description under the number, then quantity, unit and invoice under
 // place, exporter and consignee; an expanded certificate's first child is the goods level's heading
 // row.
@@ -110,13 +113,31 @@ private:
         QList<QVariantList> goods; // the fields of TCorGoods after cor_id, cor_g_num
     };
 
+    // What every row read keeps: enough to find it and to read its window again.
+    struct RowKey
+    {
+        qint64 corId = 0;
+        qint64 refNr = 0;
+        qint64 fillDay = 0; // Julian day; 0 without a date
+        bool dated = false;
+        int goodsCount = 0;
+    };
+
     bool openList();
     // The row of a certificate in the list order; -1 when it is not stored.
     int rowOf(qint64 corId);
+    // Reads up to `count` rows after those read so far and adds them; false at the end or on
+    // an error.
+    bool appendRows(int count);
     // Up to `count` rows after those read so far.
     QList<CertRow> readRows(int count);
-    bool readListed(int count, QList<CertRow>& rows);
-    bool readFound(int count, QList<CertRow>& rows);
+    bool readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows);
+    bool readFound(int from, int count, bool toEnd, QList<CertRow>& rows);
+    void addRows(QList<CertRow> rows);
+    // The row's texts, read again with its window when they were let go.
+    CertRow& rowAt(int row) const;
+    void keepRow(int row, CertRow cert) const;
+    static RowKey keyOf(const CertRow& row);
     bool selectRows(const QString& where, const QString& order, const QVariantList& values,
                     int limit, QList<CertRow>& rows);
     CertRow certRow(const QVariantList& read);
@@ -136,7 +157,9 @@ private:
     std::optional<QList<qint64>> FFound; // the matches in list order while searching
     bool FNewestFirst = true;
     mutable std::optional<int> FTotal;
-    QList<CertRow> FRows; // rows read so far, in shown order
+    QList<RowKey> FKeys;               // rows read so far, in shown order
+    mutable QHash<int, CertRow> FKept; // texts of the rows around FLastAsked, by row
+    mutable int FLastAsked = 0;
     QHash<qint64, QString> FClientNames;
     QHash<QString, QString> FCaptions;
 };

@@ -557,18 +557,18 @@ bool TDbTable::locate(const QVariantList& keyValues)
         conditions << fieldExpression(FIndexFields[i]) + u" = ?"_s;
         values << ToSqlValue(FDatabase->engine(), FDef.fields[FIndexColumns[i]].type, keyValues[i]);
     }
+    // The whole row in the one query that finds it.
     QList<QVariantList> found;
-    if (!FDatabase->selectRows(u"SELECT _refnr FROM %1 WHERE %2 ORDER BY %3 LIMIT 1"_s.arg(
-                                   TDbDatabase::quoted(FDef.name), conditions.join(u" AND "_s),
-                                   orderBy(Direction::Forward)),
+    if (!FDatabase->selectRows(u"SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1"_s.arg(
+                                   selectList(), TDbDatabase::quoted(FDef.name),
+                                   conditions.join(u" AND "_s), orderBy(Direction::Forward)),
                                values, found))
         return fail(FDatabase->lastError());
     if (found.isEmpty())
         return false;
-    const std::optional<Row> row = fetchRow(found.first().value(0).toLongLong());
-    if (!row)
-        return false;
-    setWindow({*row}, 0);
+    QVariantList rowValues = std::move(found.first());
+    const qint64 refNr = rowValues.takeFirst().toLongLong();
+    setWindow({Row{refNr, std::move(rowValues)}}, 0);
     FRecNo.reset();
     FEof = FBof = false;
     return true;
@@ -675,48 +675,44 @@ bool TDbTable::post()
         values << ToSqlValue(FDatabase->engine(), FDef.fields[i].type, FEditRow.values[i]);
     }
     const QString table = TDbDatabase::quoted(FDef.name);
+    // The stored row comes back with the statement, unless an AFTER trigger still changes it
+    // (the embedded engine's auto-increment fields): then it is read again.
+    const bool rowReturned = returnsFinalRow();
+    const QString returning = u" RETURNING "_s + (rowReturned ? selectList() : u"_refnr"_s);
     QString sqlText;
     if (FState == State::Edit) {
         if (columns.isEmpty()) {
             FState = State::Browse;
             return true;
         }
-        sqlText = u"UPDATE %1 SET %2 = ? WHERE _refnr = ?"_s.arg(table, columns.join(u" = ?, "_s));
+        sqlText = u"UPDATE %1 SET %2 = ? WHERE _refnr = ?"_s.arg(table, columns.join(u" = ?, "_s)) +
+                  returning;
         values << FEditRow.refNr;
     } else if (columns.isEmpty()) {
-        sqlText = u"INSERT INTO %1 DEFAULT VALUES RETURNING _refnr"_s.arg(table);
+        sqlText = u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table) + returning;
     } else {
-        sqlText = u"INSERT INTO %1 (%2) VALUES (%3) RETURNING _refnr"_s.arg(
-            table, columns.join(u", "_s), QStringList(columns.size(), u"?"_s).join(u", "_s));
+        sqlText =
+            u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                table, columns.join(u", "_s), QStringList(columns.size(), u"?"_s).join(u", "_s)) +
+            returning;
     }
-    QSqlQuery* query = FDatabase->cachedQuery(sqlText);
-    if (!query)
+    QList<QVariantList> written;
+    if (!FDatabase->selectRows(sqlText, values, written))
         return fail(FDatabase->lastError());
-    for (const QVariant& value : values)
-        query->addBindValue(value);
-    if (!query->exec()) {
-        const QString error = query->lastError().text();
-        query->finish();
-        return fail(error);
-    }
-    qint64 refNr = FEditRow.refNr;
-    if (FState == State::Edit && query->numRowsAffected() == 0) {
-        query->finish();
-        return fail(u"the record was deleted by another user"_s);
-    }
-    if (FState == State::Insert) {
-        if (!query->next()) {
-            query->finish();
-            return fail(u"the new record has no reference"_s);
-        }
-        refNr = query->value(0).toLongLong();
-    }
-    query->finish();
+    if (written.isEmpty())
+        return fail(FState == State::Edit ? u"the record was deleted by another user"_s
+                                          : u"the new record has no reference"_s);
     FState = State::Browse;
     invalidateCounts();
     // The posted record becomes current, even outside the range (its new key can be read
     // back) until the cursor moves.
-    const std::optional<Row> row = fetchRow(refNr);
+    QVariantList rowValues = std::move(written.first());
+    const qint64 refNr = rowValues.takeFirst().toLongLong();
+    std::optional<Row> row;
+    if (rowReturned)
+        row = Row{refNr, std::move(rowValues)};
+    else
+        row = fetchRow(refNr);
     if (!row) {
         first();
         return true;
@@ -724,6 +720,14 @@ bool TDbTable::post()
     setWindow({*row}, 0);
     FEof = FBof = false;
     return true;
+}
+
+bool TDbTable::returnsFinalRow() const
+{
+    if (FDatabase->engine() != TEngine::SQLite)
+        return true;
+    return std::none_of(FDef.fields.cbegin(), FDef.fields.cend(),
+                        [](const TFieldDef& f) { return f.type == TFieldType::AutoInc; });
 }
 
 bool TDbTable::remove()

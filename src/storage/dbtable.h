@@ -101,6 +101,8 @@ private:
     QList<Row> fetch(Direction direction, const Row* from, bool inclusive, int limit,
                      int offset = 0);
     std::optional<Row> fetchRow(qint64 refNr);
+    // Whether an insert or update returns the row as stored (no trigger changes it after).
+    bool returnsFinalRow() const;
     // Moves the window to the record `distance` places from `from`; false when none is there.
     bool stepFrom(const Row& from, int distance);
     void setWindow(QList<Row> rows, int pos);

@@ -48,6 +48,12 @@ bool IsSqlName(QStringView name)
 
 int TTableDef::fieldIndex(QStringView fieldName) const
 {
+    // Callers nearly always give the stored spelling: that match costs a length test per
+    // field, before the slower comparison that ignores case.
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == fieldName)
+            return i;
+    }
     for (int i = 0; i < fields.size(); ++i) {
         if (fields[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;

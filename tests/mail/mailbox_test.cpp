@@ -178,6 +178,48 @@ TEST_P(MailboxTransport, FetchOfAnUnknownMessageGivesTheErrorText)
         << body.toStdString();
 }
 
+// A batch: each message into its folder, an unknown one failing alone, no temporary file
+// left behind, and a file of the same name replaced.
+TEST_P(MailboxTransport, FetchOfSeveralMessagesSavesEachIntoItsFolder)
+{
+    deliverFive();
+    QString status;
+    const auto messages = ListNewMessages(account(), Senders, {}, &status);
+    ASSERT_EQ(messages.size(), 3) << status.toStdString();
+    QTemporaryDir first;
+    QTemporaryDir second;
+    {
+        QFile old(second.filePath(u"reply1.p7s"_s));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old bytes");
+    }
+    QList<TMessageFetch> fetches{{messages[0].FMessageID, first.path(), {}, {}},
+                                 {u"999999"_s, first.path(), {}, {}},
+                                 {messages[2].FMessageID, second.path(), {}, {}}};
+    FetchMessages(account(), fetches);
+    EXPECT_EQ(fetches[0].files, QStringList{first.filePath(u"reply5.p7s"_s)})
+        << fetches[0].bodyText.toStdString();
+    EXPECT_EQ(fetches[0].bodyText, u"Reply attached."_s);
+    EXPECT_TRUE(fetches[1].files.isEmpty());
+    EXPECT_TRUE(fetches[1].bodyText.contains(u"999999"_s) ||
+                fetches[1].bodyText.startsWith(
+                    PickLangText(u" Ошибка получения содержимого сообщения:| Помилка "
+                                 u"отримання вмісту повідомлення:")))
+        << fetches[1].bodyText.toStdString();
+    EXPECT_EQ(fetches[2].files, QStringList{second.filePath(u"reply1.p7s"_s)});
+    for (const auto& [path, seed] : {std::pair{first.filePath(u"reply5.p7s"_s), 5},
+                                     std::pair{second.filePath(u"reply1.p7s"_s), 1}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(file.readAll(), AttachmentBytes(seed));
+    }
+    const auto names = [](const QTemporaryDir& folder) {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    };
+    EXPECT_EQ(names(first), QStringList{u"reply5.p7s"_s});
+    EXPECT_EQ(names(second), QStringList{u"reply1.p7s"_s});
+}
+
 TEST_P(MailboxTransport, WrongPasswordIsAnErrorWithoutThePassword)
 {
     deliverFive();

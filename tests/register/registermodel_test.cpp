@@ -3,6 +3,7 @@
 #include "register/registermodel.h"
 #include "register/registertexts.h"
 #include "storage/datamodel.h"
+#include "storage/fieldtype.h"
 #include "support/testdatabase.h"
 
 #include <QAbstractItemModelTester>
@@ -178,6 +179,74 @@ TEST_P(RegisterModelTest, WindowsFollowOnWithoutGapsOrRepeats)
     std::reverse(oldestFirst.begin(), oldestFirst.end());
     EXPECT_EQ(model.locate(lastUndated).row(), undated.size() - 1);
     EXPECT_EQ(numbers(model), oldestFirst);
+}
+
+// A register longer than the rows whose texts are kept: rows let go are read again by their
+// window with the same texts, in the list and in a search, and a far row's goods still open.
+TEST_P(RegisterModelTest, RowsLetGoAreReadAgainTheSame)
+{
+    struct Stored
+    {
+        QString number;
+        QDate day;
+        int order;
+    };
+    QList<Stored> stored;
+    {
+        TDbTransaction transaction(*test.db());
+        for (int i = 0; i < 2300; ++i) {
+            const QDate day = i % 3 == 0 ? QDate() : QDate(2024, 1, 1).addDays(i % 50);
+            const QString number = u"N%1"_s.arg(i);
+            ASSERT_TRUE(test.db()->exec(
+                u"INSERT INTO cert (cor_number, cor_fill_date) VALUES (?, ?)"_s,
+                {number, day.isValid() ? ToSqlValue(test.db()->engine(), TFieldType::Date, day)
+                                       : QVariant()}))
+                << qPrintable(test.db()->lastError());
+            stored << Stored{u"№ "_s + number, day, i};
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
+    const qint64 withGoods = save(u"G1"_s, QDate(2023, 1, 1), 2);
+    stored << Stored{u"№ G1"_s, QDate(2023, 1, 1), 2300};
+    // Newest first: by date down, ties newest stored first, undated last.
+    std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) {
+        if (a.day.isValid() != b.day.isValid())
+            return a.day.isValid();
+        if (a.day != b.day)
+            return a.day > b.day;
+        return a.order > b.order;
+    });
+    QStringList expected;
+    for (const Stored& row : stored)
+        expected << row.number;
+
+    TRegisterModel model(*test.db());
+    ASSERT_TRUE(model.open()) << qPrintable(model.lastError());
+    ASSERT_EQ(numbers(model), expected);
+    const auto numberAt = [&](int row) {
+        return model.data(model.index(row, TRegisterModel::cor_number))
+            .toString()
+            .section(u"\r\n"_s, 0, 0);
+    };
+    for (const int row : {0, 2250, 5, 1999, 1000, 2000, 99, 100, 2300, 1}) {
+        EXPECT_EQ(numberAt(row), expected[row]) << row;
+        EXPECT_EQ(model.data(model.index(row, TRegisterModel::cor_fill_date)).toString(),
+                  stored[row].day.isValid() ? stored[row].day.toString(Qt::ISODate) : QString())
+            << row;
+    }
+    const QModelIndex far = model.locate(withGoods);
+    ASSERT_TRUE(far.isValid());
+    (void)numberAt(0);
+    EXPECT_EQ(model.rowCount(far), 3) << "the heading and two goods lines";
+    EXPECT_EQ(model.data(model.index(2, TRegisterModel::g_cor_g_name, far)).toString(),
+              u"goods 2"_s);
+
+    ASSERT_TRUE(model.setSearch({u"N"_s, {}, {}})) << qPrintable(model.lastError());
+    QStringList found = expected;
+    found.removeAll(u"№ G1"_s);
+    ASSERT_EQ(numbers(model), found);
+    for (const int row : {2200, 0, 1500, 3})
+        EXPECT_EQ(numberAt(row), found[row]) << row;
 }
 
 TEST_P(RegisterModelTest, ASearchNarrowsTheList)

@@ -11,7 +11,7 @@ CASES = [
     # (file, its text, expected to pass)
     ("storage/table.cpp", '#include "base/langtext.h"\n#include "remotefs/rfswire.h"\n', True),
     ("certpage/page.cpp", '#include "register/registermodel.h"\n', True),
-    ("mail/send.cpp", '#include "packages/package.h"\n', True),
+    ("mail/send.cpp", '#include "packages/package.h"\n#include "signing/sign.h"\n', True),
     ("base/langtext.cpp", '#include "base/strutils.h"\n#include "app/mainfrm.h"\n', False),
     ("storage/table.cpp", '#include "refdata/datacache.h"\n', False),
     ("register/model.cpp", '#include "packages/package.h"\n', False),
@@ -57,7 +57,7 @@ if code == 0 or "storage may include remotefs" not in out:
     failures += 1
 
 # The README's layout table: a folder without a row, or on another floor, is named.
-MAIL = ("mail/send.cpp", '#include "packages/package.h"\n')
+MAIL = ("mail/send.cpp", '#include "packages/package.h"\n#include "signing/sign.h"\n')
 README_CASES = [
     ("| 4 | `src/mail` | delivery |\n", True),
     ("| 4 | `src/packages` | packages |\n", False),
