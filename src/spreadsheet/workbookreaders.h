@@ -21,3 +21,5 @@ bool PackageUsesDate1904(const QByteArray& data);
 QString WorkbookTooLargeText();
 QString WorkbookCorruptText();
 QString SheetTooLargeText(const QString& sheetName);
+// The sheets up to sheetName declare more cells than limit.
+QString TooManyCellsText(qint64 declared, qint64 limit, const QString& sheetName);

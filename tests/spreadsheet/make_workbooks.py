@@ -209,3 +209,29 @@ for i in range(20):
     ws.cell(row=5 + i, column=4, value="кг")
 wb.create_sheet("Packing list")["A1"] = "Packages: 20"
 wb.save(path("long_invoice.xlsx"))
+
+
+def declared_giant(name, sheets):
+    """Small .xls whose sheets each declare 65 536 rows by 256 columns."""
+    wb = xlwt.Workbook(encoding="utf-8")
+    for i in range(sheets):
+        wb.add_sheet("S%d" % (i + 1)).write(0, 0, i)
+    wb.save(path(name))
+    data = bytearray(open(path(name), "rb").read())
+    at = 0
+    while True:
+        # DIMENSIONS: first row, last row + 1 (32 bits), first column, last column + 1.
+        at = data.find(b"\x00\x02\x0e\x00", at)
+        if at < 0:
+            break
+        struct.pack_into("<IIHH", data, at + 4, 0, 65536, 0, 256)
+        at += 4
+    open(path(name), "wb").write(bytes(data))
+
+
+declared_giant("declared_giant.xls", 20)
+
+wb = xlwt.Workbook(encoding="utf-8")
+for i in range(300):
+    wb.add_sheet("S%d" % (i + 1))
+wb.save(path("many_sheets.xls"))

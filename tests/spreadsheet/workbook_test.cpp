@@ -2,9 +2,20 @@
 #include "spreadsheet/workbookreaders.h"
 #include "testworkbooks.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLEMO_TEST_ASAN 1
+#endif
+#endif
+#ifndef PLEMO_TEST_ASAN
+#define PLEMO_TEST_ASAN 0
+#endif
 
 namespace {
 
@@ -119,6 +130,10 @@ TEST_F(WorkbookFiles, BadFilesGiveAReasonAndNoWorkbook)
         {"corrupt.xlsx", WorkbookCorruptText()},
         {"corrupt.xls", WorkbookCorruptText()},
         {"truncated.xls", WorkbookCorruptText()},
+        // Counted from the records before FreeXL allocates: 20 sheets of 65 536 × 256.
+        {"declared_giant.xls", TooManyCellsText(20LL * 65536 * 256, 8'000'000, u"1"_s)},
+        {"many_sheets.xls", u"В книге 300 листов, допускается не более 255|"
+                            u"У книзі 300 аркушів, допускається не більше 255"_s},
         {"notes.txt", u"Файл не является книгой Excel или OpenDocument|"
                       u"Файл не є книгою Excel або OpenDocument"_s},
         {"missing.xlsx", u"Не удалось открыть файл %1|Не вдалося відкрити файл %1"_s.replace(
@@ -137,6 +152,26 @@ TEST_F(WorkbookFiles, AnArchiveThatUnderstatesItsSizesDoesNotOverrun)
     QString error;
     const auto book = open(u"lying.xlsx"_s, &error);
     EXPECT_TRUE(book || !error.isEmpty());
+}
+
+TEST_F(WorkbookFiles, AFileThatBreaksFreeXlIsRefusedAndTheProgramGoesOn)
+{
+    // Found by fuzzing: FreeXL 1.0.6 writes below a stack buffer in its character
+    // conversion. It happens in the reader process; here only its refusal arrives.
+    const QString file = QFileInfo(QString::fromUtf8(BuildPaths::makeWorkbooks)).absolutePath() +
+                         u"/data/freexl_iconv_underflow.xls"_s;
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    QString error;
+    const auto book = TWorkbook::open(file, &error);
+#if defined(__SANITIZE_ADDRESS__) || PLEMO_TEST_ASAN
+    // The sanitizer stops the reader at the fault.
+    EXPECT_FALSE(book);
+    EXPECT_TRUE(error.startsWith(u"Файл .xls не удалось прочитать"_s)) << error.toStdString();
+#else
+    EXPECT_TRUE(book || !error.isEmpty());
+#endif
+    // The program's own reading still works after it.
+    EXPECT_TRUE(open(u"dates1900.xls"_s));
 }
 
 TEST(SerialDates, BothDateSystems)
