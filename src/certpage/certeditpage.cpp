@@ -206,6 +206,7 @@ void TCertEditPage::PrepareNewCertificate()
     FEditChange = nullptr;
     WndState = TEditState::New;
     releaseLock();
+    leaveCertificate();
     resetEditors();
     cor_id = 0;
     setValues(NewCertificateValues(QDateTime::currentDateTime(), CurrentCertLanguage()));
@@ -220,6 +221,8 @@ bool TCertEditPage::LoadCertificate(qint64 corId)
     QString error;
     const std::optional<TCertificate> certificate = ::LoadCertificate(FDb, corId, &error);
     if (certificate) {
+        if (corId != cor_id)
+            leaveCertificate();
         cor_id = corId;
         setValues(*certificate);
         validateEditors();
@@ -330,6 +333,7 @@ void TCertEditPage::SetDataChanged(bool changed)
 
 void TCertEditPage::CloseCertificate()
 {
+    leaveCertificate();
     releaseLock();
     ResetChangeFlags();
 }

@@ -63,6 +63,10 @@ public:
     // are forgotten (the caller has asked about them).
     void CloseCertificate();
 
+    // The goods import window for the certificate on the page; it closes when the page
+    // leaves the certificate, and its goods go only to the certificate it was opened for.
+    void openGoodsImport(int zoomPercent, const QRect& placement);
+
     bool dataChanged() const { return FDataChanged; }
     void ResetChangeFlags();
     void SetDataChanged(bool changed);
@@ -150,6 +154,8 @@ private:
     void centrePage();
     bool pageMouseEvent(QEvent* event);
     void releaseLock();
+    // Another certificate comes to the page (or none): the import window goes with the old.
+    void leaveCertificate();
 
     TDbDatabase& FDb;
     TDirOpener FOpenDir;
@@ -174,6 +180,8 @@ private:
     TMouseState MouseState = ms_Up;
     qint64 cor_id = 0;
     qint64 FLockedCorId = 0;
+    qint64 FCertificateTicket = 0; // changes with each certificate the page takes
+    QPointer<QWidget> FImportWindow;
     int FZoomPercent = 100;
     QPointer<QWidget> FFocusEditor;
     QVariant FFocusValue; // the focused editor's value when it took the focus

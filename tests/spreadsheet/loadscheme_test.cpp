@@ -242,9 +242,16 @@ TEST_F(SchemeStore, SavedRenamedReloadedAndAppliedToASecondInvoice)
     {
         TXmlIniFile ini(settingsFile());
         TLoadSchemeStore store(ini);
-        EXPECT_EQ(store.save(u"Invoice"_s, scheme, false), u"Invoice"_s);
-        // A new name renames the current scheme.
+        EXPECT_EQ(store.save(u"Invoice"_s, schemeOf({}), false), u"Invoice"_s);
+        const qint64 invoice = store.entries().first().id;
+        // A new name is a new scheme; the stored one keeps its items.
         EXPECT_EQ(store.save(u"Grain"_s, scheme, false), u"Grain"_s);
+        EXPECT_EQ(store.names(), (QStringList{u"Grain"_s, u"Invoice"_s}));
+        EXPECT_EQ(store.scheme(invoice).lines(), schemeOf({}).lines());
+        // Only a rename changes a stored name, and never onto another scheme's.
+        EXPECT_FALSE(store.rename(u"Invoice"_s, u"Grain"_s));
+        EXPECT_TRUE(store.rename(u"Invoice"_s, u"Old"_s));
+        EXPECT_TRUE(store.remove(u"Old"_s));
         EXPECT_EQ(store.names(), QStringList{u"Grain"_s});
         EXPECT_EQ(store.save(TLoadSchemeStore::undefinedName(), scheme, false), QString());
         EXPECT_EQ(store.save(u"не визаначена"_s, scheme, false), QString());
