@@ -706,6 +706,10 @@ void TfrmLoadInvoice::btnLoadClick()
             SendWindowMessage(FOpener, WM_DIRRESULT, this, DirImportedGoods, FTarget.ticket,
                               result.document);
         btnSaveSchemeClick(false);
+        if (!result.notice.isEmpty())
+            ShowMessageDlg(PickLangText(result.notice),
+                           PickLangText(u"Предупреждение|Попередження"), 0, false,
+                           MB_OK | MB_ICONINFORMATION);
         break;
     }
     close();

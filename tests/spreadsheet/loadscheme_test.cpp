@@ -185,8 +185,15 @@ TEST_F(GoodsImport, SchemesAgainstTheInvoiceSheet)
          {1, 5, u"C", u"", u"", u"B2", u"B3"},
          R::NoLines,
          {}},
-        {"date cell holding text", {6, 8, u"C", u"", u"", u"", u"D3"}, R::Refused, {}},
-        {"column past the sheet", {6, 8, u"K"}, R::Refused, {}},
+        {"date cell holding text loads the lines without a date",
+         {6, 7, u"C", u"", u"", u"B2", u"D3"},
+         R::Loaded,
+         {u"Пшениця озима////INV-7/"_s, u"Barley////INV-7/"_s}},
+        {"a column past the used range gives empty values",
+         {6, 8, u"C", u"K"},
+         R::Loaded,
+         {u"Пшениця озима/////"_s, u"Barley/////"_s, u"Кукурудза/////"_s}},
+        {"only a column past the used range gives no lines", {6, 8, u"K"}, R::NoLines, {}},
         {"end row before start row", {8, 6, u"C"}, R::Refused, {}},
         {"no start row", {0, 8, u"C"}, R::NothingChosen, {}},
         {"nothing chosen", {6, 8, u""}, R::NothingChosen, {}},
@@ -202,6 +209,11 @@ TEST_F(GoodsImport, SchemesAgainstTheInvoiceSheet)
         if (item.result == R::Loaded) {
             EXPECT_EQ(editorLines(result.document), item.lines) << item.what;
         }
+        // Only the unreadable date lists rows.
+        const bool textDate = QString::fromUtf16(item.places.date) == u"D3";
+        const QList<int> undated = textDate ? QList<int>{6, 7} : QList<int>{};
+        EXPECT_EQ(result.undatedRows, undated) << item.what;
+        EXPECT_EQ(result.notice.isEmpty(), !textDate) << item.what;
     }
 }
 
