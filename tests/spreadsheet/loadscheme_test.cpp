@@ -1,3 +1,4 @@
+#include "base/shortdate.h"
 #include "base/xmlinifile.h"
 #include "certpage/importedgoods.h"
 #include "spreadsheet/loadscheme.h"
@@ -153,7 +154,8 @@ QStringList editorLines(const QString& document)
     for (const QVariantList& line : lines) {
         QStringList values;
         for (const QVariant& value : line)
-            values << value.toString();
+            values << (value.typeId() == QMetaType::QDate ? ShortDateText(value.toDate())
+                                                          : value.toString());
         result << values.join(u'/');
     }
     return result;
