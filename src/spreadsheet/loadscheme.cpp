@@ -219,8 +219,8 @@ QString UndatedLinesText(const QString& cell, const QList<int>& rows)
         numbers << QString::number(row);
     return u"В ячейке %1 нет даты инвойса; строки листа %2 внесены без даты|"
            u"У комірці %1 немає дати інвойсу; рядки аркуша %2 внесено без дати"_s
-        .replace(u"%1"_s, cell)
-        .replace(u"%2"_s, numbers.join(u", "_s));
+               .replace(u"%1"_s, cell)
+               .replace(u"%2"_s, numbers.join(u", "_s));
 }
 
 TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoadScheme& scheme,
