@@ -275,7 +275,10 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
         pugi::xml_node record = root.append_child("record");
         bool any = false;
         for (const TLoadXlsItem* it : columns) {
-            const QString text = book.cellText(sheetIndex, row, it->column);
+            // Texts as the sheet shows them; the weight, a number, as its value.
+            const QString text = it->number == TLoadScheme::GrossWeight
+                                     ? book.cellValueText(sheetIndex, row, it->column)
+                                     : book.cellText(sheetIndex, row, it->column);
             if (text.isEmpty())
                 continue;
             addColumn(record, it->number - TLoadScheme::Description, text);

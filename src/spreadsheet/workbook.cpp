@@ -122,6 +122,15 @@ const TSheet* TWorkbook::sheet(int index) const
 QString TWorkbook::cellText(int sheetIndex, int row, int column) const
 {
     const TSheet* found = sheet(sheetIndex);
+    if (!found)
+        return {};
+    const TCellValue& value = found->cell(row, column);
+    return value.shown.isEmpty() ? CellValueText(value) : value.shown;
+}
+
+QString TWorkbook::cellValueText(int sheetIndex, int row, int column) const
+{
+    const TSheet* found = sheet(sheetIndex);
     return found ? CellValueText(found->cell(row, column)) : QString();
 }
 

@@ -24,6 +24,7 @@ struct TCellValue
     Kind kind = Kind::Empty;
     double number = 0;
     QString text;
+    QString shown; // what the sheet shows by its number format, when not the plain value
 };
 
 // A rectangle of cells, 0-based and inclusive; empty when lastRow < firstRow.
@@ -84,6 +85,8 @@ public:
     static constexpr int MaxRows = 1048576;
     // Cell positions one sheet's used range may span; beyond it the file is refused.
     static constexpr qint64 MaxSheetArea = 30'000'000;
+    // Sheets a workbook may declare; counted before any is read.
+    static constexpr int MaxSheets = 255;
     // Unpacked bytes an .xlsx/.ods archive may hold.
     static constexpr qint64 MaxUnpackedBytes = 512LL * 1024 * 1024;
 
@@ -94,8 +97,11 @@ public:
     int sheetCount() const { return int(sheets.size()); }
     const TSheet* sheet(int index) const;
 
-    // The value as the user reads it: numbers without trailing zeros, dates as dd.MM.yyyy.
+    // The cell as the sheet shows it: by its number format (leading zeros, decimals, the
+    // sheet's date format) where the file gives one, otherwise the plain value.
     QString cellText(int sheetIndex, int row, int column) const;
+    // The plain value: numbers without trailing zeros, dates as dd.MM.yyyy.
+    QString cellValueText(int sheetIndex, int row, int column) const;
     // A date cell or a number counted in the workbook's date system; none for an empty
     // cell, text, or a number that is not a day.
     std::optional<QDate> cellDate(int sheetIndex, int row, int column) const;
