@@ -215,6 +215,11 @@ std::unique_ptr<TWorkbook> ReadZippedWorkbook(const QByteArray& data, QString* e
             if (!copier.copySheet(ss::sheet_t(i), book->sheets[i], book->dateSystem, error))
                 return nullptr;
         }
+        if (format == orcus::format_t::ods && !read.odsContent.isEmpty()) {
+            for (TSheet& sheet : book->sheets)
+                sheet.finish();
+            ApplyOdsDisplayTexts(read.odsContent, *book);
+        }
         return book;
     } catch (const std::bad_alloc&) {
         *error = WorkbookTooLargeText();

@@ -22,6 +22,8 @@ namespace {
 
 // What an invoice workbook may hold; beyond it the file is refused, naming the limit.
 constexpr zip_int64_t MaxEntries = 10000;
+// Larger .ods contents show plain values: their shown texts would need too much memory.
+constexpr qsizetype MaxOdsContentBytes = 64 * 1024 * 1024;
 
 class TZip
 {
@@ -333,10 +335,13 @@ bool ReadWorkbookPackage(const QByteArray& data, TWorkbookPackage* package, QStr
             name == u"xl/sharedStrings.xml"_s || name == u"[Content_Types].xml"_s ||
             (name.startsWith(u"xl/worksheets/"_s) && bytes->contains("inlineStr")))
             parts.insert(name, *bytes);
-        if (name == u"content.xml"_s)
+        if (name == u"content.xml"_s) {
             // OpenDocument tables; counted from the text, since the part can be large.
             package->declaredSheets =
                 int(bytes->count("<table:table ") + bytes->count("<table:table>"));
+            if (bytes->size() <= MaxOdsContentBytes)
+                package->odsContent = *bytes;
+        }
     }
     if (parts.contains(u"xl/workbook.xml"_s)) {
         pugi::xml_document workbook;

@@ -37,6 +37,14 @@ const TCellValue& TSheet::cell(int row, int column) const
     return found != FCells.end() && found->key == key ? found->value : empty;
 }
 
+TCellValue* TSheet::find(int row, int column)
+{
+    const quint64 key = cellKey(row, column);
+    const auto found = std::lower_bound(FCells.begin(), FCells.end(), key,
+                                        [](const Stored& s, quint64 k) { return s.key < k; });
+    return found != FCells.end() && found->key == key ? &found->value : nullptr;
+}
+
 void TSheet::append(int row, int column, TCellValue value)
 {
     const quint64 key = cellKey(row, column);

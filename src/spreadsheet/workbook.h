@@ -53,6 +53,9 @@ public:
 
     // The value at (row, column); an empty value when the cell holds nothing.
     const TCellValue& cell(int row, int column) const;
+    // The stored cell, for a reader to complete; none when the cell holds nothing. Only
+    // after finish().
+    TCellValue* find(int row, int column);
     // Appends in row, then column order (the order the readers walk the sheet).
     void append(int row, int column, TCellValue value);
     // Fixes the used range from the stored cells and merged areas.

@@ -16,8 +16,12 @@ struct TWorkbookPackage
     QByteArray bytes;
     bool date1904 = false; // liborcus does not tell
     int declaredSheets = 0;
+    QByteArray odsContent; // an .ods file's content.xml, for the texts its cells show
 };
 bool ReadWorkbookPackage(const QByteArray& data, TWorkbookPackage* package, QString* error);
+
+// The texts an .ods writer shows in number and date cells become those cells' shown text.
+void ApplyOdsDisplayTexts(const QByteArray& content, TWorkbook& book);
 
 QString WorkbookTooLargeText();
 QString WorkbookCorruptText();
