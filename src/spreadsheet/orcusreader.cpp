@@ -189,7 +189,11 @@ std::unique_ptr<TWorkbook> ReadZippedWorkbook(const QByteArray& data, QString* e
     const auto* bytes = reinterpret_cast<const unsigned char*>(package.constData());
     const std::string_view stream(package.constData(), std::size_t(package.size()));
     try {
-        ss::document doc({TWorkbook::MaxRows, 16384});
+        // liborcus reserves every column of every sheet: the width shrinks as the sheets
+        // grow in number, so that all of them together hold what 16 full sheets would.
+        const int sheets = std::max(1, read.declaredSheets);
+        const int width = std::clamp(16384 * 16 / sheets, TWorkbook::MaxColumns, 16384);
+        ss::document doc({TWorkbook::MaxRows, width});
         ss::import_factory factory(doc);
         std::unique_ptr<orcus::iface::import_filter> filter;
         const orcus::format_t format = orcus::detect(bytes, std::size_t(package.size()));

@@ -235,3 +235,67 @@ wb = xlwt.Workbook(encoding="utf-8")
 for i in range(300):
     wb.add_sheet("S%d" % (i + 1))
 wb.save(path("many_sheets.xls"))
+
+
+def many_sheets_xlsx(name, count):
+    """A small .xlsx whose workbook declares `count` empty sheets."""
+    z = zipfile.ZipFile(path(name), "w", zipfile.ZIP_DEFLATED)
+    z.writestr("[Content_Types].xml",
+               '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+               'content-types"><Default Extension="xml" ContentType="application/xml"/>'
+               '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
+               'relationships+xml"/><Override PartName="/xl/workbook.xml" ContentType="application/'
+               'vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>')
+    z.writestr("_rels/.rels",
+               '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
+               '2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/'
+               'officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+               '</Relationships>')
+    sheets = "".join('<sheet name="S%d" sheetId="%d" r:id="r%d"/>' % (i, i, i)
+                     for i in range(1, count + 1))
+    z.writestr("xl/workbook.xml",
+               '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/'
+               'spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/'
+               'officeDocument/2006/relationships"><sheets>' + sheets + '</sheets></workbook>')
+    rels = "".join('<Relationship Id="r%d" Type="http://schemas.openxmlformats.org/officeDocument/'
+                   '2006/relationships/worksheet" Target="worksheets/s.xml"/>' % i
+                   for i in range(1, count + 1))
+    z.writestr("xl/_rels/workbook.xml.rels",
+               '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+               'package/2006/relationships">' + rels + '</Relationships>')
+    z.writestr("xl/worksheets/s.xml",
+               '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/'
+               'spreadsheetml/2006/main"><sheetData/></worksheet>')
+    z.close()
+
+
+def many_tables_ods(name, count):
+    """A small .ods whose content holds `count` empty tables."""
+    z = zipfile.ZipFile(path(name), "w", zipfile.ZIP_DEFLATED)
+    z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet")
+    tables = "".join('<table:table table:name="T%d"><table:table-row><table:table-cell/>'
+                     '</table:table-row></table:table>' % i for i in range(1, count + 1))
+    z.writestr("content.xml",
+               '<?xml version="1.0"?><office:document-content xmlns:office="urn:oasis:names:tc:'
+               'opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:'
+               'table:1.0" office:version="1.2"><office:body><office:spreadsheet>' + tables +
+               '</office:spreadsheet></office:body></office:document-content>')
+    z.writestr("META-INF/manifest.xml",
+               '<?xml version="1.0"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:'
+               'opendocument:xmlns:manifest:1.0"><manifest:file-entry manifest:full-path="/" '
+               'manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>'
+               '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type='
+               '"text/xml"/></manifest:manifest>')
+    z.close()
+
+
+many_sheets_xlsx("many_sheets.xlsx", 2000)
+many_tables_ods("many_tables.ods", 2000)
+many_sheets_xlsx("sheets255.xlsx", 255)
+
+# A note far to the right of an invoice, past the two-letter columns.
+wb = openpyxl.Workbook()
+wb.active["A1"] = "left"
+wb.active.cell(row=1, column=800, value="far")
+wb.active["B2"] = "kept"
+wb.save(path("wide.xlsx"))

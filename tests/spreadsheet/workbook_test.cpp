@@ -133,8 +133,10 @@ TEST_F(WorkbookFiles, BadFilesGiveAReasonAndNoWorkbook)
         {"truncated.xls", WorkbookCorruptText()},
         // Counted from the records before FreeXL allocates: 20 sheets of 65 536 × 256.
         {"declared_giant.xls", TooManyCellsText(20LL * 65536 * 256, 8'000'000, u"1"_s)},
-        {"many_sheets.xls", u"В книге 300 листов, допускается не более 255|"
-                            u"У книзі 300 аркушів, допускається не більше 255"_s},
+        {"many_sheets.xls", TooManySheetsText(300, 255)},
+        // Counted from the workbook part before liborcus makes a sheet.
+        {"many_sheets.xlsx", TooManySheetsText(2000, 255)},
+        {"many_tables.ods", TooManySheetsText(2000, 255)},
         {"notes.txt", u"Файл не является книгой Excel или OpenDocument|"
                       u"Файл не є книгою Excel або OpenDocument"_s},
         {"missing.xlsx", u"Не удалось открыть файл %1|Не вдалося відкрити файл %1"_s.replace(
@@ -145,6 +147,18 @@ TEST_F(WorkbookFiles, BadFilesGiveAReasonAndNoWorkbook)
         EXPECT_FALSE(open(QString::fromUtf8(item.file), &error)) << item.file;
         EXPECT_EQ(error, item.reason) << item.file;
     }
+}
+
+TEST_F(WorkbookFiles, CellsPastTheLastNamedColumnAreLeftOut)
+{
+    QString error;
+    const auto book = open(u"wide.xlsx"_s, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    EXPECT_EQ(book->cellText(0, 0, 0), u"left"_s);
+    EXPECT_EQ(book->cellText(0, 1, 1), u"kept"_s);
+    EXPECT_EQ(book->sheet(0)->usedRange.lastColumn, 1);
+    // A workbook of as many sheets as allowed opens too.
+    EXPECT_TRUE(open(u"sheets255.xlsx"_s, &error)) << error.toStdString();
 }
 
 TEST_F(WorkbookFiles, AnArchiveThatUnderstatesItsSizesDoesNotOverrun)
