@@ -3,7 +3,9 @@
 #include "certpage/importedgoods.h"
 #include "spreadsheet/loadscheme.h"
 #include "spreadsheet/loadschemestore.h"
+#include "spreadsheet/schemechooser.h"
 #include "spreadsheet/workbook.h"
+#include "support/envguard.h"
 #include "testworkbooks.h"
 
 #include <QTemporaryDir>
@@ -309,6 +311,43 @@ TEST_F(SchemeStore, SaveAsCountsAndTheEleventhDropsTheLast)
     EXPECT_EQ(store.entries().size(), 9);
     TLoadSchemeStore reread(ini);
     EXPECT_EQ(reread.names(), store.names());
+}
+
+TEST_F(SchemeStore, TheChooserKeepsItsSchemeAndTouchesNoOther)
+{
+    EnvGuard guard("PLEMO_HOME", FFolder.path().toUtf8());
+    {
+        TXmlIniFile ini;
+        TLoadSchemeStore store(ini);
+        store.save(u"Metal"_s, schemeOf({5, 24, u"B"}), false);
+        store.save(u"Grain"_s, schemeOf({6, 8, u"C"}), false);
+    }
+    TSchemeChooser chooser;
+    EXPECT_EQ(chooser.chosenName(), u"Grain"_s);
+    ASSERT_TRUE(chooser.choose(u"Metal"_s));
+    EXPECT_FALSE(chooser.choose(u"Nothing"_s));
+    EXPECT_EQ(chooser.chosenName(), u"Metal"_s);
+    // Another sheet: the chosen scheme's bindings, rows fitted to it.
+    chooser.setSheet(0, 9);
+    EXPECT_EQ(chooser.scheme().item(TLoadScheme::Description).column, 1);
+    EXPECT_EQ(chooser.scheme().item(TLoadScheme::EndRow).row, 9);
+    EXPECT_FALSE(chooser.bindingsChanged());
+    chooser.scheme().item(TLoadScheme::GrossWeight).setColumn(3);
+    EXPECT_TRUE(chooser.bindingsChanged());
+
+    // Saving under a new name makes a scheme; the others keep their items.
+    EXPECT_EQ(chooser.save(u"Pipes"_s, false), u"Pipes"_s);
+    EXPECT_FALSE(chooser.bindingsChanged());
+    TXmlIniFile ini;
+    const TLoadSchemeStore store(ini);
+    EXPECT_EQ(store.names(), (QStringList{u"Pipes"_s, u"Metal"_s, u"Grain"_s}));
+    for (const TLoadSchemeStore::Entry& entry : store.entries()) {
+        const int weight = store.scheme(entry.id).item(TLoadScheme::GrossWeight).column;
+        EXPECT_EQ(weight, entry.name == u"Pipes" ? 3 : -1) << entry.name.toStdString();
+    }
+    EXPECT_TRUE(chooser.rename(u"Tubes"_s));
+    EXPECT_TRUE(chooser.remove(u"Tubes"_s));
+    EXPECT_EQ(chooser.chosenName(), u"Metal"_s);
 }
 
 } // namespace
