@@ -6,6 +6,7 @@
 #include "spreadsheet/loadschemestore.h"
 #include "support/envguard.h"
 #include "testworkbooks.h"
+#include "widgets/filechoice.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -406,6 +407,14 @@ private Q_SLOTS:
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
         QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
         QCOMPARE(w.value(TLoadScheme::StartRow), u"5"_s);
+        // Another file opened from the File menu keeps it too (and the name typed).
+        SetNextFileChoice(QStringList{TestWorkbook(u"invoice_a.xlsx"_s)});
+        w.window->findChild<QAction*>(u"btnOpenFile"_s)->trigger();
+        QVERIFY(w.window->windowTitle().contains(u"invoice_a.xlsx"_s));
+        QCOMPARE(box->currentText(), u"Pipes"_s);
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        SetNextFileChoice(QStringList{TestWorkbook(u"long_invoice.xlsx"_s)});
+        w.window->findChild<QAction*>(u"btnOpenFile"_s)->trigger();
 
         // Load saves the bindings under the typed name as a new scheme; the stored ones
         // stay as they were.
