@@ -158,10 +158,19 @@ TWorkbook::TDateRead TWorkbook::readDate(int sheetIndex, int row, int column, QD
     case TCellValue::Kind::Number:
         julian = SerialToJulian(value.number, dateSystem);
         break;
-    case TCellValue::Kind::Text:
-        if (value.text.trimmed().isEmpty())
+    case TCellValue::Kind::Text: {
+        const QString text = value.text.trimmed();
+        if (text.isEmpty())
             return TDateRead::Empty;
-        return TDateRead::NotDate;
+        // A date typed as text, as the program's dates are written or in ISO form.
+        std::optional<QDate> typed = ReadShortDate(text);
+        if (!typed || !typed->isValid())
+            typed = QDate::fromString(text, Qt::ISODate);
+        if (!typed->isValid())
+            return TDateRead::NotDate;
+        julian = double(typed->toJulianDay());
+        break;
+    }
     default:
         return TDateRead::NotDate;
     }

@@ -105,8 +105,9 @@ public:
     QString cellText(int sheetIndex, int row, int column) const;
     // The plain value: numbers without trailing zeros, dates as dd.MM.yyyy.
     QString cellValueText(int sheetIndex, int row, int column) const;
-    // A date cell or a number counted in the workbook's date system; none for an empty
-    // cell, text, or a number that is not a day.
+    // A date cell, a number counted in the workbook's date system, or a text that is a
+    // date as dd.MM.yyyy or yyyy-MM-dd; none for an empty cell, other text, or a number
+    // that is not a day.
     std::optional<QDate> cellDate(int sheetIndex, int row, int column) const;
     // The cell as the import sees it: empty, a date, or not a date (text, error...).
     enum class TDateRead

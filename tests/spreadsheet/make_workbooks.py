@@ -47,6 +47,7 @@ def xlsx_dates(name, epoch):
     ws["D2"] = datetime.date(2000, 12, 31)
     ws["D2"].number_format = "yyyy-mm-dd"
     ws["D3"] = "not a date"
+    ws["D4"] = "05.04.2024"
     ws.merge_cells("H6:J7")
     ws["H6"] = "merged"
     ws2 = wb.create_sheet("Накладна")
@@ -67,6 +68,7 @@ def xls_dates(name, dates_1904):
     ws.write(0, 3, datetime.datetime(2024, 3, 15, 12, 30), stamp)
     ws.write(1, 3, datetime.date(2000, 12, 31), day)
     ws.write(2, 3, "not a date")
+    ws.write(3, 3, "05.04.2024")
     goods = [("Пшениця озима", 1200.5, "кг"), ("Barley", 800, "кг"), ("Кукурудза", 42.25, "т")]
     for i, (goods_name, weight, unit) in enumerate(goods):
         ws.write(5 + i, 2, goods_name)

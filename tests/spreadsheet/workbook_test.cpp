@@ -72,6 +72,8 @@ TEST_P(DatedWorkbook, ReadsSheetsTextsAndDates)
     QDate date;
     EXPECT_EQ(book->readDate(0, 2, 3, &date), TWorkbook::TDateRead::NotDate);
     EXPECT_EQ(book->readDate(0, 40, 3, &date), TWorkbook::TDateRead::Empty);
+    // A date held as text in the program's own form is a date.
+    EXPECT_EQ(book->cellDate(0, 3, 3), QDate(2024, 4, 5));
     EXPECT_EQ(book->cellText(0, 5, 2), u"Пшениця озима"_s);
     EXPECT_EQ(book->cellText(0, 5, 5), u"1200.5"_s);
     EXPECT_EQ(book->cellText(0, 6, 5), u"800"_s);
