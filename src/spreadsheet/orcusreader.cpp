@@ -18,6 +18,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <exception>
 
 namespace ss = orcus::spreadsheet;
