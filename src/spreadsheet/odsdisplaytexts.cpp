@@ -113,7 +113,7 @@ private:
                 for (int c = 0; c < count && FBudget > 0; ++c, --FBudget) {
                     TCellValue* value = sheet.find(rowIndex, column + c);
                     if (value && !text.isEmpty() && text != CellValueText(*value))
-                        value->shown = text;
+                        value->setShown(text);
                 }
             }
             column += count;

@@ -95,7 +95,7 @@ private:
                 }
                 // Only what differs from the plain value is kept.
                 if (shown && *shown != CellValueText(value))
-                    value.shown = *shown;
+                    value.setShown(*shown);
                 break;
             }
             case ixion::cell_value_t::boolean:

@@ -133,7 +133,7 @@ QString TWorkbook::cellText(int sheetIndex, int row, int column) const
     if (!found)
         return {};
     const TCellValue& value = found->cell(row, column);
-    return value.shown.isEmpty() ? CellValueText(value) : value.shown;
+    return value.isNumeric() && !value.text.isEmpty() ? value.text : CellValueText(value);
 }
 
 QString TWorkbook::cellValueText(int sheetIndex, int row, int column) const

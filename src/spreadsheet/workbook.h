@@ -23,8 +23,16 @@ struct TCellValue
     };
     Kind kind = Kind::Empty;
     double number = 0;
+    // A text or error cell's text; for a number or date what the sheet shows by its number
+    // format, when that is not the plain value (one string per cell keeps big sheets small).
     QString text;
-    QString shown; // what the sheet shows by its number format, when not the plain value
+
+    bool isNumeric() const { return kind == Kind::Number || kind == Kind::Date; }
+    void setShown(const QString& shown)
+    {
+        if (isNumeric())
+            text = shown;
+    }
 };
 
 // A rectangle of cells, 0-based and inclusive; empty when lastRow < firstRow.
