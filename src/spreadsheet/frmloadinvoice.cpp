@@ -4,6 +4,7 @@
 #include "base/windowmessages.h"
 #include "base/xmlinifile.h"
 #include "loadschemestore.h"
+#include "schemevaluedelegate.h"
 #include "sheetmodel.h"
 #include "widgets/filechoice.h"
 #include "widgets/formsettings.h"
@@ -21,13 +22,11 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <QWheelEvent>
 
 #include <climits>
@@ -38,70 +37,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int DirImportedGoods = 500;
-constexpr int NumberRole = Qt::UserRole + 1;
+constexpr int NumberRole = SchemeItemNumberRole;
 
 constexpr int MinZoom = 10;
 constexpr int MaxZoom = 400;
 
 QPointer<TfrmLoadInvoice> OpenWindow;
-
-// Keeps what the tree accepts: digits and letters, shown in capitals.
-class TTypedValueValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override
-    {
-        const QString kept = FilterTypedValue(input).toUpper();
-        pos = qMin(pos, int(kept.size()));
-        input = kept;
-        return Acceptable;
-    }
-};
-
-// The editors of the tree's value column: a spinner for rows, a text box for cells, the
-// list of the sheet's columns for columns. What the user typed goes to the window.
-class TSchemeValueDelegate : public QStyledItemDelegate
-{
-public:
-    std::function<QWidget*(int number, QWidget* parent)> create;
-    std::function<void(int number, const QString& text)> commit;
-
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override
-    {
-        return index.column() == 1 ? create(number(index), parent) : nullptr;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        const QString text = index.data().toString();
-        if (auto* spin = qobject_cast<QSpinBox*>(editor))
-            spin->setValue(text.toInt());
-        else if (auto* box = qobject_cast<QComboBox*>(editor))
-            box->setCurrentIndex(qMax(0, box->findText(text)));
-        else if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setText(text);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        QString text;
-        if (auto* spin = qobject_cast<QSpinBox*>(editor))
-            text = spin->cleanText();
-        else if (auto* box = qobject_cast<QComboBox*>(editor))
-            text = box->currentText();
-        else if (auto* line = qobject_cast<QLineEdit*>(editor))
-            text = line->text();
-        commit(number(index), text);
-    }
-
-private:
-    static int number(const QModelIndex& index)
-    {
-        return index.siblingAtColumn(0).data(NumberRole).toInt();
-    }
-};
 
 } // namespace
 
