@@ -8,7 +8,6 @@
 #include "refdata/freedir.h"
 #include "register/registerfollower.h"
 #include "register/registerview.h"
-#include "spreadsheet/frmloadinvoice.h"
 #include "storage/certdata.h"
 #include "storage/dmremote.h"
 #include "widgets/ribbon.h"
@@ -77,8 +76,8 @@ void TMainFrm::CreateCertificatePages()
         });
     CertPage->setDocumentList(&documentList());
     connect(CertPage, &TCertEditPage::importGoodsRequested, this, [this] {
-        OpenGoodsImport(CertPage, ZoomBar->value(),
-                        QRect(CertPage->mapToGlobal(QPoint()), CertPage->size()));
+        CertPage->openGoodsImport(ZoomBar->value(),
+                                  QRect(CertPage->mapToGlobal(QPoint()), CertPage->size()));
     });
     sbEdit->hide();
     EditPage->layout()->addWidget(CertPage);

@@ -208,6 +208,7 @@ void TCertEditPage::PrepareNewCertificate()
     WndState = TEditState::New;
     FOpen = true;
     releaseLock();
+    leaveCertificate();
     resetEditors();
     cor_id = 0;
     setValues(NewCertificateValues(QDateTime::currentDateTime(), CurrentCertLanguage()));
@@ -222,6 +223,8 @@ bool TCertEditPage::LoadCertificate(qint64 corId)
     QString error;
     const std::optional<TCertificate> certificate = ::LoadCertificate(FDb, corId, &error);
     if (certificate) {
+        if (corId != cor_id)
+            leaveCertificate();
         cor_id = corId;
         setValues(*certificate);
         validateEditors();
@@ -337,6 +340,7 @@ void TCertEditPage::SetDataChanged(bool changed)
 
 void TCertEditPage::CloseCertificate()
 {
+    leaveCertificate();
     releaseLock();
     ResetChangeFlags();
     FOpen = false;

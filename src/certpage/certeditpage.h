@@ -69,6 +69,10 @@ public:
     // A certificate, new or stored, is being worked on: from PrepareNewCertificate or a
     // load until CloseCertificate. The main window asks this instead of keeping a copy.
     bool isOpen() const { return FOpen; }
+    // The goods import window for the certificate on the page; it closes when the page
+    // leaves the certificate, and its goods go only to the certificate it was opened for.
+    void openGoodsImport(int zoomPercent, const QRect& placement);
+
     bool dataChanged() const { return FDataChanged; }
     void ResetChangeFlags();
     void SetDataChanged(bool changed);
@@ -156,6 +160,8 @@ private:
     void centrePage();
     bool pageMouseEvent(QEvent* event);
     void releaseLock();
+    // Another certificate comes to the page (or none): the import window goes with the old.
+    void leaveCertificate();
 
     TDbDatabase& FDb;
     TDirOpener FOpenDir;
@@ -182,6 +188,8 @@ private:
     qint64 FLockedCorId = 0;
     bool FOpen = false;
     TImfxImageDocuments* FDocuments = nullptr;
+    qint64 FCertificateTicket = 0; // changes with each certificate the page takes
+    QPointer<QWidget> FImportWindow;
     int FZoomPercent = 100;
     QPointer<QWidget> FFocusEditor;
     QVariant FFocusValue; // the focused editor's value when it took the focus

@@ -33,6 +33,7 @@ namespace {
 const QString FirstField = u"col1_cor_cli_code"_s;
 const QString LastField = u"ed_order_issued"_s;
 constexpr int WheelStep = 90;
+constexpr int DirImportedGoods = 500;
 
 bool isEnter(int key)
 {
@@ -394,6 +395,11 @@ bool TCertEditPage::event(QEvent* event)
     auto* message = static_cast<TWindowMessage*>(event);
     switch (type) {
     case WM_DIRRESULT:
+        // Imported goods belong to the certificate their window was opened for.
+        if (message->wParam == DirImportedGoods &&
+            (message->lParam != FCertificateTicket || !FImportWindow ||
+             message->control != FImportWindow.data()))
+            return true;
         if (message->wParam != 0 && !message->text.isEmpty())
             applyDirResult(int(message->wParam), message->text);
         ObjectButton = nullptr;

@@ -1,5 +1,6 @@
 #include "importedgoods.h"
 
+#include "base/shortdate.h"
 #include "refdata/dirresult.h"
 
 #include "certificate.h"
@@ -27,6 +28,23 @@ QString textOf(const pugi::xml_node& node)
     return QString::fromUtf8(node.text().get());
 }
 
+// The weight as a number and the invoice date as a date, as the grid holds what the user
+// types; text that is neither stays text, so that the save's date check names it.
+QVariant typedValue(int index, const QString& text)
+{
+    if (index == 1) {
+        bool ok = false;
+        const double number = text.trimmed().toDouble(&ok);
+        return ok ? QVariant(number) : QVariant(text);
+    }
+    if (index == 5) {
+        const std::optional<QDate> date = ReadShortDate(text.trimmed());
+        if (date && date->isValid())
+            return *date;
+    }
+    return text;
+}
+
 } // namespace
 
 bool AppendImportedGoods(const QString& document, QList<QVariantList>& lines)
@@ -47,7 +65,7 @@ bool AppendImportedGoods(const QString& document, QList<QVariantList>& lines)
             bool ok = false;
             const int index = textOf(column.child("index")).trimmed().toInt(&ok);
             if (ok && index >= 0 && index < GoodsLineColumns)
-                line[index] = textOf(column.child("value"));
+                line[index] = typedValue(index, textOf(column.child("value")));
         }
         lines.append(line);
     }

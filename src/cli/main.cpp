@@ -6,6 +6,7 @@
 #include "base/programfolder.h"
 #include "base/shortdate.h"
 #include "base/xmlinifile.h"
+#include "cli/loadgoodscommand.h"
 #include "cli/packagecommands.h"
 #include "cli/printcommand.h"
 #include "cli/replycommand.h"
@@ -101,6 +102,13 @@ int usage(QTextStream& stream)
              "  statement COR_ID [--kind 0..3] -o FILE.pdf\n"
              "                                 the exporter's application: 0 by destination\n"
              "                                 (default), 1 EFTA, 2 EU, 3 PEM convention\n"
+             "  load-goods COR_ID WORKBOOK [--sheet N] (--scheme NAME | --rows FIRST-LAST\n"
+             "             --description COL [--weight COL] [--unit-code COL] [--unit-name COL]\n"
+             "             [--invoice-number CELL] [--invoice-date CELL]) [--replace]\n"
+             "                                 add the goods lines of a workbook's rows to a\n"
+             "                                 certificate (--replace: instead of its lines) and\n"
+             "                                 print them; columns as letters, cells as B3, rows\n"
+             "                                 and sheets from 1\n"
              "  replies                        read the mailbox with the stored settings, archive\n"
              "                                 the replies whose signatures verify and print one\n"
              "                                 line per reply: certificate key, status, file\n"
@@ -414,6 +422,8 @@ int main(int argc, char** argv)
         status = packageCommand(ExportPackageCommand, args);
     } else if (command == u"import"_s) {
         status = packageCommand(ImportPackageCommand, args);
+    } else if (command == u"load-goods"_s) {
+        status = packageCommand(LoadGoodsCommand, args);
     } else if (command == u"replies"_s) {
         status = repliesCommand(args);
     } else if (command == u"reply"_s) {

@@ -4,13 +4,15 @@
 #include "base/windowmessages.h"
 #include "base/xmlinifile.h"
 #include "loadschemestore.h"
+#include "schemevaluedelegate.h"
 #include "sheetmodel.h"
+#include "widgets/filechoice.h"
 #include "widgets/formsettings.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -20,13 +22,11 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <QWheelEvent>
 
 #include <climits>
@@ -37,70 +37,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int DirImportedGoods = 500;
-constexpr int NumberRole = Qt::UserRole + 1;
+constexpr int NumberRole = SchemeItemNumberRole;
 
 constexpr int MinZoom = 10;
 constexpr int MaxZoom = 400;
 
 QPointer<TfrmLoadInvoice> OpenWindow;
-
-// Keeps what the tree accepts: digits and letters, shown in capitals.
-class TTypedValueValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override
-    {
-        const QString kept = FilterTypedValue(input).toUpper();
-        pos = qMin(pos, int(kept.size()));
-        input = kept;
-        return Acceptable;
-    }
-};
-
-// The editors of the tree's value column: a spinner for rows, a text box for cells, the
-// list of the sheet's columns for columns. What the user typed goes to the window.
-class TSchemeValueDelegate : public QStyledItemDelegate
-{
-public:
-    std::function<QWidget*(int number, QWidget* parent)> create;
-    std::function<void(int number, const QString& text)> commit;
-
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override
-    {
-        return index.column() == 1 ? create(number(index), parent) : nullptr;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        const QString text = index.data().toString();
-        if (auto* spin = qobject_cast<QSpinBox*>(editor))
-            spin->setValue(text.toInt());
-        else if (auto* box = qobject_cast<QComboBox*>(editor))
-            box->setCurrentIndex(qMax(0, box->findText(text)));
-        else if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setText(text);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        QString text;
-        if (auto* spin = qobject_cast<QSpinBox*>(editor))
-            text = spin->cleanText();
-        else if (auto* box = qobject_cast<QComboBox*>(editor))
-            text = box->currentText();
-        else if (auto* line = qobject_cast<QLineEdit*>(editor))
-            text = line->text();
-        commit(number(index), text);
-    }
-
-private:
-    static int number(const QModelIndex& index)
-    {
-        return index.siblingAtColumn(0).data(NumberRole).toInt();
-    }
-};
 
 } // namespace
 
@@ -145,29 +87,41 @@ void TfrmLoadInvoice::buildWindow()
     FSchemeBox = new QComboBox(this);
     FSchemeBox->setObjectName(u"cbScheme"_s);
     FSchemeBox->setEditable(true);
+    // A typed name is a name for Save, never an item of the list: pressing Enter on it
+    // must not make an item without a stored scheme behind it.
+    FSchemeBox->setInsertPolicy(QComboBox::NoInsert);
     FSchemeBox->setMinimumContentsLength(20);
     FSchemeBox->setToolTip(PickLangText(u"Схема загрузки данных|Схема внесення даних"));
     toolbar->addWidget(FSchemeBox);
     connect(FSchemeBox, &QComboBox::activated, this, [this](int index) {
-        applyScheme(FSchemeBox->itemData(index).toLongLong());
-        TXmlIniFile ini;
-        TLoadSchemeStore(ini).makeCurrent(FSchemeBox->itemText(index));
+        if (FSchemeBox->itemText(index) != FChooser.chosenName() &&
+            FChooser.choose(FSchemeBox->itemText(index))) {
+            loadSchemes();
+            refreshItems();
+        }
     });
     connect(addCommand(u"btnSaveScheme", u"Сохранить схему|Зберегти схему"), &QAction::triggered,
             this, [this] { btnSaveSchemeClick(false); });
     FSaveAsScheme =
         addCommand(u"btnSaveSchemeAs", u"Сохранить схему как новую|Зберегти схему як нову");
     connect(FSaveAsScheme, &QAction::triggered, this, [this] { btnSaveSchemeClick(true); });
+    connect(addCommand(u"btnRenameScheme", u"Переименовать схему|Перейменувати схему"),
+            &QAction::triggered, this, &TfrmLoadInvoice::btnRenameSchemeClick);
     FDeleteScheme = addCommand(u"btnDeleteScheme", u"Удалить схему|Вилучити схему");
     connect(FDeleteScheme, &QAction::triggered, this, &TfrmLoadInvoice::btnDeleteSchemeClick);
     QAction* openFile = newCommand(u"btnOpenFile", u"Открыть файл...|Відкрити файл...");
     fileMenu->addAction(openFile);
     connect(openFile, &QAction::triggered, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(
-            this, PickLangText(u"Выбор книги Microsoft Excel|Вибір книги Microsoft Excel"),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-            u"Книги Microsoft Excel (*.xlsx *.xls *.ods);;%1 (*)"_s.arg(
-                PickLangText(u"Все файлы|Всі файли")));
+        const QStringList chosen = ChooseOpenFiles(
+            this,
+            {PickLangText(u"Выбор книги Microsoft Excel|Вибір книги Microsoft Excel"),
+             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+             {},
+             u"Книги Microsoft Excel (*.xlsx *.xls *.ods);;%1 (*)"_s.arg(
+                 PickLangText(u"Все файлы|Всі файли")),
+             {}},
+            false);
+        const QString name = chosen.value(0);
         QString error;
         if (!name.isEmpty() && !openWorkbook(name, &error))
             QMessageBox::critical(this, PickLangText(u"Ошибка|Помилка"), PickLangText(error));
@@ -218,7 +172,7 @@ void TfrmLoadInvoice::buildWindow()
         const int n = row->data(0, NumberRole).toInt();
         if (column != 0 || n < 1 || row->checkState(0) == Qt::PartiallyChecked)
             return;
-        TLoadXlsItem& it = FScheme.item(n);
+        TLoadXlsItem& it = FChooser.scheme().item(n);
         const bool used = row->checkState(0) == Qt::Checked && it.column >= 0;
         if (used != it.used) {
             it.used = used;
@@ -338,7 +292,7 @@ void TfrmLoadInvoice::popupSheetMenu(TSheetArea area, const QPoint& globalPos)
     const bool range = area != TSheetArea::ColumnHeader && bottom - top >= 2;
     FSelectRange->setVisible(range);
     for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
-        const TLoadXlsItem& it = FScheme.item(n);
+        const TLoadXlsItem& it = FChooser.scheme().item(n);
         bool shown = false;
         if (!range) {
             if (it.isCell)
@@ -358,7 +312,7 @@ void TfrmLoadInvoice::takeFocusedCell(int number)
     const QModelIndex focused = FSheetView->currentIndex();
     if (!focused.isValid())
         return;
-    TLoadXlsItem& it = FScheme.item(number);
+    TLoadXlsItem& it = FChooser.scheme().item(number);
     if (it.isRow || it.isCell)
         it.setRow(focused.row());
     if (!it.isRow)
@@ -376,8 +330,8 @@ void TfrmLoadInvoice::selectRange()
     }
     if (bottom - top < 2)
         return;
-    FScheme.item(TLoadScheme::StartRow).setRow(top);
-    FScheme.item(TLoadScheme::EndRow).setRow(bottom);
+    FChooser.scheme().item(TLoadScheme::StartRow).setRow(top);
+    FChooser.scheme().item(TLoadScheme::EndRow).setRow(bottom);
     refreshItems();
 }
 
@@ -385,7 +339,7 @@ QWidget* TfrmLoadInvoice::createValueEditor(int number, QWidget* parent) const
 {
     if (number < 1 || number > TLoadScheme::ItemCount)
         return nullptr;
-    const TLoadXlsItem& it = FScheme.item(number);
+    const TLoadXlsItem& it = FChooser.scheme().item(number);
     const TSheet* sheet = FBook ? FBook->sheet(FSheet) : nullptr;
     const bool filled = sheet && !sheet->usedRange.isEmpty();
     if (it.isRow) {
@@ -418,7 +372,7 @@ void TfrmLoadInvoice::typeValue(int number, const QString& text)
         return;
     const TSheet* sheet = FBook ? FBook->sheet(FSheet) : nullptr;
     const int lastRow = sheet && !sheet->usedRange.isEmpty() ? sheet->usedRange.lastRow : 0;
-    FScheme.item(number).setTypedValue(text, lastRow);
+    FChooser.scheme().item(number).setTypedValue(text, lastRow);
     refreshItems();
 }
 
@@ -538,8 +492,8 @@ bool TfrmLoadInvoice::openWorkbook(const QString& fileName, QString* error)
     }
     // A hidden tab bar keeps its old size in the layout until told.
     FSheetTabs->updateGeometry();
-    setWindowTitle(u"%1 %2"_s.arg(PickLangText(u"Загрузка данных из|Внесення даних з"),
-                                  QFileInfo(fileName).fileName()));
+    FFileName = QFileInfo(fileName).fileName();
+    updateTitle();
     TXmlIniFile ini;
     ini.WriteString(u"xlsload"_s, u"Source"_s, QFileInfo(fileName).absolutePath());
     setActiveSheet(FBook->sheetCount() > 0 ? 0 : -1);
@@ -552,40 +506,58 @@ void TfrmLoadInvoice::setActiveSheet(int index)
     FModel->setSheet(FBook.get(), index);
     FSheetView->clearSpans();
     applySheetZoom();
-    FScheme.clearPlaces();
     const TSheet* sheet = FBook ? FBook->sheet(index) : nullptr;
-    if (sheet && !sheet->usedRange.isEmpty()) {
-        FScheme.item(TLoadScheme::StartRow).setRow(sheet->usedRange.firstRow);
-        FScheme.item(TLoadScheme::EndRow).setRow(sheet->usedRange.lastRow);
-    }
+    const bool filled = sheet && !sheet->usedRange.isEmpty();
+    // The chosen scheme stays chosen: its bindings, on the new sheet's rows.
+    FChooser.setSheet(filled ? sheet->usedRange.firstRow : -1,
+                      filled ? sheet->usedRange.lastRow : -1);
     for (const TCellRange& area : sheet ? sheet->merged : std::vector<TCellRange>{})
         FSheetView->setSpan(area.firstRow, area.firstColumn, area.lastRow - area.firstRow + 1,
                             area.lastColumn - area.firstColumn + 1);
-    if (FSchemeBox->count() > 0)
-        applyScheme(FSchemeBox->itemData(0).toLongLong());
     refreshItems();
 }
 
 void TfrmLoadInvoice::loadSchemes()
 {
-    TXmlIniFile ini;
-    const TLoadSchemeStore store(ini);
+    const QSignalBlocker blocker(FSchemeBox);
     FSchemeBox->clear();
-    for (const TLoadSchemeStore::Entry& entry : store.entries())
-        FSchemeBox->addItem(entry.name, entry.id);
+    FSchemeBox->addItems(FChooser.names());
     if (FSchemeBox->count() == 0)
         FSchemeBox->setEditText(TLoadSchemeStore::undefinedName().section(u'|', 1));
+    else
+        FSchemeBox->setCurrentIndex(qMax(0, FSchemeBox->findText(FChooser.chosenName())));
     updateSchemeCommands();
 }
 
-void TfrmLoadInvoice::applyScheme(qint64 id)
+void TfrmLoadInvoice::setTarget(const TImportTarget& target)
 {
-    TXmlIniFile ini;
-    FScheme.readLines(TLoadSchemeStore(ini).scheme(id).lines());
-    const TSheet* sheet = FBook ? FBook->sheet(FSheet) : nullptr;
-    if (sheet && !sheet->usedRange.isEmpty())
-        FScheme.fitRows(sheet->usedRange.firstRow, sheet->usedRange.lastRow);
-    refreshItems();
+    FTarget = target;
+    updateTitle();
+}
+
+void TfrmLoadInvoice::updateTitle()
+{
+    QString title = u"%1 %2"_s.arg(PickLangText(u"Загрузка данных из|Внесення даних з"), FFileName);
+    if (!FTarget.caption.isEmpty())
+        title += u" \u2014 "_s + PickLangText(FTarget.caption);
+    setWindowTitle(title);
+}
+
+void TfrmLoadInvoice::certificateLeft()
+{
+    if (FChooser.bindingsChanged()) {
+        const QString question = u"Схема загрузки изменена. Сохранить ее перед закрытием окна?|"
+                                 u"Схему внесення змінено. Зберегти її перед закриттям вікна?"_s;
+        if (ShowMessageDlg(PickLangText(question), PickLangText(u"Предупреждение|Попередження"), 0,
+                           false, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            // Without a name of its own the scheme is kept as a new one.
+            if (TLoadSchemeStore::validName(FSchemeBox->currentText()))
+                btnSaveSchemeClick(false);
+            else
+                FChooser.save(PickLangText(u"Схема|Схема"), true);
+        }
+    }
+    close();
 }
 
 void TfrmLoadInvoice::updateSchemeCommands()
@@ -599,7 +571,7 @@ void TfrmLoadInvoice::refreshItems()
     const QSignalBlocker blocker(FTree);
     for (int n = 1; n <= TLoadScheme::ItemCount; ++n) {
         QTreeWidgetItem* row = itemRow(n);
-        const TLoadXlsItem& it = FScheme.item(n);
+        const TLoadXlsItem& it = FChooser.scheme().item(n);
         row->setText(1, it.displayValue());
         QFont font = row->font(1);
         font.setBold(it.used);
@@ -630,8 +602,8 @@ int TfrmLoadInvoice::focusedItem() const
 void TfrmLoadInvoice::columnHeaderDblClick(int column)
 {
     const int n = focusedItem();
-    if (n > 0 && !FScheme.item(n).isRow && !FScheme.item(n).isCell) {
-        FScheme.item(n).setColumn(column);
+    if (n > 0 && !FChooser.scheme().item(n).isRow && !FChooser.scheme().item(n).isCell) {
+        FChooser.scheme().item(n).setColumn(column);
         refreshItems();
     }
 }
@@ -639,8 +611,8 @@ void TfrmLoadInvoice::columnHeaderDblClick(int column)
 void TfrmLoadInvoice::rowHeaderDblClick(int row)
 {
     const int n = focusedItem();
-    if (n > 0 && FScheme.item(n).isRow) {
-        FScheme.item(n).setRow(row);
+    if (n > 0 && FChooser.scheme().item(n).isRow) {
+        FChooser.scheme().item(n).setRow(row);
         refreshItems();
     }
 }
@@ -648,9 +620,9 @@ void TfrmLoadInvoice::rowHeaderDblClick(int row)
 void TfrmLoadInvoice::cellDblClick(int row, int column)
 {
     const int n = focusedItem();
-    if (n > 0 && FScheme.item(n).isCell) {
-        FScheme.item(n).setRow(row);
-        FScheme.item(n).setColumn(column);
+    if (n > 0 && FChooser.scheme().item(n).isCell) {
+        FChooser.scheme().item(n).setRow(row);
+        FChooser.scheme().item(n).setColumn(column);
         refreshItems();
     }
 }
@@ -660,7 +632,7 @@ void TfrmLoadInvoice::btnLoadClick()
     if (!FBook || !FBook->sheet(FSheet))
         return;
     const TGoodsImport result =
-        BuildGoodsImport(*FBook, FSheet, FScheme, FDeletePrevious->isChecked());
+        BuildGoodsImport(*FBook, FSheet, FChooser.scheme(), FDeletePrevious->isChecked());
     switch (result.result) {
     case TGoodsImport::Result::NothingChosen:
         return;
@@ -672,8 +644,13 @@ void TfrmLoadInvoice::btnLoadClick()
         break;
     case TGoodsImport::Result::Loaded:
         if (FOpener)
-            SendWindowMessage(FOpener, WM_DIRRESULT, this, DirImportedGoods, 0, result.document);
+            SendWindowMessage(FOpener, WM_DIRRESULT, this, DirImportedGoods, FTarget.ticket,
+                              result.document);
         btnSaveSchemeClick(false);
+        if (!result.notice.isEmpty())
+            ShowMessageDlg(PickLangText(result.notice),
+                           PickLangText(u"Предупреждение|Попередження"), 0, false,
+                           MB_OK | MB_ICONINFORMATION);
         break;
     }
     close();
@@ -681,50 +658,52 @@ void TfrmLoadInvoice::btnLoadClick()
 
 void TfrmLoadInvoice::btnSaveSchemeClick(bool asNew)
 {
-    const QString name = FSchemeBox->currentText();
-    TXmlIniFile ini;
-    TLoadSchemeStore store(ini);
-    const QString saved = store.save(name, FScheme, asNew);
-    if (saved.isEmpty())
-        return;
-    const QSignalBlocker blocker(FSchemeBox);
-    FSchemeBox->clear();
-    for (const TLoadSchemeStore::Entry& entry : store.entries())
-        FSchemeBox->addItem(entry.name, entry.id);
-    FSchemeBox->setCurrentIndex(FSchemeBox->findText(saved));
-    updateSchemeCommands();
+    if (!FChooser.save(FSchemeBox->currentText(), asNew).isEmpty())
+        loadSchemes();
+}
+
+void TfrmLoadInvoice::btnRenameSchemeClick()
+{
+    if (FChooser.rename(FSchemeBox->currentText()))
+        loadSchemes();
 }
 
 void TfrmLoadInvoice::btnDeleteSchemeClick()
 {
-    TXmlIniFile ini;
-    TLoadSchemeStore store(ini);
-    if (!store.remove(FSchemeBox->currentText()))
+    if (!FChooser.remove(FSchemeBox->currentText()))
         return;
     loadSchemes();
-    if (FSchemeBox->count() > 0)
-        applyScheme(FSchemeBox->itemData(0).toLongLong());
+    refreshItems();
 }
 
-QWidget* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placement)
+TfrmLoadInvoice* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placement,
+                                 const TImportTarget& target)
 {
-    if (OpenWindow) {
+    if (OpenWindow && OpenWindow->target().ticket == target.ticket) {
         OpenWindow->setWindowState(OpenWindow->windowState() & ~Qt::WindowMinimized);
         OpenWindow->raise();
         OpenWindow->activateWindow();
         return OpenWindow;
     }
+    if (OpenWindow)
+        OpenWindow->certificateLeft();
     TXmlIniFile ini;
     const QString folder = ini.ReadString(u"xlsload"_s, u"Source"_s);
-    const QString name = QFileDialog::getOpenFileName(
-        opener, PickLangText(u"Выбор книги Microsoft Excel|Вибір книги Microsoft Excel"), folder,
-        u"Книги Microsoft Excel (*.xlsx *.xls *.ods);;%1 (*)"_s.arg(
-            PickLangText(u"Все файлы|Всі файли")));
-    if (name.isEmpty())
+    const QStringList chosen =
+        ChooseOpenFiles(opener,
+                        {PickLangText(u"Выбор книги Microsoft Excel|Вибір книги Microsoft Excel"),
+                         folder,
+                         {},
+                         u"Книги Microsoft Excel (*.xlsx *.xls *.ods);;%1 (*)"_s.arg(
+                             PickLangText(u"Все файлы|Всі файли")),
+                         {}},
+                        false);
+    if (chosen.isEmpty())
         return nullptr;
     auto* window = new TfrmLoadInvoice(opener, opener ? opener->window() : nullptr);
+    window->setTarget(target);
     QString error;
-    if (!window->openWorkbook(name, &error)) {
+    if (!window->openWorkbook(chosen.front(), &error)) {
         QMessageBox::critical(opener, PickLangText(u"Ошибка|Помилка"), PickLangText(error));
         delete window;
         return nullptr;

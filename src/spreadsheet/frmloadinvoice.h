@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loadscheme.h"
+#include "schemechooser.h"
 #include "workbook.h"
 
 #include <QFont>
@@ -21,8 +22,17 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TSheetModel;
 
+// The certificate a goods import window works for: a ticket the editor gives each
+// certificate it holds (the result carries it back) and how the title names it.
+struct TImportTarget
+{
+    qint64 ticket = 0;
+    QString caption; // bilingual
+};
+
 // The goods import window: a workbook's sheet, the load scheme's items beside it, and
-// "Load" sending the goods lines to the opener as a directory-500 result.
+// "Load" sending the goods lines to the opener as a directory-500 result. The scheme's
+// storage is TSchemeChooser's; the window only shows it and passes on what the user does.
 class TfrmLoadInvoice : public QWidget
 {
     Q_OBJECT
@@ -33,10 +43,18 @@ public:
     // False with the reason when the file is no readable workbook (the window then keeps
     // what it showed).
     bool openWorkbook(const QString& fileName, QString* error);
-    const TLoadScheme& scheme() const { return FScheme; }
+    const TLoadScheme& scheme() const { return FChooser.scheme(); }
+
+    // The certificate the goods go to; the title names it and every result carries its
+    // ticket (lParam of WM_DIRRESULT).
+    void setTarget(const TImportTarget& target);
+    const TImportTarget& target() const { return FTarget; }
+    // The editor left the certificate: asks whether to keep changed bindings, then closes.
+    void certificateLeft();
 
     void btnLoadClick();
     void btnSaveSchemeClick(bool asNew);
+    void btnRenameSchemeClick();
     void btnDeleteSchemeClick();
 
     // Places the window as it was last closed (tree width, Delete earlier goods), or over
@@ -66,8 +84,8 @@ private:
     void buildWindow();
     void setActiveSheet(int index);
     void refreshItems();
-    void applyScheme(qint64 id);
     void loadSchemes();
+    void updateTitle();
     QTreeWidgetItem* itemRow(int number) const;
     int focusedItem() const;
     void columnHeaderDblClick(int column);
@@ -85,7 +103,9 @@ private:
     QPointer<QWidget> FOpener;
     std::unique_ptr<TWorkbook> FBook;
     int FSheet = -1;
-    TLoadScheme FScheme;
+    TSchemeChooser FChooser;
+    TImportTarget FTarget;
+    QString FFileName;
     TSheetModel* FModel;
     QTableView* FSheetView;
     QTabBar* FSheetTabs;
@@ -106,6 +126,8 @@ private:
     int FRowHeight = 0;
 };
 
-// Opens (or raises) the import window for the editor page: asks for a workbook and shows
-// the window only when one was read.
-QWidget* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placement);
+// Opens (or raises) the import window for the editor page's certificate: asks for a
+// workbook and shows the window only when one was read. A window open for another
+// certificate is closed first.
+TfrmLoadInvoice* OpenGoodsImport(QWidget* opener, int zoomPercent, const QRect& placement,
+                                 const TImportTarget& target);

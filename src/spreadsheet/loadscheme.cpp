@@ -212,6 +212,17 @@ void TLoadScheme::fitRows(int firstRow, int lastRow)
         end.setRow(lastRow);
 }
 
+QString UndatedLinesText(const QString& cell, const QList<int>& rows)
+{
+    QStringList numbers;
+    for (const int row : rows)
+        numbers << QString::number(row);
+    return u"В ячейке %1 нет даты инвойса; строки листа %2 внесены без даты|"
+           u"У комірці %1 немає дати інвойсу; рядки аркуша %2 внесено без дати"_s
+               .replace(u"%1"_s, cell)
+               .replace(u"%2"_s, numbers.join(u", "_s));
+}
+
 TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoadScheme& scheme,
                               bool clearEarlier)
 {
@@ -230,14 +241,7 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
     if (!sheet || start < 0 || end < 0 || (columns.isEmpty() && cells.isEmpty()))
         return result;
 
-    const int lastColumn = sheet->usedRange.isEmpty() ? -1 : sheet->usedRange.lastColumn;
-    for (const TLoadXlsItem* it : columns + cells) {
-        if (it->column > lastColumn)
-            return refused(u"Колонка %1 (\"%2\") лежит за пределами листа|"
-                           u"Колонка %1 (\"%2\") лежить за межами аркуша"_s
-                               .replace(u"%1"_s, ColumnLetters(it->column))
-                               .replace(u"%2"_s, TLoadScheme::caption(it->number)));
-    }
+    // A column past the used range holds nothing: its values are empty, as on the sheet.
     if (end < start)
         return refused(u"Конечная строка %1 стоит перед начальной строкой %2|"
                        u"Кінцевий рядок %1 стоїть перед початковим рядком %2"_s
@@ -250,16 +254,16 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
 
     QString invoiceNumber;
     QString invoiceDate;
+    QString unreadDate; // the cell, when its text is no date
     for (const TLoadXlsItem* it : cells) {
         if (it->number == TLoadScheme::InvoiceNumber) {
             invoiceNumber = book.cellText(sheetIndex, it->row, it->column);
             continue;
         }
         QDate date;
+        // A date that cannot be read leaves the lines without one; they are listed.
         if (book.readDate(sheetIndex, it->row, it->column, &date) == TWorkbook::TDateRead::NotDate)
-            return refused(
-                u"В ячейке %1 нет даты инвойса|У комірці %1 немає дати інвойсу"_s.replace(
-                    u"%1"_s, it->displayValue()));
+            unreadDate = it->displayValue();
         if (date.isValid() && date > EarliestInvoiceDate)
             invoiceDate = ShortDateText(date);
     }
@@ -271,7 +275,10 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
         pugi::xml_node record = root.append_child("record");
         bool any = false;
         for (const TLoadXlsItem* it : columns) {
-            const QString text = book.cellText(sheetIndex, row, it->column);
+            // Texts as the sheet shows them; the weight, a number, as its value.
+            const QString text = it->number == TLoadScheme::GrossWeight
+                                     ? book.cellValueText(sheetIndex, row, it->column)
+                                     : book.cellText(sheetIndex, row, it->column);
             if (text.isEmpty())
                 continue;
             addColumn(record, it->number - TLoadScheme::Description, text);
@@ -285,6 +292,8 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
             addColumn(record, 4, invoiceNumber);
         if (!invoiceDate.isEmpty())
             addColumn(record, 5, invoiceDate);
+        else if (!unreadDate.isEmpty())
+            result.undatedRows.append(row + 1);
         ++result.lines;
     }
     if (result.lines == 0) {
@@ -297,5 +306,7 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
     xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     result.document = QString::fromUtf8(text);
     result.result = TGoodsImport::Result::Loaded;
+    if (!result.undatedRows.isEmpty())
+        result.notice = UndatedLinesText(unreadDate, result.undatedRows);
     return result;
 }

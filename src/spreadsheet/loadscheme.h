@@ -89,10 +89,16 @@ struct TGoodsImport
     QString document; // root <xlsload>, no declaration
     QString message;  // bilingual, for Refused
     int lines = 0;
+    QList<int> undatedRows; // sheet rows (from 1) loaded without the date that could not be read
+    QString notice;         // bilingual, names those rows; empty when there are none
 };
 
-// Turns the rows of one sheet into goods lines by the scheme. A scheme that does not fit
-// the sheet (a column past it, the end row before the start, a date cell with text, more
-// rows than MaxLines) is refused as a whole.
+// "The date cell C holds no date; sheet rows 6, 7 were loaded without it" (bilingual).
+QString UndatedLinesText(const QString& cell, const QList<int>& rows);
+
+// Turns the rows of one sheet into goods lines by the scheme. A column past the used range
+// gives empty values; an invoice date cell whose text is no date gives lines without a date
+// (listed in undatedRows). A range that cannot be loaded (the end row before the start,
+// more rows than MaxLines) is refused as a whole.
 TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheet, const TLoadScheme& scheme,
                               bool clearEarlier);

@@ -88,9 +88,7 @@ void TLoadSchemeStore::writePattern()
 QString TLoadSchemeStore::save(const QString& name, const TLoadScheme& scheme, bool asNew)
 {
     const QString trimmed = name.trimmed();
-    const QStringList undefined = undefinedName().split(u'|');
-    if (trimmed.isEmpty() || undefined.contains(trimmed) || undefinedName() == trimmed ||
-        trimmed.contains(u'='))
+    if (!validName(trimmed))
         return {};
     QString saved = trimmed;
     const qsizetype existing = indexOf(trimmed);
@@ -104,10 +102,9 @@ QString TLoadSchemeStore::save(const QString& name, const TLoadScheme& scheme, b
         FEntries.prepend({newId(), saved});
     } else if (existing >= 0) {
         FEntries.move(existing, 0);
-    } else if (!FEntries.isEmpty()) {
-        FEntries.first().name = trimmed;
     } else {
-        FEntries.append({newId(), trimmed});
+        // A name not in the list is a new scheme; no stored one is ever renamed by a save.
+        FEntries.prepend({newId(), trimmed});
     }
     writePattern();
     FIni.WriteStrings(Section, schemeKey(FEntries.first().id), scheme.lines());
@@ -121,6 +118,24 @@ void TLoadSchemeStore::makeCurrent(const QString& name)
         FEntries.move(at, 0);
         writePattern();
     }
+}
+
+bool TLoadSchemeStore::rename(const QString& from, const QString& to)
+{
+    const QString trimmed = to.trimmed();
+    const qsizetype at = indexOf(from);
+    if (at < 0 || !validName(trimmed) || indexOf(trimmed) >= 0)
+        return false;
+    FEntries[at].name = trimmed;
+    writePattern();
+    return true;
+}
+
+bool TLoadSchemeStore::validName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return !trimmed.isEmpty() && !undefinedName().split(u'|').contains(trimmed) &&
+           undefinedName() != trimmed && !trimmed.contains(u'=');
 }
 
 bool TLoadSchemeStore::remove(const QString& name)

@@ -28,9 +28,15 @@ public:
     // The placeholder shown while no scheme exists (bilingual; never saved as a name).
     static QString undefinedName();
 
-    // Saves under name (a new name renames the current scheme) or, with asNew, as a new
-    // scheme "name(n)". Returns the name saved under; empty when the name cannot be one.
+    // Saves under name: over the stored scheme of that name, or as a new scheme when the
+    // name is new; with asNew always as a new scheme "name(n)". The saved scheme moves to
+    // the top. Returns the name saved under; empty when the name cannot be one.
     QString save(const QString& name, const TLoadScheme& scheme, bool asNew);
+    // Gives a stored scheme another name (its items stay); false when from is not stored or
+    // to is taken or no name.
+    bool rename(const QString& from, const QString& to);
+    // Whether a scheme may be called so (not empty, not the placeholder, no "=").
+    static bool validName(const QString& name);
     // Moves a scheme to the top of the list (it becomes the current one).
     void makeCurrent(const QString& name);
     bool remove(const QString& name);

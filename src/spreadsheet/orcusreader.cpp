@@ -1,5 +1,6 @@
 // .xlsx and .ods through liborcus into its spreadsheet model; formula cells give the
 // results cached in the file (nothing is recalculated).
+#include "numberformat.h"
 #include "workbookreaders.h"
 
 #include <orcus/format_detection.hpp>
@@ -17,6 +18,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <exception>
 
 namespace ss = orcus::spreadsheet;
@@ -28,36 +30,11 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// Day formats: a built-in date number format, or a code that names days or years
-// outside quoted text and [colour] brackets.
-bool isDateFormat(std::size_t identifier, std::string_view code)
-{
-    if ((identifier >= 14 && identifier <= 17) || identifier == 22)
-        return true;
-    bool quoted = false;
-    bool bracket = false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-            continue;
-        }
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && c == '[')
-            bracket = true;
-        else if (!quoted && c == ']')
-            bracket = false;
-        else if (!quoted && !bracket && (c == 'd' || c == 'D' || c == 'y' || c == 'Y'))
-            return true;
-    }
-    return false;
-}
-
 class TOrcusCopier
 {
 public:
-    explicit TOrcusCopier(const ss::document& doc) : FDoc(doc) {}
+    TOrcusCopier(const ss::document& doc, bool formatsByIndex) : FDoc(doc), FByIndex(formatsByIndex)
+    {}
 
     bool copySheet(ss::sheet_t index, TSheet& target, TDateSystem system, QString* error)
     {
@@ -102,16 +79,25 @@ private:
                 value.kind = TCellValue::Kind::Text;
                 value.text = fromUtf8(cell.get_string_value());
                 break;
-            case ixion::cell_value_t::numeric:
+            case ixion::cell_value_t::numeric: {
                 value.kind = TCellValue::Kind::Number;
                 value.number = cell.get_numeric_value();
-                if (isDateCell(sheet, at.row, at.column)) {
+                const TFormat& format = formatOf(sheet, at.row, at.column);
+                std::optional<QString> shown;
+                if (format.isDate) {
                     if (const auto julian = SerialToJulian(value.number, system)) {
                         value.kind = TCellValue::Kind::Date;
                         value.number = *julian;
+                        shown = FormatDate(value.number, format.code);
                     }
+                } else {
+                    shown = FormatNumber(value.number, format.code);
                 }
+                // Only what differs from the plain value is kept.
+                if (shown && *shown != CellValueText(value))
+                    value.setShown(*shown);
                 break;
+            }
             case ixion::cell_value_t::boolean:
                 value.kind = TCellValue::Kind::Bool;
                 value.number = cell.get_boolean_value() ? 1 : 0;
@@ -130,27 +116,51 @@ private:
         return value;
     }
 
-    bool isDateCell(const ss::sheet& sheet, ixion::row_t row, ixion::col_t column)
+    struct TFormat
     {
+        QString code;
+        bool isDate = false;
+    };
+
+    // Cell formats name number formats by their identifier in the file; identifiers
+    // without a code of their own are the built-in formats.
+    const TFormat& formatOf(const ss::sheet& sheet, ixion::row_t row, ixion::col_t column)
+    {
+        static const TFormat general;
         const ss::cell_format_t* format =
             FDoc.get_styles().get_cell_format(sheet.get_cell_format(row, column));
-        return format && isDateFormatId(format->number_format);
-    }
-
-    // Cell formats name number formats by their identifier in the file.
-    bool isDateFormatId(std::size_t identifier)
-    {
-        if (FDateFormats.isEmpty()) {
+        if (!format)
+            return general;
+        if (FFormats.isEmpty()) {
             const ss::styles& styles = FDoc.get_styles();
-            FDateFormats.insert(std::size_t(-1), false);
+            FFormats.insert(std::size_t(-1), {});
             for (std::size_t i = 0; i < styles.get_number_format_count(); ++i) {
-                if (const ss::number_format_t* number = styles.get_number_format(i))
-                    FDateFormats.insert(number->identifier,
-                                        isDateFormat(number->identifier, number->format_string));
+                if (const ss::number_format_t* number = styles.get_number_format(i)) {
+                    const QString code = fromUtf8(number->format_string);
+                    FFormats.insert(number->identifier, {code, IsDateFormatCode(code)});
+                }
             }
         }
-        const auto known = FDateFormats.constFind(identifier);
-        return known != FDateFormats.constEnd() ? *known : isDateFormat(identifier, {});
+        // liborcus names an .ods cell's number format by its place in the store.
+        if (FByIndex) {
+            auto known = FFormats.find(~format->number_format);
+            if (known == FFormats.end()) {
+                const ss::number_format_t* number =
+                    FDoc.get_styles().get_number_format(format->number_format);
+                const QString code = number ? fromUtf8(number->format_string) : QString();
+                known = FFormats.insert(~format->number_format, {code, IsDateFormatCode(code)});
+            }
+            return *known;
+        }
+        auto known = FFormats.find(format->number_format);
+        if (known == FFormats.end() || known->code.isEmpty()) {
+            const int id = int(format->number_format);
+            const QString code = BuiltinFormatCode(id);
+            known = FFormats.insert(
+                format->number_format,
+                {code, IsDateFormatCode(code) || (id >= 14 && id <= 22) || (id >= 45 && id <= 47)});
+        }
+        return *known;
     }
 
     void noteMerge(const ss::sheet& sheet, ixion::row_t row, ixion::col_t column, TSheet& target)
@@ -165,23 +175,30 @@ private:
     }
 
     const ss::document& FDoc;
-    QHash<std::size_t, bool> FDateFormats;
+    bool FByIndex;
+    QHash<std::size_t, TFormat> FFormats;
 };
 
 } // namespace
 
 std::unique_ptr<TWorkbook> ReadZippedWorkbook(const QByteArray& data, QString* error)
 {
-    if (!CheckZipDirectory(data, TWorkbook::MaxUnpackedBytes, error))
+    TWorkbookPackage read;
+    if (!ReadWorkbookPackage(data, &read, error))
         return nullptr;
-    const QByteArray package = NormalisePackage(data);
+    const QByteArray& package = read.bytes;
     const auto* bytes = reinterpret_cast<const unsigned char*>(package.constData());
     const std::string_view stream(package.constData(), std::size_t(package.size()));
     try {
-        ss::document doc({TWorkbook::MaxRows, 16384});
+        // liborcus reserves every column of every sheet: the width shrinks as the sheets
+        // grow in number, so that all of them together hold what 16 full sheets would.
+        const int sheets = std::max(1, read.declaredSheets);
+        const int width = std::clamp(16384 * 16 / sheets, TWorkbook::MaxColumns, 16384);
+        ss::document doc({TWorkbook::MaxRows, width});
         ss::import_factory factory(doc);
         std::unique_ptr<orcus::iface::import_filter> filter;
-        switch (orcus::detect(bytes, std::size_t(package.size()))) {
+        const orcus::format_t format = orcus::detect(bytes, std::size_t(package.size()));
+        switch (format) {
         case orcus::format_t::xlsx:
             filter = std::make_unique<orcus::orcus_xlsx>(&factory);
             break;
@@ -194,14 +211,19 @@ std::unique_ptr<TWorkbook> ReadZippedWorkbook(const QByteArray& data, QString* e
         }
         filter->read_stream(stream);
         auto book = std::make_unique<TWorkbook>();
-        if (doc.get_origin_date().year == 1904 || PackageUsesDate1904(package))
+        if (doc.get_origin_date().year == 1904 || read.date1904)
             book->dateSystem = TDateSystem::Days1904;
-        TOrcusCopier copier(doc);
+        TOrcusCopier copier(doc, format == orcus::format_t::ods);
         const std::size_t count = doc.get_sheet_count();
         book->sheets.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             if (!copier.copySheet(ss::sheet_t(i), book->sheets[i], book->dateSystem, error))
                 return nullptr;
+        }
+        if (format == orcus::format_t::ods && !read.odsContent.isEmpty()) {
+            for (TSheet& sheet : book->sheets)
+                sheet.finish();
+            ApplyOdsDisplayTexts(read.odsContent, *book);
         }
         return book;
     } catch (const std::bad_alloc&) {

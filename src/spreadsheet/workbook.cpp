@@ -37,6 +37,14 @@ const TCellValue& TSheet::cell(int row, int column) const
     return found != FCells.end() && found->key == key ? found->value : empty;
 }
 
+TCellValue* TSheet::find(int row, int column)
+{
+    const quint64 key = cellKey(row, column);
+    const auto found = std::lower_bound(FCells.begin(), FCells.end(), key,
+                                        [](const Stored& s, quint64 k) { return s.key < k; });
+    return found != FCells.end() && found->key == key ? &found->value : nullptr;
+}
+
 void TSheet::append(int row, int column, TCellValue value)
 {
     const quint64 key = cellKey(row, column);
@@ -122,6 +130,15 @@ const TSheet* TWorkbook::sheet(int index) const
 QString TWorkbook::cellText(int sheetIndex, int row, int column) const
 {
     const TSheet* found = sheet(sheetIndex);
+    if (!found)
+        return {};
+    const TCellValue& value = found->cell(row, column);
+    return value.isNumeric() && !value.text.isEmpty() ? value.text : CellValueText(value);
+}
+
+QString TWorkbook::cellValueText(int sheetIndex, int row, int column) const
+{
+    const TSheet* found = sheet(sheetIndex);
     return found ? CellValueText(found->cell(row, column)) : QString();
 }
 
@@ -141,10 +158,19 @@ TWorkbook::TDateRead TWorkbook::readDate(int sheetIndex, int row, int column, QD
     case TCellValue::Kind::Number:
         julian = SerialToJulian(value.number, dateSystem);
         break;
-    case TCellValue::Kind::Text:
-        if (value.text.trimmed().isEmpty())
+    case TCellValue::Kind::Text: {
+        const QString text = value.text.trimmed();
+        if (text.isEmpty())
             return TDateRead::Empty;
-        return TDateRead::NotDate;
+        // A date typed as text, as the program's dates are written or in ISO form.
+        std::optional<QDate> typed = ReadShortDate(text);
+        if (!typed || !typed->isValid())
+            typed = QDate::fromString(text, Qt::ISODate);
+        if (!typed->isValid())
+            return TDateRead::NotDate;
+        julian = double(typed->toJulianDay());
+        break;
+    }
     default:
         return TDateRead::NotDate;
     }

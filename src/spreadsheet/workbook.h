@@ -23,7 +23,16 @@ struct TCellValue
     };
     Kind kind = Kind::Empty;
     double number = 0;
+    // A text or error cell's text; for a number or date what the sheet shows by its number
+    // format, when that is not the plain value (one string per cell keeps big sheets small).
     QString text;
+
+    bool isNumeric() const { return kind == Kind::Number || kind == Kind::Date; }
+    void setShown(const QString& shown)
+    {
+        if (isNumeric())
+            text = shown;
+    }
 };
 
 // A rectangle of cells, 0-based and inclusive; empty when lastRow < firstRow.
@@ -52,6 +61,9 @@ public:
 
     // The value at (row, column); an empty value when the cell holds nothing.
     const TCellValue& cell(int row, int column) const;
+    // The stored cell, for a reader to complete; none when the cell holds nothing. Only
+    // after finish().
+    TCellValue* find(int row, int column);
     // Appends in row, then column order (the order the readers walk the sheet).
     void append(int row, int column, TCellValue value);
     // Fixes the used range from the stored cells and merged areas.
@@ -84,6 +96,8 @@ public:
     static constexpr int MaxRows = 1048576;
     // Cell positions one sheet's used range may span; beyond it the file is refused.
     static constexpr qint64 MaxSheetArea = 30'000'000;
+    // Sheets a workbook may declare; counted before any is read.
+    static constexpr int MaxSheets = 255;
     // Unpacked bytes an .xlsx/.ods archive may hold.
     static constexpr qint64 MaxUnpackedBytes = 512LL * 1024 * 1024;
 
@@ -94,10 +108,14 @@ public:
     int sheetCount() const { return int(sheets.size()); }
     const TSheet* sheet(int index) const;
 
-    // The value as the user reads it: numbers without trailing zeros, dates as dd.MM.yyyy.
+    // The cell as the sheet shows it: by its number format (leading zeros, decimals, the
+    // sheet's date format) where the file gives one, otherwise the plain value.
     QString cellText(int sheetIndex, int row, int column) const;
-    // A date cell or a number counted in the workbook's date system; none for an empty
-    // cell, text, or a number that is not a day.
+    // The plain value: numbers without trailing zeros, dates as dd.MM.yyyy.
+    QString cellValueText(int sheetIndex, int row, int column) const;
+    // A date cell, a number counted in the workbook's date system, or a text that is a
+    // date as dd.MM.yyyy or yyyy-MM-dd; none for an empty cell, other text, or a number
+    // that is not a day.
     std::optional<QDate> cellDate(int sheetIndex, int row, int column) const;
     // The cell as the import sees it: empty, a date, or not a date (text, error...).
     enum class TDateRead

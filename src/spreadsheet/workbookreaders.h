@@ -6,18 +6,26 @@
 std::unique_ptr<TWorkbook> ReadZippedWorkbook(const QByteArray& data, QString* error);
 std::unique_ptr<TWorkbook> ReadXlsWorkbook(const QByteArray& data, QString* error);
 
-// Checks a ZIP archive's directory before anything is unpacked: the declared sizes must
-// stay within limit. False with the reason otherwise.
-bool CheckZipDirectory(const QByteArray& data, qint64 limit, QString* error);
+// An .xlsx or .ods archive made ready for liborcus (through libzip and pugixml): every
+// entry unpacks to the size it declares, the entries and their total stay within the
+// workbook's bounds, the sheets it declares within MaxSheets; absolute relationship targets
+// are made relative and inline cell texts moved to the shared strings. False with the
+// reason (naming the limit) otherwise.
+struct TWorkbookPackage
+{
+    QByteArray bytes;
+    bool date1904 = false; // liborcus does not tell
+    int declaredSheets = 0;
+    QByteArray odsContent; // an .ods file's content.xml, for the texts its cells show
+};
+bool ReadWorkbookPackage(const QByteArray& data, TWorkbookPackage* package, QString* error);
 
-// The archive with absolute relationship targets made relative and inline cell texts moved
-// to shared strings; the same bytes when there is nothing to change or the archive cannot
-// be read that far (the reader then reports it).
-QByteArray NormalisePackage(const QByteArray& data);
-
-// Whether an .xlsx counts its days from 1904 (liborcus does not tell).
-bool PackageUsesDate1904(const QByteArray& data);
+// The texts an .ods writer shows in number and date cells become those cells' shown text.
+void ApplyOdsDisplayTexts(const QByteArray& content, TWorkbook& book);
 
 QString WorkbookTooLargeText();
 QString WorkbookCorruptText();
 QString SheetTooLargeText(const QString& sheetName);
+// The sheets up to sheetName declare more cells than limit.
+QString TooManySheetsText(qint64 declared, qint64 limit);
+QString TooManyCellsText(qint64 declared, qint64 limit, const QString& sheetName);

@@ -2,6 +2,8 @@
 #include "certpage/importedgoods.h"
 #include "certpage/textcase.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,20 +56,26 @@ TEST(AppendImportedGoods, ClearAndAppend)
     const QString result = uR"(<dir><clear>1</clear>
         <record><column><index>0</index><value>Steel</value></column>
                 <column><index>1</index><value>12.5</value></column>
+                <column><index>5</index><value>15.03.2024</value></column>
                 <column><index>9</index><value>ignored</value></column></record>
         <record><column><index>4</index><value>INV-7</value></column></record>
         <record/></dir>)"_s;
     ASSERT_TRUE(AppendImportedGoods(result, lines));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0][0].toString(), u"Steel"_s);
-    EXPECT_EQ(lines[0][1].toString(), u"12.5"_s);
+    // The weight comes as a number and the date as a date, as the grid keeps typed ones.
+    EXPECT_EQ(lines[0][1], QVariant(12.5));
+    EXPECT_EQ(lines[0][5], QVariant(QDate(2024, 3, 15)));
     EXPECT_TRUE(lines[0][2].isNull());
     EXPECT_EQ(lines[1][4].toString(), u"INV-7"_s);
 
     ASSERT_TRUE(AppendImportedGoods(u"<dir><record><column><index>0</index><value>More</value>"
+                                    u"</column><column><index>5</index><value>soon</value>"
                                     u"</column></record></dir>"_s,
                                     lines));
     EXPECT_EQ(lines.size(), 3) << "without clear the lines are added";
+    // Text that is no date stays text, so that the save's date check names the line.
+    EXPECT_EQ(lines[2][5], QVariant(u"soon"_s));
     EXPECT_FALSE(AppendImportedGoods(u"<dir><record>"_s, lines));
     EXPECT_EQ(lines.size(), 3);
 }

@@ -1,17 +1,24 @@
 // The editor page driven like a user: typing, keys, the ribbon commands, picker results.
 
 #include "base/docszoom.h"
+#include "base/langtext.h"
 #include "base/windowmessages.h"
+#include "base/xmlinifile.h"
 #include "certpage/certeditpage.h"
 #include "certpage/certificatestore.h"
 #include "certpage/goodsgrid.h"
 #include "refdata/datacache.h"
+#include "spreadsheet/frmloadinvoice.h"
+#include "spreadsheet/loadschemestore.h"
+#include "spreadsheet/testworkbooks.h"
 #include "storage/certdata.h"
 #include "storage/connectdatabase.h"
 #include "storage/datamodel.h"
 #include "storage/dbtable.h"
 #include "storage/dmremote.h"
+#include "support/envguard.h"
 #include "support/testdatabase.h"
+#include "widgets/filechoice.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/showerrors.h"
 
@@ -20,13 +27,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -47,6 +58,7 @@ private Q_SLOTS:
     void goodsLineCommands();
     void goodsFromPickerAndImport();
     void goodsToTheDirectoryOnce();
+    void importWindowBelongsToItsCertificate();
     void caseCommandsOnTheFocusedEditor();
     void focusedBoxIsDarkened();
     void countryNamedByTheLanguageKey();
@@ -315,13 +327,12 @@ void TestCertEditPage::goodsFromPickerAndImport()
                                                              u"kg"_s, QVariant(), QVariant()}}));
     QVERIFY(page->dataChanged());
 
+    // Imported goods come only from the page's own import window (importWindow... below).
     SendWindowMessage(
         page.get(), WM_DIRRESULT, nullptr, 500, 0,
-        u"<dir><clear>1</clear>"
-        u"<record><column><index>0</index><value>one</value></column></record>"
-        u"<record><column><index>0</index><value>two</value></column></record></dir>"_s);
-    QCOMPARE(page->GoodsGrid->rowCount(), 2);
-    QCOMPARE(page->GoodsGrid->cellValue(1, 0).toString(), u"two"_s);
+        u"<dir><record><column><index>0</index><value>stray</value></column></record></dir>"_s);
+    QCOMPARE(page->GoodsGrid->rowCount(), 1);
+    page->GoodsGrid->setLines({{u"one"_s}, {u"two"_s}});
 
     // The unit cell's button asks for the units directory; its answer fills that line.
     page->GoodsGrid->setCurrentCell(1, 2);
@@ -555,6 +566,96 @@ void TestCertEditPage::askSaveChangesAndExportCheck()
     QVERIFY(!page->SaveBeforeExport());
     TfrmShowErrors::SetNextAnswer(true);
     QVERIFY(page->SaveBeforeExport());
+}
+
+namespace {
+
+// The import window of the page, once it is shown.
+TfrmLoadInvoice* shownImportWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<TfrmLoadInvoice*>(top); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+void clickToolButton(QWidget* window, const QString& action)
+{
+    auto* found = window->findChild<QAction*>(action);
+    QVERIFY2(found, qPrintable(action));
+    for (auto* bar : window->findChildren<QToolBar*>()) {
+        if (QWidget* button = bar->widgetForAction(found)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no button for "_s + action));
+}
+
+} // namespace
+
+void TestCertEditPage::importWindowBelongsToItsCertificate()
+{
+    QString error;
+    QVERIFY2(!TestWorkbookFolder(&error).isEmpty(), qPrintable(error));
+    QTemporaryDir home;
+    EnvGuard guard("PLEMO_HOME", home.path().toUtf8());
+    {
+        // A stored scheme: descriptions from column C of rows 6 to 8.
+        TLoadScheme scheme;
+        scheme.item(TLoadScheme::StartRow).setRow(5);
+        scheme.item(TLoadScheme::EndRow).setRow(7);
+        scheme.item(TLoadScheme::Description).setColumn(2);
+        TXmlIniFile ini;
+        TLoadSchemeStore(ini).save(u"Grain"_s, scheme, false);
+    }
+    showPage();
+    typeInto(line(u"ed_cor_number"), u"UA-77"_s);
+
+    SetNextFileChoice(QStringList{TestWorkbook(u"invoice_a.xlsx"_s)});
+    page->openGoodsImport(100, {});
+    QPointer<TfrmLoadInvoice> window = shownImportWindow();
+    QVERIFY(window);
+    QVERIFY2(window->windowTitle().contains(u"UA-77"_s), qPrintable(window->windowTitle()));
+    clickToolButton(window, u"btnLoad"_s);
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(page->GoodsGrid->rowCount(), 3);
+    QCOMPARE(page->GoodsGrid->cellValue(0, 0).toString(), u"Пшениця озима"_s);
+
+    // Opened again, its bindings changed, then the page takes another certificate: the
+    // window asks, keeps the scheme on Yes, and closes.
+    SetNextFileChoice(QStringList{TestWorkbook(u"invoice_a.xlsx"_s)});
+    page->openGoodsImport(100, {});
+    window = shownImportWindow();
+    QVERIFY(window);
+    auto* tree = window->findChild<QTreeWidget*>(u"SchemeTree"_s);
+    QVERIFY(tree);
+    const QList<QTreeWidgetItem*> weight = tree->findItems(
+        PickLangText(TLoadScheme::caption(TLoadScheme::GrossWeight)), Qt::MatchExactly);
+    QCOMPARE(weight.size(), 1);
+    // Gross weight from column F, by a double click on its header.
+    tree->setCurrentItem(weight.front());
+    auto* header = window->findChild<QTableView*>(u"SheetView"_s)->horizontalHeader();
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                       QPoint(header->sectionViewportPosition(5) + header->sectionSize(5) / 2,
+                              header->height() / 2));
+    QCOMPARE(weight.front()->text(1), u"F"_s);
+    const qint64 oldTicket = window->target().ticket;
+
+    TMessageBoxDlg::SetNextAnswer(IDYES);
+    page->PrepareNewCertificate();
+    QTRY_VERIFY(window.isNull());
+    TXmlIniFile ini;
+    const TLoadSchemeStore store(ini);
+    QCOMPARE(store.names(), QStringList{u"Grain"_s});
+    QCOMPARE(store.scheme(store.entries().first().id).item(TLoadScheme::GrossWeight).column, 5);
+
+    // A result for the certificate the page no longer holds is never loaded.
+    SendWindowMessage(
+        page.get(), WM_DIRRESULT, nullptr, 500, oldTicket,
+        u"<dir><record><column><index>0</index><value>late</value></column></record></dir>"_s);
+    QCOMPARE(page->GoodsGrid->rowCount(), 0);
 }
 
 QTEST_MAIN(TestCertEditPage)

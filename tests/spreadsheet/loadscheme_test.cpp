@@ -1,8 +1,11 @@
+#include "base/shortdate.h"
 #include "base/xmlinifile.h"
 #include "certpage/importedgoods.h"
 #include "spreadsheet/loadscheme.h"
 #include "spreadsheet/loadschemestore.h"
+#include "spreadsheet/schemechooser.h"
 #include "spreadsheet/workbook.h"
+#include "support/envguard.h"
 #include "testworkbooks.h"
 
 #include <QTemporaryDir>
@@ -153,7 +156,8 @@ QStringList editorLines(const QString& document)
     for (const QVariantList& line : lines) {
         QStringList values;
         for (const QVariant& value : line)
-            values << value.toString();
+            values << (value.typeId() == QMetaType::QDate ? ShortDateText(value.toDate())
+                                                          : value.toString());
         result << values.join(u'/');
     }
     return result;
@@ -185,8 +189,15 @@ TEST_F(GoodsImport, SchemesAgainstTheInvoiceSheet)
          {1, 5, u"C", u"", u"", u"B2", u"B3"},
          R::NoLines,
          {}},
-        {"date cell holding text", {6, 8, u"C", u"", u"", u"", u"D3"}, R::Refused, {}},
-        {"column past the sheet", {6, 8, u"K"}, R::Refused, {}},
+        {"date cell holding text loads the lines without a date",
+         {6, 7, u"C", u"", u"", u"B2", u"D3"},
+         R::Loaded,
+         {u"Пшениця озима////INV-7/"_s, u"Barley////INV-7/"_s}},
+        {"a column past the used range gives empty values",
+         {6, 8, u"C", u"K"},
+         R::Loaded,
+         {u"Пшениця озима/////"_s, u"Barley/////"_s, u"Кукурудза/////"_s}},
+        {"only a column past the used range gives no lines", {6, 8, u"K"}, R::NoLines, {}},
         {"end row before start row", {8, 6, u"C"}, R::Refused, {}},
         {"no start row", {0, 8, u"C"}, R::NothingChosen, {}},
         {"nothing chosen", {6, 8, u""}, R::NothingChosen, {}},
@@ -202,6 +213,11 @@ TEST_F(GoodsImport, SchemesAgainstTheInvoiceSheet)
         if (item.result == R::Loaded) {
             EXPECT_EQ(editorLines(result.document), item.lines) << item.what;
         }
+        // Only the unreadable date lists rows.
+        const bool textDate = QString::fromUtf16(item.places.date) == u"D3";
+        const QList<int> undated = textDate ? QList<int>{6, 7} : QList<int>{};
+        EXPECT_EQ(result.undatedRows, undated) << item.what;
+        EXPECT_EQ(result.notice.isEmpty(), !textDate) << item.what;
     }
 }
 
@@ -242,9 +258,16 @@ TEST_F(SchemeStore, SavedRenamedReloadedAndAppliedToASecondInvoice)
     {
         TXmlIniFile ini(settingsFile());
         TLoadSchemeStore store(ini);
-        EXPECT_EQ(store.save(u"Invoice"_s, scheme, false), u"Invoice"_s);
-        // A new name renames the current scheme.
+        EXPECT_EQ(store.save(u"Invoice"_s, schemeOf({}), false), u"Invoice"_s);
+        const qint64 invoice = store.entries().first().id;
+        // A new name is a new scheme; the stored one keeps its items.
         EXPECT_EQ(store.save(u"Grain"_s, scheme, false), u"Grain"_s);
+        EXPECT_EQ(store.names(), (QStringList{u"Grain"_s, u"Invoice"_s}));
+        EXPECT_EQ(store.scheme(invoice).lines(), schemeOf({}).lines());
+        // Only a rename changes a stored name, and never onto another scheme's.
+        EXPECT_FALSE(store.rename(u"Invoice"_s, u"Grain"_s));
+        EXPECT_TRUE(store.rename(u"Invoice"_s, u"Old"_s));
+        EXPECT_TRUE(store.remove(u"Old"_s));
         EXPECT_EQ(store.names(), QStringList{u"Grain"_s});
         EXPECT_EQ(store.save(TLoadSchemeStore::undefinedName(), scheme, false), QString());
         EXPECT_EQ(store.save(u"не визначена"_s, scheme, false), QString());
@@ -288,6 +311,43 @@ TEST_F(SchemeStore, SaveAsCountsAndTheEleventhDropsTheLast)
     EXPECT_EQ(store.entries().size(), 9);
     TLoadSchemeStore reread(ini);
     EXPECT_EQ(reread.names(), store.names());
+}
+
+TEST_F(SchemeStore, TheChooserKeepsItsSchemeAndTouchesNoOther)
+{
+    EnvGuard guard("PLEMO_HOME", FFolder.path().toUtf8());
+    {
+        TXmlIniFile ini;
+        TLoadSchemeStore store(ini);
+        store.save(u"Metal"_s, schemeOf({5, 24, u"B"}), false);
+        store.save(u"Grain"_s, schemeOf({6, 8, u"C"}), false);
+    }
+    TSchemeChooser chooser;
+    EXPECT_EQ(chooser.chosenName(), u"Grain"_s);
+    ASSERT_TRUE(chooser.choose(u"Metal"_s));
+    EXPECT_FALSE(chooser.choose(u"Nothing"_s));
+    EXPECT_EQ(chooser.chosenName(), u"Metal"_s);
+    // Another sheet: the chosen scheme's bindings, rows fitted to it.
+    chooser.setSheet(0, 9);
+    EXPECT_EQ(chooser.scheme().item(TLoadScheme::Description).column, 1);
+    EXPECT_EQ(chooser.scheme().item(TLoadScheme::EndRow).row, 9);
+    EXPECT_FALSE(chooser.bindingsChanged());
+    chooser.scheme().item(TLoadScheme::GrossWeight).setColumn(3);
+    EXPECT_TRUE(chooser.bindingsChanged());
+
+    // Saving under a new name makes a scheme; the others keep their items.
+    EXPECT_EQ(chooser.save(u"Pipes"_s, false), u"Pipes"_s);
+    EXPECT_FALSE(chooser.bindingsChanged());
+    TXmlIniFile ini;
+    const TLoadSchemeStore store(ini);
+    EXPECT_EQ(store.names(), (QStringList{u"Pipes"_s, u"Metal"_s, u"Grain"_s}));
+    for (const TLoadSchemeStore::Entry& entry : store.entries()) {
+        const int weight = store.scheme(entry.id).item(TLoadScheme::GrossWeight).column;
+        EXPECT_EQ(weight, entry.name == u"Pipes" ? 3 : -1) << entry.name.toStdString();
+    }
+    EXPECT_TRUE(chooser.rename(u"Tubes"_s));
+    EXPECT_TRUE(chooser.remove(u"Tubes"_s));
+    EXPECT_EQ(chooser.chosenName(), u"Metal"_s);
 }
 
 } // namespace

@@ -47,6 +47,7 @@ def xlsx_dates(name, epoch):
     ws["D2"] = datetime.date(2000, 12, 31)
     ws["D2"].number_format = "yyyy-mm-dd"
     ws["D3"] = "not a date"
+    ws["D4"] = "05.04.2024"
     ws.merge_cells("H6:J7")
     ws["H6"] = "merged"
     ws2 = wb.create_sheet("Накладна")
@@ -67,6 +68,7 @@ def xls_dates(name, dates_1904):
     ws.write(0, 3, datetime.datetime(2024, 3, 15, 12, 30), stamp)
     ws.write(1, 3, datetime.date(2000, 12, 31), day)
     ws.write(2, 3, "not a date")
+    ws.write(3, 3, "05.04.2024")
     goods = [("Пшениця озима", 1200.5, "кг"), ("Barley", 800, "кг"), ("Кукурудза", 42.25, "т")]
     for i, (goods_name, weight, unit) in enumerate(goods):
         ws.write(5 + i, 2, goods_name)
@@ -209,3 +211,93 @@ for i in range(20):
     ws.cell(row=5 + i, column=4, value="кг")
 wb.create_sheet("Packing list")["A1"] = "Packages: 20"
 wb.save(path("long_invoice.xlsx"))
+
+
+def declared_giant(name, sheets):
+    """Small .xls whose sheets each declare 65 536 rows by 256 columns."""
+    wb = xlwt.Workbook(encoding="utf-8")
+    for i in range(sheets):
+        wb.add_sheet("S%d" % (i + 1)).write(0, 0, i)
+    wb.save(path(name))
+    data = bytearray(open(path(name), "rb").read())
+    at = 0
+    while True:
+        # DIMENSIONS: first row, last row + 1 (32 bits), first column, last column + 1.
+        at = data.find(b"\x00\x02\x0e\x00", at)
+        if at < 0:
+            break
+        struct.pack_into("<IIHH", data, at + 4, 0, 65536, 0, 256)
+        at += 4
+    open(path(name), "wb").write(bytes(data))
+
+
+declared_giant("declared_giant.xls", 20)
+
+wb = xlwt.Workbook(encoding="utf-8")
+for i in range(300):
+    wb.add_sheet("S%d" % (i + 1))
+wb.save(path("many_sheets.xls"))
+
+
+def many_sheets_xlsx(name, count):
+    """A small .xlsx whose workbook declares `count` empty sheets."""
+    z = zipfile.ZipFile(path(name), "w", zipfile.ZIP_DEFLATED)
+    z.writestr("[Content_Types].xml",
+               '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+               'content-types"><Default Extension="xml" ContentType="application/xml"/>'
+               '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
+               'relationships+xml"/><Override PartName="/xl/workbook.xml" ContentType="application/'
+               'vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>')
+    z.writestr("_rels/.rels",
+               '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
+               '2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/'
+               'officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+               '</Relationships>')
+    sheets = "".join('<sheet name="S%d" sheetId="%d" r:id="r%d"/>' % (i, i, i)
+                     for i in range(1, count + 1))
+    z.writestr("xl/workbook.xml",
+               '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/'
+               'spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/'
+               'officeDocument/2006/relationships"><sheets>' + sheets + '</sheets></workbook>')
+    rels = "".join('<Relationship Id="r%d" Type="http://schemas.openxmlformats.org/officeDocument/'
+                   '2006/relationships/worksheet" Target="worksheets/s.xml"/>' % i
+                   for i in range(1, count + 1))
+    z.writestr("xl/_rels/workbook.xml.rels",
+               '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+               'package/2006/relationships">' + rels + '</Relationships>')
+    z.writestr("xl/worksheets/s.xml",
+               '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/'
+               'spreadsheetml/2006/main"><sheetData/></worksheet>')
+    z.close()
+
+
+def many_tables_ods(name, count):
+    """A small .ods whose content holds `count` empty tables."""
+    z = zipfile.ZipFile(path(name), "w", zipfile.ZIP_DEFLATED)
+    z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet")
+    tables = "".join('<table:table table:name="T%d"><table:table-row><table:table-cell/>'
+                     '</table:table-row></table:table>' % i for i in range(1, count + 1))
+    z.writestr("content.xml",
+               '<?xml version="1.0"?><office:document-content xmlns:office="urn:oasis:names:tc:'
+               'opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:'
+               'table:1.0" office:version="1.2"><office:body><office:spreadsheet>' + tables +
+               '</office:spreadsheet></office:body></office:document-content>')
+    z.writestr("META-INF/manifest.xml",
+               '<?xml version="1.0"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:'
+               'opendocument:xmlns:manifest:1.0"><manifest:file-entry manifest:full-path="/" '
+               'manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>'
+               '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type='
+               '"text/xml"/></manifest:manifest>')
+    z.close()
+
+
+many_sheets_xlsx("many_sheets.xlsx", 2000)
+many_tables_ods("many_tables.ods", 2000)
+many_sheets_xlsx("sheets255.xlsx", 255)
+
+# A note far to the right of an invoice, past the two-letter columns.
+wb = openpyxl.Workbook()
+wb.active["A1"] = "left"
+wb.active.cell(row=1, column=800, value="far")
+wb.active["B2"] = "kept"
+wb.save(path("wide.xlsx"))

@@ -1,20 +1,25 @@
 #include "base/langtext.h"
 #include "base/windowmessages.h"
+#include "base/xmlinifile.h"
 #include "certpage/importedgoods.h"
 #include "spreadsheet/frmloadinvoice.h"
+#include "spreadsheet/loadschemestore.h"
 #include "support/envguard.h"
 #include "testworkbooks.h"
+#include "widgets/filechoice.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -115,6 +120,49 @@ QStringList visibleNames(const QMenu* menu)
         if (action->isVisible())
             names << action->objectName();
     return names;
+}
+
+void clickToolButton(QWidget* window, const QString& action)
+{
+    auto* found = window->findChild<QAction*>(action);
+    QVERIFY2(found, qPrintable(action));
+    for (auto* bar : window->findChildren<QToolBar*>()) {
+        if (QWidget* button = bar->widgetForAction(found)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no button for "_s + action));
+}
+
+// A scheme binding the description to a column (rows as given, 0-based).
+TLoadScheme descriptionScheme(int column, int start, int end)
+{
+    TLoadScheme scheme;
+    scheme.item(TLoadScheme::StartRow).setRow(start);
+    scheme.item(TLoadScheme::EndRow).setRow(end);
+    scheme.item(TLoadScheme::Description).setColumn(column);
+    return scheme;
+}
+
+// The stored schemes, name → item lines, as the settings file holds them now.
+QMap<QString, QStringList> storedSchemes()
+{
+    TXmlIniFile ini;
+    const TLoadSchemeStore store(ini);
+    QMap<QString, QStringList> result;
+    for (const TLoadSchemeStore::Entry& entry : store.entries())
+        result.insert(entry.name, store.scheme(entry.id).lines());
+    return result;
+}
+
+// Types into the scheme box as a user does: select what is there, type, press Enter.
+void typeSchemeName(QComboBox* box, const QString& name)
+{
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), name);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
 }
 
 } // namespace
@@ -322,6 +370,95 @@ private Q_SLOTS:
         QVERIFY(window->findChild<QAction*>(u"btnDeletePrevious"_s)->isChecked());
         QVERIFY(qAbs(window->findChild<QSplitter*>()->sizes().value(0) - treeWidth) <= 2);
         delete window;
+    }
+
+    void schemeBoxKeysChangeNoStoredScheme()
+    {
+        TWindowOnBook w;
+        {
+            TXmlIniFile ini;
+            TLoadSchemeStore store(ini);
+            store.save(u"Metal"_s, descriptionScheme(1, 4, 23), false);
+            store.save(u"Grain"_s, descriptionScheme(2, 5, 7), false);
+        }
+        const QMap<QString, QStringList> before = storedSchemes();
+        TGoodsReceiver editor;
+        delete w.window;
+        w.window = new TfrmLoadInvoice(&editor);
+        QVERIFY(w.open(u"long_invoice.xlsx"_s));
+        auto* box = w.window->findChild<QComboBox*>(u"cbScheme"_s);
+        auto* tabs = w.window->findChild<QTabBar*>(u"SheetTabs"_s);
+        QVERIFY(box && tabs);
+        QCOMPARE(box->currentText(), u"Grain"_s);
+        QCOMPARE(w.value(TLoadScheme::Description), u"C"_s);
+
+        // A stored name typed and entered chooses that scheme.
+        typeSchemeName(box, u"Metal"_s);
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        // A new name entered adds no item and keeps the bindings.
+        typeSchemeName(box, u"Pipes"_s);
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        QCOMPARE(storedSchemes(), before);
+
+        // Another sheet and back: the chosen scheme is still the one applied.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        QCOMPARE(w.value(TLoadScheme::StartRow), u"5"_s);
+        // Another file opened from the File menu keeps it too (and the name typed).
+        SetNextFileChoice(QStringList{TestWorkbook(u"invoice_a.xlsx"_s)});
+        w.window->findChild<QAction*>(u"btnOpenFile"_s)->trigger();
+        QVERIFY(w.window->windowTitle().contains(u"invoice_a.xlsx"_s));
+        QCOMPARE(box->currentText(), u"Pipes"_s);
+        QCOMPARE(w.value(TLoadScheme::Description), u"B"_s);
+        SetNextFileChoice(QStringList{TestWorkbook(u"long_invoice.xlsx"_s)});
+        w.window->findChild<QAction*>(u"btnOpenFile"_s)->trigger();
+
+        // Load saves the bindings under the typed name as a new scheme; the stored ones
+        // stay as they were.
+        QPointer<TfrmLoadInvoice> alive(w.window);
+        clickToolButton(w.window, u"btnLoad"_s);
+        QCOMPARE(editor.results, 1);
+        QCOMPARE(editor.lines.size(), 20);
+        QCOMPARE(editor.lines.front().value(0).toString(), u"Steel pipes, lot 1"_s);
+        QTRY_VERIFY(alive.isNull());
+        const QMap<QString, QStringList> after = storedSchemes();
+        QCOMPARE(after.value(u"Metal"_s), before.value(u"Metal"_s));
+        QCOMPARE(after.value(u"Grain"_s), before.value(u"Grain"_s));
+        QCOMPARE(after.value(u"Pipes"_s), before.value(u"Metal"_s));
+    }
+
+    void renameAndSaveActOnlyOnTheChosenScheme()
+    {
+        TWindowOnBook w;
+        {
+            TXmlIniFile ini;
+            TLoadSchemeStore store(ini);
+            store.save(u"Metal"_s, descriptionScheme(1, 4, 23), false);
+            store.save(u"Grain"_s, descriptionScheme(2, 5, 7), false);
+        }
+        const QMap<QString, QStringList> before = storedSchemes();
+        // The window reads the stored schemes as it opens.
+        delete w.window;
+        w.window = new TfrmLoadInvoice(nullptr);
+        QVERIFY(w.open(u"long_invoice.xlsx"_s));
+        auto* box = w.window->findChild<QComboBox*>(u"cbScheme"_s);
+        QVERIFY(box);
+        typeSchemeName(box, u"Grain 2025"_s);
+        clickToolButton(w.window, u"btnRenameScheme"_s);
+        QMap<QString, QStringList> after = storedSchemes();
+        QCOMPARE(after.keys(), (QStringList{u"Grain 2025"_s, u"Metal"_s}));
+        QCOMPARE(after.value(u"Grain 2025"_s), before.value(u"Grain"_s));
+
+        // Save writes the chosen scheme only.
+        w.type(TLoadScheme::GrossWeight, u"d"_s);
+        clickToolButton(w.window, u"btnSaveScheme"_s);
+        after = storedSchemes();
+        QCOMPARE(after.value(u"Metal"_s), before.value(u"Metal"_s));
+        QCOMPARE(after.value(u"Grain 2025"_s), w.window->scheme().lines());
+        QVERIFY(after.value(u"Grain 2025"_s) != before.value(u"Grain"_s));
     }
 
     void typedValuesBindTheItems()

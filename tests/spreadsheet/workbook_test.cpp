@@ -1,10 +1,22 @@
+#include "spreadsheet/loadscheme.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/workbookreaders.h"
 #include "testworkbooks.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLEMO_TEST_ASAN 1
+#endif
+#endif
+#ifndef PLEMO_TEST_ASAN
+#define PLEMO_TEST_ASAN 0
+#endif
 
 namespace {
 
@@ -60,6 +72,8 @@ TEST_P(DatedWorkbook, ReadsSheetsTextsAndDates)
     QDate date;
     EXPECT_EQ(book->readDate(0, 2, 3, &date), TWorkbook::TDateRead::NotDate);
     EXPECT_EQ(book->readDate(0, 40, 3, &date), TWorkbook::TDateRead::Empty);
+    // A date held as text in the program's own form is a date.
+    EXPECT_EQ(book->cellDate(0, 3, 3), QDate(2024, 4, 5));
     EXPECT_EQ(book->cellText(0, 5, 2), u"Пшениця озима"_s);
     EXPECT_EQ(book->cellText(0, 5, 5), u"1200.5"_s);
     EXPECT_EQ(book->cellText(0, 6, 5), u"800"_s);
@@ -119,6 +133,12 @@ TEST_F(WorkbookFiles, BadFilesGiveAReasonAndNoWorkbook)
         {"corrupt.xlsx", WorkbookCorruptText()},
         {"corrupt.xls", WorkbookCorruptText()},
         {"truncated.xls", WorkbookCorruptText()},
+        // Counted from the records before FreeXL allocates: 20 sheets of 65 536 × 256.
+        {"declared_giant.xls", TooManyCellsText(20LL * 65536 * 256, 8'000'000, u"1"_s)},
+        {"many_sheets.xls", TooManySheetsText(300, 255)},
+        // Counted from the workbook part before liborcus makes a sheet.
+        {"many_sheets.xlsx", TooManySheetsText(2000, 255)},
+        {"many_tables.ods", TooManySheetsText(2000, 255)},
         {"notes.txt", u"Файл не является книгой Excel или OpenDocument|"
                       u"Файл не є книгою Excel або OpenDocument"_s},
         {"missing.xlsx", u"Не удалось открыть файл %1|Не вдалося відкрити файл %1"_s.replace(
@@ -131,12 +151,111 @@ TEST_F(WorkbookFiles, BadFilesGiveAReasonAndNoWorkbook)
     }
 }
 
+TEST_F(WorkbookFiles, CellsPastTheLastNamedColumnAreLeftOut)
+{
+    QString error;
+    const auto book = open(u"wide.xlsx"_s, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    EXPECT_EQ(book->cellText(0, 0, 0), u"left"_s);
+    EXPECT_EQ(book->cellText(0, 1, 1), u"kept"_s);
+    EXPECT_EQ(book->sheet(0)->usedRange.lastColumn, 1);
+    // A workbook of as many sheets as allowed opens too.
+    EXPECT_TRUE(open(u"sheets255.xlsx"_s, &error)) << error.toStdString();
+}
+
 TEST_F(WorkbookFiles, AnArchiveThatUnderstatesItsSizesDoesNotOverrun)
 {
     // Whatever the reader makes of it, it must come back (ASan checks the buffers).
     QString error;
     const auto book = open(u"lying.xlsx"_s, &error);
     EXPECT_TRUE(book || !error.isEmpty());
+}
+
+QString fixture(const QString& name)
+{
+    return QFileInfo(QString::fromUtf8(BuildPaths::makeWorkbooks)).absolutePath() + u"/data/"_s +
+           name;
+}
+
+struct OfficeBook
+{
+    const char* file;
+    bool numberFormats; // FreeXL gives no number formats: .xls shows plain values
+};
+
+class OfficeWorkbook : public ::testing::TestWithParam<OfficeBook>
+{
+};
+
+// An invoice saved by LibreOffice Calc and by Gnumeric in their own writers: a code with
+// leading zeros (a number formatted "00000", and a text), grouped weights, a date in the
+// sheet's own format, a date held as text, two sheets.
+TEST_P(OfficeWorkbook, ShowsCellsAsTheSheetDoes)
+{
+    QString error;
+    const auto book = TWorkbook::open(fixture(QString::fromUtf8(GetParam().file)), &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    ASSERT_EQ(book->sheetCount(), 2);
+    EXPECT_EQ(book->sheet(0)->name, u"Invoice"_s);
+    EXPECT_EQ(book->sheet(1)->name, u"Packing"_s);
+    const bool formats = GetParam().numberFormats;
+    EXPECT_EQ(book->cellText(0, 0, 1), u"0042-UA"_s);
+    EXPECT_EQ(book->cellText(0, 4, 1), formats ? u"00123"_s : u"123"_s);
+    EXPECT_EQ(book->cellText(0, 5, 1), u"00456"_s);
+    EXPECT_EQ(book->cellText(0, 6, 1), formats ? u"00007"_s : u"7"_s);
+    EXPECT_EQ(book->cellText(0, 4, 3), formats ? u"1,234.50"_s : u"1234.5"_s);
+    EXPECT_EQ(book->cellValueText(0, 4, 3), u"1234.5"_s);
+    EXPECT_EQ(book->cellText(0, 4, 2), u"Пшениця озима"_s);
+    EXPECT_EQ(book->cellDate(0, 1, 1), QDate(2025, 6, 2));
+    EXPECT_EQ(book->cellText(0, 1, 1), formats ? u"02/06/2025"_s : u"02.06.2025"_s);
+    EXPECT_EQ(book->readDate(0, 2, 1, nullptr), TWorkbook::TDateRead::NotDate);
+    EXPECT_EQ(book->cellText(1, 0, 1), u"20"_s);
+
+    // Loaded by a scheme: codes as shown, weights as values, the date as a date.
+    TLoadScheme scheme;
+    scheme.item(TLoadScheme::StartRow).setRow(4);
+    scheme.item(TLoadScheme::EndRow).setRow(6);
+    scheme.item(TLoadScheme::Description).setColumn(1);
+    scheme.item(TLoadScheme::GrossWeight).setColumn(3);
+    scheme.item(TLoadScheme::InvoiceNumber).setRow(0);
+    scheme.item(TLoadScheme::InvoiceNumber).setColumn(1);
+    scheme.item(TLoadScheme::InvoiceDate).setRow(1);
+    scheme.item(TLoadScheme::InvoiceDate).setColumn(1);
+    const TGoodsImport result = BuildGoodsImport(*book, 0, scheme, false);
+    ASSERT_EQ(result.result, TGoodsImport::Result::Loaded) << result.message.toStdString();
+    EXPECT_TRUE(
+        result.document.contains(formats ? u"<value>00123</value>"_s : u"<value>123</value>"_s))
+        << result.document.toStdString();
+    EXPECT_TRUE(result.document.contains(u"<value>1234.5</value>"_s));
+    EXPECT_TRUE(result.document.contains(u"<value>02.06.2025</value>"_s));
+    EXPECT_TRUE(result.undatedRows.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Suites, OfficeWorkbook,
+                         ::testing::Values(OfficeBook{"libreoffice_invoice.xlsx", true},
+                                           OfficeBook{"libreoffice_invoice.ods", true},
+                                           OfficeBook{"libreoffice_invoice.xls", false},
+                                           OfficeBook{"gnumeric_invoice.xlsx", true},
+                                           OfficeBook{"gnumeric_invoice.ods", true},
+                                           OfficeBook{"gnumeric_invoice.xls", false}));
+
+TEST_F(WorkbookFiles, AFileThatBreaksFreeXlIsRefusedAndTheProgramGoesOn)
+{
+    // Found by fuzzing: FreeXL 1.0.6 writes below a stack buffer in its character
+    // conversion. It happens in the reader process; here only its refusal arrives.
+    const QString file = fixture(u"freexl_iconv_underflow.xls"_s);
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    QString error;
+    const auto book = TWorkbook::open(file, &error);
+#if defined(__SANITIZE_ADDRESS__) || PLEMO_TEST_ASAN
+    // The sanitizer stops the reader at the fault.
+    EXPECT_FALSE(book);
+    EXPECT_TRUE(error.startsWith(u"Файл .xls не удалось прочитать"_s)) << error.toStdString();
+#else
+    EXPECT_TRUE(book || !error.isEmpty());
+#endif
+    // The program's own reading still works after it.
+    EXPECT_TRUE(open(u"dates1900.xls"_s));
 }
 
 TEST(SerialDates, BothDateSystems)
@@ -164,10 +283,11 @@ TEST(SerialDates, BothDateSystems)
     EXPECT_FALSE(SerialToJulian(1e12, TDateSystem::Days1900));
 }
 
-TEST(ZipDirectory, RefusesWhatIsNotAnArchive)
+TEST(WorkbookPackage, RefusesWhatIsNotAnArchive)
 {
     QString error;
-    EXPECT_FALSE(CheckZipDirectory(QByteArray("PK\x03\x04 short"), 1000, &error));
+    TWorkbookPackage package;
+    EXPECT_FALSE(ReadWorkbookPackage(QByteArray("PK\x03\x04 short"), &package, &error));
     EXPECT_EQ(error, WorkbookCorruptText());
 }
 
