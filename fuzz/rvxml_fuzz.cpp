@@ -1,5 +1,5 @@
-// Stored template bytes through the rvxml reader: a document or a reason, never a crash,
-// and whatever was read can be written as RTF.
+// Stored template bytes through the rvxml reader: a document or a reason, never a crash;
+// whatever was read is laid out on A4 pages as the window does and can be written as RTF.
 
 #include "richtext/rtfwriter.h"
 #include "richtext/rvxmlreader.h"
@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
+    // A4 at 96 pixels per inch, as the window's pages.
+    document.setPageSize(QSizeF(794, 1123));
+    if (document.pageCount() < 1)
+        std::abort();
     if (WriteRtf(document).isEmpty())
         std::abort();
     return 0;
