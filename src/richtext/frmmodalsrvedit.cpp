@@ -423,6 +423,21 @@ void TfrmModalSRVEdit::updateStatusBar()
 
 bool TfrmModalSRVEdit::SaveAs()
 {
+    TRtfPage page = FEditor->Page();
+    page.pageNumbers = FEditor->ShowPageNumbers();
+    QStringList losses;
+    const QByteArray rtf = WriteRtf(*FEditor->document(), page, &losses);
+    if (!losses.isEmpty()) {
+        const QString text =
+            PickLangText(u"В файле RTF не сохранится:|У файлі RTF не збережеться:") + u"\r\n- "_s +
+            losses.join(u"\r\n- "_s) + u"\r\n\r\n"_s +
+            PickLangText(u"Сохранить остальное?|Зберегти решту?");
+        const int answer = ShowMessageDlg(text, PickLangText(u"Предупреждение|Попередження"), 0,
+                                          false, MB_OKCANCEL | MB_ICONWARNING) &
+                           ~NeverShowBit;
+        if (answer != IDOK)
+            return false;
+    }
     QString name;
     if (nextSaveFileName) {
         name = *nextSaveFileName;
@@ -436,8 +451,7 @@ bool TfrmModalSRVEdit::SaveAs()
     if (name.isEmpty())
         return false;
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(WriteRtf(*FEditor->document(), FEditor->Page())) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) < 0 || !file.commit()) {
         ShowMessageDlg(
             PickLangText(u"Не удалось записать файл %1|Не вдалося записати файл %1").arg(name) +
                 u"\r\n"_s + file.errorString(),

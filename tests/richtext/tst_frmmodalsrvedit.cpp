@@ -217,6 +217,33 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(FHome->filePath(u"never.rtf"_s)));
     }
 
+    // Before saving, the window names what RTF cannot hold; cancelling writes nothing.
+    void savingNamesWhatRtfCannotHold()
+    {
+        const QString rtf = FHome->filePath(u"overline.rtf"_s);
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        QTest::keyClicks(edit, u"stamp"_s);
+        press(&window, u"btnSelectAll"_s);
+        choose(&window, u"btnFontCase"_s, u"actOverline"_s);
+        QVERIFY(edit->document()->begin().begin().fragment().charFormat().fontOverline());
+
+        TMessageBoxDlg::SetNextAnswer(IDCANCEL);
+        TfrmModalSRVEdit::SetNextSaveFileName(rtf);
+        press(&window, u"btnSaveAs"_s);
+        QVERIFY(TMessageBoxDlg::LastMessage().contains(u"надкреслення"_s));
+        QVERIFY(!QFile::exists(rtf));
+
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        press(&window, u"btnSaveAs"_s);
+        QFile file(rtf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("stamp"));
+        QVERIFY(!edit->document()->isModified());
+    }
+
     void formatsFromTheRibbon()
     {
         TfrmModalSRVEdit window;
