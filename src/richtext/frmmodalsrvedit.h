@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHash>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -18,6 +19,7 @@ class TRibbon;
 class TRibbonGroup;
 class TRibbonTab;
 class TTableSizePicker;
+class TTextCommands;
 
 // The rich-text document window: a template from the print menu (or a new document) on A4
 // pages, to be filled in, printed, previewed or saved as RTF. The template itself is never
@@ -69,14 +71,15 @@ private:
     void connectTableCommands();
     void connectFormatCommands();
     void connectListAndBorderCommands();
-    void connectTableLayoutCommands();
     void showTableProperties();
     void insertSymbol();
     void showEditorMenu(const QPoint& pos, const QPoint& globalPos);
 
     void DocumentFileChange(const QString& name, bool isNew);
     bool askToClose();
-    void mergeCharFormat(const QTextCharFormat& format);
+    // A command of the text commands on the editor's caret and selection.
+    void onText(const QString& name, std::function<void(TTextCommands&)> command);
+    void runText(const std::function<void(TTextCommands&)>& command);
     void currentCharFormatChanged(const QTextCharFormat& format);
     void cbFontSizeChange(const QString& text);
     void updateStatusBar();
