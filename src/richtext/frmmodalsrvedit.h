@@ -13,6 +13,7 @@ class QFontComboBox;
 class QLabel;
 class QMenu;
 class QTextCharFormat;
+class QVBoxLayout;
 class TPagedTextEdit;
 class TPagedView;
 class TRibbon;
@@ -61,10 +62,16 @@ private:
     void buildDocumentTab(TRibbonTab* tab);
     void buildInsertTab(TRibbonTab* tab);
     void buildTableTab(TRibbonTab* tab);
+    void buildQuickAccess(QVBoxLayout* layout);
+    void buildStatusBar(QVBoxLayout* layout);
+    void showParagraphDialog();
     QAction* command(const QString& name, QStringView caption);
     QAction* addButton(TRibbonGroup* group, const QString& name, QStringView caption,
                        bool large = false);
-    QMenu* addMenuButton(TRibbonGroup* group, const QString& name, QStringView caption);
+    QAction* addRowButton(TRibbonGroup* group, const QString& name, QStringView caption);
+    QAction* addLauncher(TRibbonGroup* group, const QString& name, QStringView caption);
+    QMenu* addMenuButton(TRibbonGroup* group, const QString& name, QStringView caption,
+                         bool row = false);
     QAction* addMenuCommand(QMenu* menu, const QString& name, QStringView caption);
     void notAvailable(const QStringList& names);
     void connectCommands();

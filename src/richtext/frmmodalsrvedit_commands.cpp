@@ -2,6 +2,7 @@
 #include "frmmodalsrvedit.h"
 
 #include "pagedview.h"
+#include "paragraphdialog.h"
 #include "tablesizepicker.h"
 #include "textcommands.h"
 
@@ -177,6 +178,7 @@ void TfrmModalSRVEdit::connectFormatCommands()
         const Qt::Alignment alignment = align;
         onText(name, [alignment](TTextCommands& text) { text.SetAlignment(alignment); });
     }
+    on(u"ParagraphDialog"_s, [this] { showParagraphDialog(); });
     on(u"ParaColor"_s, [this] {
         const QColor color = QColorDialog::getColor(Qt::white, this);
         if (color.isValid())
@@ -265,6 +267,15 @@ void TfrmModalSRVEdit::connectTableCommands()
         onText(name, [which, show](TTextCommands& text) { text.SetCellBorders(which, show); });
     }
     on(u"TableProperties"_s, [this] { showTableProperties(); });
+}
+
+void TfrmModalSRVEdit::showParagraphDialog()
+{
+    TParagraphDialog dialog(FEditor->textCursor().blockFormat(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        const QTextBlockFormat format = dialog.Format();
+        runText([&format](TTextCommands& text) { text.SetParagraphFormat(format); });
+    }
 }
 
 void TfrmModalSRVEdit::onText(const QString& name, std::function<void(TTextCommands&)> command)

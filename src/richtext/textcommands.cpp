@@ -275,6 +275,11 @@ void TTextCommands::SetParagraphBackground(const QColor& color)
     FCursor.mergeBlockFormat(format);
 }
 
+void TTextCommands::SetParagraphFormat(const QTextBlockFormat& format)
+{
+    FCursor.mergeBlockFormat(format);
+}
+
 void TTextCommands::ToggleParagraphBorder()
 {
     QTextFrame* frame = FCursor.currentFrame();

@@ -46,6 +46,8 @@ public:
     void SetLineSpacing(int percent);
     void SetAlignment(Qt::Alignment alignment);
     void SetParagraphBackground(const QColor& color);
+    // The properties `format` sets, merged into the selected paragraphs.
+    void SetParagraphFormat(const QTextBlockFormat& format);
     // A frame with a line around the selected paragraphs; pressed again, the line goes.
     void ToggleParagraphBorder();
     void InsertPageBreak();

@@ -6,6 +6,7 @@
 #include "support/modalhelper.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/ribbon.h"
+#include "widgets/ribbonbutton.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -242,6 +243,110 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("stamp"));
         QVERIFY(!edit->document()->isModified());
+    }
+
+    // At 1 280 x 800 every tab's captions are whole, in both languages; icon-only buttons
+    // name their command in the tooltip; every command has an icon.
+    void fitsA1280By800ScreenWithCaptionsWhole()
+    {
+        for (const quint16 language : {LangUkrainian, LangRussian}) {
+            SetCurrentLanguage(language);
+            TfrmModalSRVEdit window;
+            window.resize(1280, 770);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.minimumSizeHint().width() <= 1280);
+            QVERIFY(window.minimumSizeHint().height() <= 800);
+            QCOMPARE(window.width(), 1280);
+            auto* ribbon = window.findChild<TRibbon*>();
+            for (TRibbonTab* tab : window.findChildren<TRibbonTab*>()) {
+                ribbon->SetActiveTab(tab);
+                QApplication::processEvents();
+                for (auto* label : tab->findChildren<QLabel*>()) {
+                    if (label->isVisible())
+                        QVERIFY2(label->width() >= label->sizeHint().width(),
+                                 qPrintable(label->text()));
+                }
+                for (auto* button : tab->findChildren<TRibbonButton*>()) {
+                    if (!button->isVisible())
+                        continue;
+                    const QString name = button->objectName();
+                    QVERIFY2(!button->icon().isNull(), qPrintable(name));
+                    QVERIFY2(button->x() + button->width() <= tab->width(), qPrintable(name));
+                    if (button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(name));
+                    else
+                        QVERIFY2(button->width() >= button->sizeHint().width(),
+                                 qPrintable(name + u": "_s + button->text()));
+                }
+            }
+        }
+    }
+
+    // The quick access toolbar runs its commands; the status bar holds the page text, the
+    // view layouts (the paged one chosen) and the keyboard state.
+    void quickAccessAndStatusBar()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        edit->setFocus();
+        QTest::keyClicks(edit, u"abc"_s);
+        auto* undo = window.findChild<QToolButton*>(u"qatUndo"_s);
+        QVERIFY(undo && window.findChild<QToolButton*>(u"qatRedo"_s) &&
+                window.findChild<QToolButton*>(u"qatPrint"_s) &&
+                window.findChild<QToolButton*>(u"qatSaveAs"_s));
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QCOMPARE(edit->toPlainText(), QString());
+        QTest::mouseClick(window.findChild<QToolButton*>(u"qatRedo"_s), Qt::LeftButton);
+        QCOMPARE(edit->toPlainText(), u"abc"_s);
+
+        QVERIFY(window.findChild<QToolButton*>(u"btnViewPrint"_s)->isChecked());
+        for (const QString& name : {u"btnViewWeb"_s, u"btnViewDraft"_s})
+            QVERIFY(!window.findChild<QToolButton*>(name)->isEnabled());
+        auto* keys = window.findChild<QLabel*>(u"StatusKeyboard"_s);
+        QVERIFY(keys && keys->isVisible());
+        QVERIFY(keys->text().endsWith(u"INS"_s));
+        // Insert switches to overwriting: the panel says so and typing replaces.
+        edit->moveCursor(QTextCursor::Start);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Insert);
+        QVERIFY(keys->text().endsWith(u"OVR"_s));
+        QTest::keyClicks(edit, u"xy"_s);
+        QCOMPARE(edit->toPlainText(), u"xyc"_s);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Insert);
+        QVERIFY(keys->text().endsWith(u"INS"_s));
+    }
+
+    // The paragraph group's launcher opens the paragraph dialog, which shows the caret's
+    // paragraph and sets what is chosen.
+    void paragraphDialogFromTheLauncher()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        QTest::keyClicks(edit, u"indented"_s);
+        press(&window, u"btnAlignCenter"_s);
+        WhenModalShown<QDialog>([](QDialog* dialog) {
+            QCOMPARE(dialog->objectName(), u"dlgParagraph"_s);
+            auto* alignment = dialog->findChild<QComboBox*>(u"cbAlignment"_s);
+            QCOMPARE(alignment->currentData().toInt(), int(Qt::AlignHCenter));
+            alignment->setCurrentIndex(alignment->findData(int(Qt::AlignRight)));
+            dialog->findChild<QDoubleSpinBox*>(u"seLeftIndent"_s)->setValue(2.54);
+            dialog->findChild<QDoubleSpinBox*>(u"seSpaceAfter"_s)->setValue(12);
+            auto* spacing = dialog->findChild<QComboBox*>(u"cbLineSpacing"_s);
+            spacing->setCurrentIndex(spacing->findData(150));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        press(&window, u"btnLaunchParagraphDialog"_s);
+        QTRY_COMPARE(edit->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                     Qt::AlignRight);
+        const QTextBlockFormat format = edit->document()->begin().blockFormat();
+        QCOMPARE(qRound(format.leftMargin()), 96);
+        QCOMPARE(qRound(format.bottomMargin()), 16);
+        QCOMPARE(format.lineHeight(), 150.0);
+        QCOMPARE(edit->toPlainText(), u"indented"_s);
     }
 
     void formatsFromTheRibbon()
