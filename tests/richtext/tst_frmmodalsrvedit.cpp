@@ -1,6 +1,7 @@
 #include "base/langtext.h"
 #include "richtext/frmmodalsrvedit.h"
 #include "richtext/pagedview.h"
+#include "richtext/ruler.h"
 #include "richtext/tablesizepicker.h"
 #include "support/envguard.h"
 #include "support/modalhelper.h"
@@ -347,6 +348,17 @@ private Q_SLOTS:
         QCOMPARE(qRound(format.bottomMargin()), 16);
         QCOMPARE(format.lineHeight(), 150.0);
         QCOMPARE(edit->toPlainText(), u"indented"_s);
+
+        // The top ruler shows the indent one inch from the margin, at the zoom shown.
+        auto* ruler = window.findChild<TRuler*>(u"RulerHorizontal"_s);
+        QVERIFY(ruler && ruler->isVisible());
+        QVERIFY(window.findChild<TRuler*>(u"RulerVertical"_s)->isVisible());
+        for (const int zoom : {100, 150}) {
+            window.SetZoom(zoom);
+            const QList<qreal> markers = ruler->IndentMarkers();
+            QCOMPARE(qRound(markers[1] - ruler->Zero()), qRound(96 * zoom / 100.0));
+            QCOMPARE(markers[0], markers[1]);
+        }
     }
 
     void formatsFromTheRibbon()
