@@ -436,7 +436,10 @@ bool TfrmModalSRVEdit::LoadFromStream(QBuffer* stream, const QString& ADocName, 
             *error = problem;
         return false;
     }
+    // The margins go back on the pages as the template's own state, not as an edit.
+    FEditor->document()->setUndoRedoEnabled(false);
     FEditor->ApplyPage();
+    FEditor->document()->setUndoRedoEnabled(true);
     if (FClearExtenalOnLoad) {
         stream->close();
         stream->setData(QByteArray());

@@ -427,10 +427,18 @@ std::optional<TRvxmlReadInfo> ReadRvxml(const QByteArray& data, QTextDocument& d
     if (auto problem = TRvxmlCheck(limits).container(root, 0))
         return fail(*problem);
 
+    // One edit for the whole read: an editor showing the document lays it out once, not
+    // after every item; and the read is no step the user could undo.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     document.clear();
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     TRvxmlReader reader(document, limits);
     reader.readStyles(root);
     reader.readBody(root);
+    edit.endEditBlock();
+    document.setUndoRedoEnabled(undo);
     document.setModified(false);
     return reader.info;
 }

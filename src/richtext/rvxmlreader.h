@@ -24,7 +24,7 @@ struct TRvxmlLimits
 {
     qsizetype maxBytes = 16 * 1024 * 1024;
     int maxTableDepth = 8;
-    int maxItems = 100000; // elements of the document, table rows and cells included
+    int maxItems = 50000; // elements of the document, table rows and cells included
     int maxTableRows = 2000;
     int maxTableColumns = 64;
     int maxCells = 20000; // rows × columns of every table together

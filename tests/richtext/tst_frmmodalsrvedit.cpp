@@ -133,6 +133,8 @@ private Q_SLOTS:
         QVERIFY2(!text.contains(u'['), qPrintable(text));
         QVERIFY(text.contains(u"cell"_s));
         QVERIFY(!editorOf(&window)->document()->isModified());
+        // The load itself is no step to undo.
+        QVERIFY(!editorOf(&window)->document()->isUndoAvailable());
         QCOMPARE(window.findChild<QLabel*>(u"StatusPages"_s)->text(), u"  Стор 1 з 1"_s);
 
         SetCurrentLanguage(1049);
