@@ -9,6 +9,13 @@
 
 #include <cstdlib>
 
+// Laying text out loads the system's font configuration, whose caches fontconfig keeps for
+// the life of the process; the leak check is told so, in the replay and under libFuzzer.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Text layout needs the application's font database.
