@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QTextBlock>
@@ -14,6 +15,7 @@
 #include <QTextTable>
 
 #include <cmath>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -87,6 +89,41 @@ QByteArray underline(const QTextCharFormat& format)
     }
 }
 
+// RTF's number format of a list level (\\levelnfc); 23 is a bullet.
+int levelNumberFormat(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+        return 0;
+    case QTextListFormat::ListUpperRoman:
+        return 1;
+    case QTextListFormat::ListLowerRoman:
+        return 2;
+    case QTextListFormat::ListUpperAlpha:
+        return 3;
+    case QTextListFormat::ListLowerAlpha:
+        return 4;
+    default:
+        return 23;
+    }
+}
+
+QChar bulletCharacter(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListCircle:
+        return QChar(0x25E6);
+    case QTextListFormat::ListSquare:
+        return QChar(0x25AA);
+    default:
+        return QChar(0x2022);
+    }
+}
+
+// Twips a list's number hangs before its text.
+constexpr int ListHang = 360;
+constexpr int ListLevels = 9;
+
 bool hasBrush(const QTextFormat& format, int property)
 {
     return format.hasProperty(property) && format.brushProperty(property).style() != Qt::NoBrush;
@@ -115,6 +152,7 @@ public:
             head += "\\red" + number(color.red()) + "\\green" + number(color.green()) + "\\blue" +
                     number(color.blue()) + ';';
         head += "}\n";
+        head += listTables();
         head += "\\paperw" + number(twipsFromMm(FPage.size.width())) + "\\paperh" +
                 number(twipsFromMm(FPage.size.height())) + "\\margl" +
                 number(twipsFromMm(FPage.margins.left())) + "\\margr" +
@@ -313,13 +351,23 @@ private:
             out += "\\qj";
         else
             out += "\\ql";
-        const double indent = format.leftMargin() + format.indent() * FDocument.indentWidth();
+        double indent = format.leftMargin() + format.indent() * FDocument.indentWidth();
+        int firstLine = twipsFromPixels(format.textIndent());
+        if (QTextList* list = block.textList()) {
+            // The text stands at the list's indent, the number hangs before it.
+            const int level = listLevel(list);
+            indent += list->format().indent() * FDocument.indentWidth();
+            firstLine -= qMin(ListHang, twipsFromPixels(indent));
+            out += "\\ls" + number(listNumber(list, level) + 1) + "\\ilvl" + number(level);
+        } else {
+            FPreviousList = -1;
+        }
         if (indent > 0)
             out += "\\li" + number(twipsFromPixels(indent));
         if (format.rightMargin() > 0)
             out += "\\ri" + number(twipsFromPixels(format.rightMargin()));
-        if (format.textIndent() != 0)
-            out += "\\fi" + number(twipsFromPixels(format.textIndent()));
+        if (firstLine != 0)
+            out += "\\fi" + number(firstLine);
         if (format.topMargin() > 0)
             out += "\\sb" + number(twipsFromPixels(format.topMargin()));
         if (format.bottomMargin() > 0)
@@ -335,14 +383,88 @@ private:
         return out;
     }
 
+    // The number as text, for readers that know no list tables.
     void writeBlockText(const QTextBlock& block)
     {
         if (QTextList* list = block.textList())
-            FBody += escaped(list->itemText(block)) + "\\tab ";
+            FBody += "{\\listtext " + escaped(list->itemText(block)) + "\\tab}";
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             if (it.fragment().isValid())
                 writeFragment(it.fragment());
         }
+    }
+
+    static int listLevel(const QTextList* list)
+    {
+        return qBound(0, list->format().indent() - 1, ListLevels - 1);
+    }
+
+    // The RTF list (from 0) a paragraph of `list` belongs to. A list joins the RTF list of
+    // the paragraph just before when that one was in a list and the level is free there,
+    // so the levels of a multi-level list (one list each here) are one list in RTF.
+    int listNumber(const QTextList* list, int level)
+    {
+        int found = FListNumbers.value(list, -1);
+        if (found < 0) {
+            if (FPreviousList >= 0 && !FLists[FPreviousList][level].has_value()) {
+                found = FPreviousList;
+            } else {
+                found = int(FLists.size());
+                FLists.append(QList<std::optional<QTextListFormat>>(ListLevels));
+            }
+            FLists[found][level] = list->format();
+            FListNumbers.insert(list, found);
+        }
+        FPreviousList = found;
+        return found;
+    }
+
+    QByteArray listLevelText(const std::optional<QTextListFormat>& given, int level) const
+    {
+        QTextListFormat format;
+        format.setStyle(QTextListFormat::ListDecimal);
+        format.setIndent(level + 1);
+        if (given)
+            format = *given;
+        const int nfc = levelNumberFormat(format.style());
+        const int indent = twipsFromPixels(format.indent() * FDocument.indentWidth());
+        QByteArray out = "{\\listlevel\\levelnfc" + number(nfc) + "\\levelnfcn" + number(nfc) +
+                         "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1";
+        if (nfc == 23) {
+            out += "{\\leveltext\\'01" + escaped(QString(bulletCharacter(format.style()))) +
+                   ";}{\\levelnumbers;}";
+        } else {
+            const QString prefix = format.hasProperty(QTextFormat::ListNumberPrefix)
+                                       ? format.numberPrefix()
+                                       : QString();
+            const QString suffix =
+                format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : u"."_s;
+            auto hex = [](qsizetype value) {
+                return QByteArray::number(qBound(qsizetype(0), value, qsizetype(255)), 16)
+                    .rightJustified(2, '0');
+            };
+            out += "{\\leveltext\\'" + hex(prefix.size() + 1 + suffix.size()) + escaped(prefix) +
+                   "\\'" + hex(level) + escaped(suffix) + ";}{\\levelnumbers\\'" +
+                   hex(prefix.size() + 1) + ";}";
+        }
+        return out + "\\fi-" + number(qMin(ListHang, indent)) + "\\li" + number(indent) + '}';
+    }
+
+    QByteArray listTables() const
+    {
+        if (FLists.isEmpty())
+            return {};
+        QByteArray lists = "{\\*\\listtable";
+        QByteArray overrides = "{\\*\\listoverridetable";
+        for (qsizetype i = 0; i < FLists.size(); ++i) {
+            const QByteArray id = number(i + 1);
+            lists += "\n{\\list\\listtemplateid" + id;
+            for (int level = 0; level < ListLevels; ++level)
+                lists += listLevelText(FLists[i][level], level);
+            lists += "{\\listname ;}\\listid" + id + '}';
+            overrides += "\n{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + '}';
+        }
+        return lists + "}\n" + overrides + "}\n";
     }
 
     // Paragraphs and tables of a frame or cell at table depth `depth` (0: outside tables).
@@ -476,6 +598,7 @@ private:
     // rows with the nested marks, their row definition after the row's cells.
     void writeTable(QTextTable* table, int depth, int available)
     {
+        FPreviousList = -1;
         const int columns = table->columns();
         const QTextTableFormat format = table->format();
         const QTextLength width = format.width();
@@ -566,6 +689,10 @@ private:
     QStringList FFonts;
     QList<QColor> FColors;
     QByteArray FBody;
+    // The levels of each RTF list, as the document's lists give them.
+    QList<QList<std::optional<QTextListFormat>>> FLists;
+    QHash<const QTextList*, int> FListNumbers;
+    int FPreviousList = -1;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "richtext/rtfwriter.h"
 #include "richtext/rvxmlreader.h"
+#include "richtext/textcommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -172,19 +174,34 @@ namespace {
 
 // What a reader sees of a document, one line per paragraph, table and cell, in order:
 // text (pictures as their pixel size, all capitals marked), backgrounds, spans and
-// vertical alignment. Empty paragraphs are left out.
+// vertical alignment, list items with their level and number kind ("1", "a", "i", "bullet").
+// Empty paragraphs are left out.
 class TOutline
 {
 public:
     QStringList lines;
 
-    void paragraph(const QString& text, const QString& background)
+    void paragraph(const QString& text, const QString& background, const QString& list = {})
     {
         if (!text.isEmpty())
             lines << u"p"_s + (background.isEmpty() ? QString() : u" bg="_s + background) +
-                         u": "_s + text;
+                         (list.isEmpty() ? QString() : u" list="_s + list) + u": "_s + text;
     }
 };
+
+QString listKind(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+        return u"1"_s;
+    case QTextListFormat::ListLowerAlpha:
+        return u"a"_s;
+    case QTextListFormat::ListLowerRoman:
+        return u"i"_s;
+    default:
+        return u"bullet"_s;
+    }
+}
 
 QString colorName(const QBrush& brush)
 {
@@ -251,7 +268,11 @@ void outlineFrame(const QTextDocument& document, QTextFrame::iterator it, TOutli
                 text += f.fragment().text();
             }
         }
-        out.paragraph(text, colorName(block.blockFormat().background()));
+        const QTextList* list = block.textList();
+        out.paragraph(
+            text, colorName(block.blockFormat().background()),
+            list ? u"%1/%2"_s.arg(list->format().indent()).arg(listKind(list->format().style()))
+                 : QString());
     }
 }
 
@@ -266,6 +287,10 @@ public:
         for (const auto& style :
              FXml.document_element().child("office:automatic-styles").children("style:style"))
             FStyles.insert(QString::fromUtf8(style.attribute("style:name").value()), style);
+        for (const char* group : {"office:styles", "office:automatic-styles"})
+            for (const auto& style :
+                 FXml.document_element().child(group).children("text:list-style"))
+                FListStyles.insert(QString::fromUtf8(style.attribute("style:name").value()), style);
         body(FXml.document_element().child("office:body").child("office:text"));
     }
 
@@ -320,13 +345,37 @@ private:
                                   QString::fromUtf8(style(child, "text:style-name")
                                                         .child("style:paragraph-properties")
                                                         .attribute("fo:background-color")
-                                                        .value()));
+                                                        .value()),
+                                  listItem());
             } else if (name == "table:table") {
                 table(child);
-            } else if (name == "text:list" || name == "text:list-item" || name == "text:section") {
+            } else if (name == "text:list") {
+                // A nested list takes the style of the outermost one unless it names its own.
+                const QString named = QString::fromUtf8(child.attribute("text:style-name").value());
+                FLists << (named.isEmpty() && !FLists.isEmpty() ? FLists.last() : named);
+                body(child);
+                FLists.removeLast();
+            } else if (name == "text:list-item" || name == "text:section") {
                 body(child);
             }
         }
+    }
+
+    // "level/kind" of a paragraph inside lists, from the list style's level.
+    QString listItem() const
+    {
+        if (FLists.isEmpty())
+            return {};
+        const int level = int(FLists.size());
+        for (const auto& levelStyle : FListStyles.value(FLists.last()).children()) {
+            if (levelStyle.attribute("text:level").as_int() != level)
+                continue;
+            if (std::string_view(levelStyle.name()) == "text:list-level-style-bullet")
+                return u"%1/bullet"_s.arg(level);
+            return u"%1/%2"_s.arg(level).arg(
+                QString::fromUtf8(levelStyle.attribute("style:num-format").value()));
+        }
+        return u"%1/?"_s.arg(level);
     }
 
     void table(const pugi::xml_node& node)
@@ -395,6 +444,8 @@ private:
     pugi::xml_document FXml;
     bool FLoaded = false;
     QHash<QString, pugi::xml_node> FStyles;
+    QHash<QString, pugi::xml_node> FListStyles;
+    QStringList FLists;
 };
 
 // A document as the window builds one: a template with nested tables, cell backgrounds
@@ -448,6 +499,27 @@ void buildRichDocument(QTextDocument& document, QImage& picture)
     QTextTable* table = cursor.insertTable(1, 2, widths);
     table->cellAt(0, 0).firstCursorPosition().insertText(u"вузька"_s);
     table->cellAt(0, 1).firstCursorPosition().insertText(u"широка"_s);
+
+    // Lists as the window's commands make them: bullets, then a multi-level list.
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock(QTextBlockFormat());
+    TTextCommands text(cursor);
+    cursor.insertText(u"пункт"_s);
+    text.ToggleList(QTextListFormat::ListDisc);
+    cursor.insertBlock();
+    cursor.insertText(u"ще пункт"_s);
+    cursor.insertBlock();
+    text.ToggleList(QTextListFormat::ListDisc);
+    cursor.insertText(u"між списками"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"перший"_s);
+    text.ToggleMultiLevelList();
+    for (const auto& [item, step] :
+         {std::pair{u"вкладений"_s, 1}, std::pair{u"глибший"_s, 1}, std::pair{u"другий"_s, -2}}) {
+        cursor.insertBlock();
+        cursor.insertText(item);
+        text.Indent(step);
+    }
 }
 
 } // namespace
