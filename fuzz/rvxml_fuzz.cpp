@@ -1,5 +1,5 @@
-// Stored template bytes through the rvxml reader: a document or a reason, never a crash,
-// and whatever was read can be written as RTF.
+// Stored template bytes through the rvxml reader: a document or a reason, never a crash;
+// whatever was read is laid out on A4 pages as the window does and can be written as RTF.
 
 #include "richtext/rtfwriter.h"
 #include "richtext/rvxmlreader.h"
@@ -8,6 +8,13 @@
 #include <QTextDocument>
 
 #include <cstdlib>
+
+// Laying text out loads the system's font configuration, whose caches fontconfig keeps for
+// the life of the process; the leak check is told so, in the replay and under libFuzzer.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
+    // A4 at 96 pixels per inch, as the window's pages.
+    document.setPageSize(QSizeF(794, 1123));
+    if (document.pageCount() < 1)
+        std::abort();
     if (WriteRtf(document).isEmpty())
         std::abort();
     return 0;

@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
     liborcus-dev libixion-dev libboost-dev libfreexl-dev libx11-dev
     libcurl4-openssl-dev libgmime-3.0-dev libsecret-1-dev
 )
-RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2)
+RUN_PACKAGES=(xvfb xauth fonts-dejavu-core fonts-liberation2 libqt6svg6 adwaita-icon-theme)
 TEST_PACKAGES=(git clang-format googletest libgtest-dev libgmock-dev fonts-dejavu-core
     fonts-liberation2 postgresql-15 python3 openssl poppler-utils python3-openpyxl python3-xlwt
     libreoffice-writer-nogui cups printer-driver-cups-pdf

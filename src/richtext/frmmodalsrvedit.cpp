@@ -1,5 +1,6 @@
 #include "frmmodalsrvedit.h"
 
+#include "commandicons.h"
 #include "pagedview.h"
 #include "rtfwriter.h"
 #include "rvxmlreader.h"
@@ -7,6 +8,7 @@
 
 #include "base/langtext.h"
 #include "widgets/formsettings.h"
+#include "widgets/keyboardstate.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
@@ -14,6 +16,7 @@
 #include "widgets/unavailablecommands.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QBuffer>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -28,6 +31,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,20 +40,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 std::optional<QString> nextSaveFileName;
-
-QIcon letterIcon(const QString& name)
-{
-    // Commands without an icon of their own show the first letters of their name.
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = painter.font();
-    font.setPixelSize(14);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, name.left(2));
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -93,14 +83,6 @@ void TfrmModalSRVEdit::buildWindow()
     FView->setObjectName(u"PagedView"_s);
     layout->addWidget(FView, 1);
 
-    auto* status = new QStatusBar(this);
-    status->setObjectName(u"StatusBar"_s);
-    status->setSizeGripEnabled(false);
-    FPageLabel = new QLabel(status);
-    FPageLabel->setObjectName(u"StatusPages"_s);
-    status->addWidget(FPageLabel);
-    layout->addWidget(status);
-
     FHomeTab = FRibbon->AddTab(u"ribHome"_s);
     FHomeTab->SetCaption(PickLangText(u"Главная|Головна"));
     buildHomeTab(FHomeTab);
@@ -113,9 +95,69 @@ void TfrmModalSRVEdit::buildWindow()
     TRibbonTab* table = FRibbon->AddTab(u"ribTable"_s);
     table->SetCaption(PickLangText(u"Таблица|Таблиця"));
     buildTableTab(table);
+    buildQuickAccess(layout);
+    buildStatusBar(layout);
 
     FTablePicker = new TTableSizePicker(this);
     FEditor->viewport()->installEventFilter(this);
+}
+
+void TfrmModalSRVEdit::buildQuickAccess(QVBoxLayout* layout)
+{
+    // Above the ribbon: print, save as, undo and redo, icons only.
+    auto* quick = new QToolBar(this);
+    quick->setObjectName(u"QuickAccess"_s);
+    quick->setIconSize(QSize(16, 16));
+    quick->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    command(u"Undo"_s, u"Отменить|Скасувати")->setIcon(CommandIcon(u"Undo"_s));
+    command(u"Redo"_s, u"Повторить|Повторити")->setIcon(CommandIcon(u"Redo"_s));
+    for (const QString& name : {u"Print"_s, u"SaveAs"_s, u"Undo"_s, u"Redo"_s}) {
+        QAction* action = FCommands.value(name);
+        quick->addAction(action);
+        quick->widgetForAction(action)->setObjectName(u"qat"_s + name);
+    }
+    layout->insertWidget(0, quick);
+}
+
+void TfrmModalSRVEdit::buildStatusBar(QVBoxLayout* layout)
+{
+    auto* status = new QStatusBar(this);
+    status->setObjectName(u"StatusBar"_s);
+    status->setSizeGripEnabled(false);
+    FPageLabel = new QLabel(status);
+    FPageLabel->setObjectName(u"StatusPages"_s);
+    status->addWidget(FPageLabel);
+    // The view layouts: the paged view is the one this window has.
+    auto* views = new QActionGroup(this);
+    for (const auto& [name, caption] :
+         {std::pair{u"ViewPrint"_s, u"Разметка страницы|Розмітка сторінки"},
+          std::pair{u"ViewWeb"_s, u"Веб-документ|Веб-документ"},
+          std::pair{u"ViewDraft"_s, u"Черновик|Чернетка"}}) {
+        QAction* action = command(name, caption);
+        action->setIcon(CommandIcon(name));
+        action->setCheckable(true);
+        views->addAction(action);
+        auto* button = new QToolButton(status);
+        button->setObjectName(u"btn"_s + name);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(16, 16));
+        button->setDefaultAction(action);
+        status->addPermanentWidget(button);
+    }
+    FCommands.value(u"ViewPrint"_s)->setChecked(true);
+    notAvailable({u"ViewWeb"_s, u"ViewDraft"_s});
+    auto* keys = new QLabel(status);
+    keys->setObjectName(u"StatusKeyboard"_s);
+    auto* keyboard = new TKeyboardState(this);
+    keys->setText(keyboard->text());
+    keys->setMinimumWidth(
+        keys->fontMetrics().horizontalAdvance(KeyStateText({true, true, true}, true)) + 8);
+    connect(keyboard, &TKeyboardState::changed, keys, &QLabel::setText);
+    // Insert switches the editor between inserting and overwriting, as the panel says.
+    connect(keyboard, &TKeyboardState::changed, FEditor,
+            [this, keyboard] { FEditor->setOverwriteMode(keyboard->overwrite()); });
+    status->addPermanentWidget(keys);
+    layout->addWidget(status);
 }
 
 bool TfrmModalSRVEdit::eventFilter(QObject* watched, QEvent* event)
@@ -161,7 +203,7 @@ QAction* TfrmModalSRVEdit::addButton(TRibbonGroup* group, const QString& name, Q
                                      bool large)
 {
     QAction* action = command(name, caption);
-    action->setIcon(letterIcon(action->text()));
+    action->setIcon(CommandIcon(name));
     TRibbonButton* button = large ? group->AddLargeButton(u"btn"_s + name, action->icon())
                                   : group->AddSmallButton(u"btn"_s + name, action->icon());
     button->setDefaultAction(action);
@@ -169,11 +211,34 @@ QAction* TfrmModalSRVEdit::addButton(TRibbonGroup* group, const QString& name, Q
     return action;
 }
 
-QMenu* TfrmModalSRVEdit::addMenuButton(TRibbonGroup* group, const QString& name,
+QAction* TfrmModalSRVEdit::addRowButton(TRibbonGroup* group, const QString& name,
+                                        QStringView caption)
+{
+    QAction* action = command(name, caption);
+    action->setIcon(CommandIcon(name));
+    TRibbonButton* button = group->AddRowButton(u"btn"_s + name, action->icon());
+    button->setDefaultAction(action);
+    button->SetCaption(action->text());
+    return action;
+}
+
+QAction* TfrmModalSRVEdit::addLauncher(TRibbonGroup* group, const QString& name,
                                        QStringView caption)
 {
-    TRibbonButton* button =
-        group->AddSmallButton(u"btn"_s + name, letterIcon(PickLangText(caption)));
+    QAction* action = command(name, caption);
+    action->setIcon(CommandIcon(u"ParagraphDialog"_s));
+    TRibbonButton* button = group->AddLauncher(u"btnLaunch"_s + name, action->icon());
+    button->setDefaultAction(action);
+    button->SetCaption(action->text());
+    return action;
+}
+
+QMenu* TfrmModalSRVEdit::addMenuButton(TRibbonGroup* group, const QString& name,
+                                       QStringView caption, bool row)
+{
+    TRibbonButton* button = row ? group->AddRowButton(u"btn"_s + name, CommandIcon(name))
+                                : group->AddSmallButton(u"btn"_s + name, CommandIcon(name));
+    button->setToolTip(PickLangText(caption));
     button->SetCaption(PickLangText(caption));
     auto* menu = new QMenu(button);
     menu->setObjectName(u"btn"_s + name + u"Menu"_s);
@@ -203,54 +268,59 @@ void TfrmModalSRVEdit::buildHomeTab(TRibbonTab* tab)
     addButton(clipboard, u"Cut"_s, u"Вырезать|Вирізати");
     addButton(clipboard, u"Copy"_s, u"Копировать|Копіювати");
     addButton(clipboard, u"SelectAll"_s, u"Выделить все|Виділити все");
-    addButton(clipboard, u"Undo"_s, u"Отменить|Скасувати");
-    addButton(clipboard, u"Redo"_s, u"Повторить|Повторити");
 
+    // Font and paragraph commands are icons in rows, their names in the tooltips.
     TRibbonGroup* font = tab->AddGroup(u"grpFont"_s);
     font->SetCaption(PickLangText(u"Шрифт|Шрифт"));
     FFontName = new QFontComboBox;
     FFontName->setObjectName(u"cbFontName"_s);
-    font->AddWidget(FFontName);
+    FFontName->setMaximumWidth(170);
+    font->AddRowWidget(FFontName);
     FFontSize = new QComboBox;
     FFontSize->setObjectName(u"cbFontSize"_s);
     FFontSize->setEditable(true);
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         FFontSize->addItem(QString::number(size));
-    font->AddWidget(FFontSize);
-    addButton(font, u"Bold"_s, u"Полужирный|Напівжирний");
-    addButton(font, u"Italic"_s, u"Курсив|Курсив");
-    addButton(font, u"Underline"_s, u"Подчеркнутый|Підкреслений");
-    QMenu* fontCase = addMenuButton(font, u"FontCase"_s, u"Регистр|Регістр");
+    FFontSize->setCurrentText(u"10"_s);
+    font->AddRowWidget(FFontSize);
+    addRowButton(font, u"FontGrow"_s, u"Увеличить шрифт|Збільшити шрифт");
+    addRowButton(font, u"FontShrink"_s, u"Уменьшить шрифт|Зменшити шрифт");
+    font->NextRow();
+    addRowButton(font, u"Bold"_s, u"Полужирный|Напівжирний");
+    addRowButton(font, u"Italic"_s, u"Курсив|Курсив");
+    addRowButton(font, u"Underline"_s, u"Подчеркнутый|Підкреслений");
+    QMenu* fontCase = addMenuButton(font, u"FontCase"_s, u"Регистр|Регістр", true);
     addMenuCommand(fontCase, u"Strikeout"_s, u"Зачеркнутый|Закреслений");
     addMenuCommand(fontCase, u"Overline"_s, u"Надчеркнутый|Надкреслений");
     addMenuCommand(fontCase, u"Subscript"_s, u"Подстрочный|Підрядковий");
     addMenuCommand(fontCase, u"Superscript"_s, u"Надстрочный|Надрядковий");
     addMenuCommand(fontCase, u"AllCaps"_s, u"Все прописные|Усі великі");
     addMenuCommand(fontCase, u"ChangeCase"_s, u"Сменить регистр|Змінити регістр");
-    addButton(font, u"FontGrow"_s, u"Увеличить шрифт|Збільшити шрифт");
-    addButton(font, u"FontShrink"_s, u"Уменьшить шрифт|Зменшити шрифт");
-    addButton(font, u"TextBackColor"_s, u"Цвет выделения|Колір виділення");
-    addButton(font, u"TextColor"_s, u"Цвет текста|Колір тексту");
-    addButton(font, u"FontDialog"_s, u"Шрифт...|Шрифт...");
+    addRowButton(font, u"TextBackColor"_s, u"Цвет выделения|Колір виділення");
+    addRowButton(font, u"TextColor"_s, u"Цвет текста|Колір тексту");
+    addLauncher(font, u"FontDialog"_s, u"Шрифт...|Шрифт...");
 
     TRibbonGroup* para = tab->AddGroup(u"grpParagraph"_s);
     para->SetCaption(PickLangText(u"Абзац|Абзац"));
-    addButton(para, u"Bullets"_s, u"Маркеры|Маркери");
-    addButton(para, u"Numbering"_s, u"Нумерация|Нумерація");
-    addButton(para, u"MultiLevel"_s, u"Многоуровневый список|Багаторівневий список");
-    addButton(para, u"IndentDec"_s, u"Уменьшить отступ|Зменшити відступ");
-    addButton(para, u"IndentInc"_s, u"Увеличить отступ|Збільшити відступ");
-    QMenu* spacing = addMenuButton(para, u"LineSpacing"_s, u"Интервал|Інтервал");
+    addRowButton(para, u"Bullets"_s, u"Маркеры|Маркери");
+    addRowButton(para, u"Numbering"_s, u"Нумерация|Нумерація");
+    addRowButton(para, u"MultiLevel"_s, u"Многоуровневый список|Багаторівневий список");
+    addRowButton(para, u"IndentDec"_s, u"Уменьшить отступ|Зменшити відступ");
+    addRowButton(para, u"IndentInc"_s, u"Увеличить отступ|Збільшити відступ");
+    QMenu* spacing = addMenuButton(para, u"LineSpacing"_s, u"Интервал|Інтервал", true);
     addMenuCommand(spacing, u"LineSpacing100"_s, u"Одинарный|Одинарний");
     addMenuCommand(spacing, u"LineSpacing150"_s, u"Полуторный|Півторний");
     addMenuCommand(spacing, u"LineSpacing200"_s, u"Двойной|Подвійний");
-    addButton(para, u"ShowSpecialCharacters"_s, u"Все знаки|Усі знаки");
-    addButton(para, u"AlignLeft"_s, u"По левому краю|За лівим краєм");
-    addButton(para, u"AlignCenter"_s, u"По центру|По центру");
-    addButton(para, u"AlignRight"_s, u"По правому краю|За правим краєм");
-    addButton(para, u"AlignJustify"_s, u"По ширине|За шириною");
-    addButton(para, u"ParaColor"_s, u"Заливка абзаца|Заливка абзацу");
-    addButton(para, u"ParaBorder"_s, u"Границы и заливка|Межі та заливка");
+    addRowButton(para, u"ShowSpecialCharacters"_s, u"Все знаки|Усі знаки");
+    para->NextRow();
+    addRowButton(para, u"AlignLeft"_s, u"По левому краю|За лівим краєм");
+    addRowButton(para, u"AlignCenter"_s, u"По центру|По центру");
+    addRowButton(para, u"AlignRight"_s, u"По правому краю|За правим краєм");
+    addRowButton(para, u"AlignJustify"_s, u"По ширине|За шириною");
+    addRowButton(para, u"ParaColor"_s, u"Заливка абзаца|Заливка абзацу");
+    addRowButton(para, u"ParaBorder"_s, u"Границы и заливка|Межі та заливка");
+    addLauncher(para, u"ParagraphDialog"_s, u"Абзац...|Абзац...");
+    tab->AddStretch();
 }
 
 void TfrmModalSRVEdit::buildDocumentTab(TRibbonTab* tab)
@@ -267,6 +337,9 @@ void TfrmModalSRVEdit::buildDocumentTab(TRibbonTab* tab)
     addButton(page, u"PageNumbers"_s, u"Номер страницы|Номер сторінки");
     addButton(page, u"PageSetup"_s, u"Параметры страницы|Параметри сторінки");
     addButton(page, u"Margins"_s, u"Поля страницы|Поля сторінки");
+    TRibbonButton* launcher =
+        page->AddLauncher(u"btnLaunchPageSetup"_s, CommandIcon(u"ParagraphDialog"_s));
+    launcher->setDefaultAction(FCommands.value(u"PageSetup"_s));
     QMenu* orientation = addMenuButton(page, u"Orientation"_s, u"Ориентация|Орієнтація");
     addMenuCommand(orientation, u"Portrait"_s, u"Книжная|Книжкова");
     addMenuCommand(orientation, u"Landscape"_s, u"Альбомная|Альбомна");
@@ -363,7 +436,10 @@ bool TfrmModalSRVEdit::LoadFromStream(QBuffer* stream, const QString& ADocName, 
             *error = problem;
         return false;
     }
+    // The margins go back on the pages as the template's own state, not as an edit.
+    FEditor->document()->setUndoRedoEnabled(false);
     FEditor->ApplyPage();
+    FEditor->document()->setUndoRedoEnabled(true);
     if (FClearExtenalOnLoad) {
         stream->close();
         stream->setData(QByteArray());
@@ -423,6 +499,21 @@ void TfrmModalSRVEdit::updateStatusBar()
 
 bool TfrmModalSRVEdit::SaveAs()
 {
+    TRtfPage page = FEditor->Page();
+    page.pageNumbers = FEditor->ShowPageNumbers();
+    QStringList losses;
+    const QByteArray rtf = WriteRtf(*FEditor->document(), page, &losses);
+    if (!losses.isEmpty()) {
+        const QString text =
+            PickLangText(u"В файле RTF не сохранится:|У файлі RTF не збережеться:") + u"\r\n- "_s +
+            losses.join(u"\r\n- "_s) + u"\r\n\r\n"_s +
+            PickLangText(u"Сохранить остальное?|Зберегти решту?");
+        const int answer = ShowMessageDlg(text, PickLangText(u"Предупреждение|Попередження"), 0,
+                                          false, MB_OKCANCEL | MB_ICONWARNING) &
+                           ~NeverShowBit;
+        if (answer != IDOK)
+            return false;
+    }
     QString name;
     if (nextSaveFileName) {
         name = *nextSaveFileName;
@@ -436,8 +527,7 @@ bool TfrmModalSRVEdit::SaveAs()
     if (name.isEmpty())
         return false;
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(WriteRtf(*FEditor->document(), FEditor->Page())) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) < 0 || !file.commit()) {
         ShowMessageDlg(
             PickLangText(u"Не удалось записать файл %1|Не вдалося записати файл %1").arg(name) +
                 u"\r\n"_s + file.errorString(),

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHash>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -12,12 +13,14 @@ class QFontComboBox;
 class QLabel;
 class QMenu;
 class QTextCharFormat;
+class QVBoxLayout;
 class TPagedTextEdit;
 class TPagedView;
 class TRibbon;
 class TRibbonGroup;
 class TRibbonTab;
 class TTableSizePicker;
+class TTextCommands;
 
 // The rich-text document window: a template from the print menu (or a new document) on A4
 // pages, to be filled in, printed, previewed or saved as RTF. The template itself is never
@@ -59,24 +62,31 @@ private:
     void buildDocumentTab(TRibbonTab* tab);
     void buildInsertTab(TRibbonTab* tab);
     void buildTableTab(TRibbonTab* tab);
+    void buildQuickAccess(QVBoxLayout* layout);
+    void buildStatusBar(QVBoxLayout* layout);
+    void showParagraphDialog();
     QAction* command(const QString& name, QStringView caption);
     QAction* addButton(TRibbonGroup* group, const QString& name, QStringView caption,
                        bool large = false);
-    QMenu* addMenuButton(TRibbonGroup* group, const QString& name, QStringView caption);
+    QAction* addRowButton(TRibbonGroup* group, const QString& name, QStringView caption);
+    QAction* addLauncher(TRibbonGroup* group, const QString& name, QStringView caption);
+    QMenu* addMenuButton(TRibbonGroup* group, const QString& name, QStringView caption,
+                         bool row = false);
     QAction* addMenuCommand(QMenu* menu, const QString& name, QStringView caption);
     void notAvailable(const QStringList& names);
     void connectCommands();
     void connectTableCommands();
     void connectFormatCommands();
     void connectListAndBorderCommands();
-    void connectTableLayoutCommands();
     void showTableProperties();
     void insertSymbol();
     void showEditorMenu(const QPoint& pos, const QPoint& globalPos);
 
     void DocumentFileChange(const QString& name, bool isNew);
     bool askToClose();
-    void mergeCharFormat(const QTextCharFormat& format);
+    // A command of the text commands on the editor's caret and selection.
+    void onText(const QString& name, std::function<void(TTextCommands&)> command);
+    void runText(const std::function<void(TTextCommands&)>& command);
     void currentCharFormatChanged(const QTextCharFormat& format);
     void cbFontSizeChange(const QString& text);
     void updateStatusBar();

@@ -2,7 +2,9 @@
 #include "frmmodalsrvedit.h"
 
 #include "pagedview.h"
+#include "paragraphdialog.h"
 #include "tablesizepicker.h"
+#include "textcommands.h"
 
 #include "base/langtext.h"
 #include "widgets/ribbon.h"
@@ -34,68 +36,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Marks the lists made by the multi-level command; their indent is their level.
-constexpr int MultiLevelProperty = QTextFormat::UserProperty + 1;
-// Marks the frames the paragraph border command draws around paragraphs.
-constexpr int ParagraphBorderProperty = QTextFormat::UserProperty + 2;
-constexpr int MaxListLevel = 9;
-
-bool IsMultiLevel(const QTextList* list)
-{
-    return list->format().boolProperty(MultiLevelProperty);
-}
-
-// 1., a., i. and again from the fourth level on.
-QTextListFormat::Style LevelStyle(int level)
-{
-    static constexpr QTextListFormat::Style styles[] = {QTextListFormat::ListDecimal,
-                                                        QTextListFormat::ListLowerAlpha,
-                                                        QTextListFormat::ListLowerRoman};
-    return styles[(level - 1) % 3];
-}
-
-QTextListFormat LevelFormat(int level)
-{
-    QTextListFormat format;
-    format.setStyle(LevelStyle(level));
-    format.setIndent(level);
-    format.setProperty(MultiLevelProperty, true);
-    if (level > 1)
-        format.setNumberSuffix(u")"_s);
-    return format;
-}
-
-// Moves the cursor's paragraph to a level of its multi-level list: into the list an
-// earlier item of that level uses (so numbering goes on), or into a new one.
-void SetListLevel(QTextCursor cursor, int level)
-{
-    level = qBound(1, level, MaxListLevel);
-    QTextBlock block = cursor.block();
-    QTextList* current = block.textList();
-    if (!current || current->format().indent() == level)
-        return;
-    QTextList* target = nullptr;
-    for (QTextBlock earlier = block.previous(); earlier.isValid(); earlier = earlier.previous()) {
-        QTextList* list = earlier.textList();
-        if (!list || !IsMultiLevel(list) || list->format().indent() < level)
-            break;
-        if (list->format().indent() == level) {
-            target = list;
-            break;
-        }
-    }
-    cursor.beginEditBlock();
-    current->remove(block);
-    QTextBlockFormat plain = block.blockFormat();
-    plain.setIndent(0);
-    cursor.setBlockFormat(plain);
-    if (target)
-        target->add(cursor.block());
-    else
-        cursor.createList(LevelFormat(level));
-    cursor.endEditBlock();
-}
 
 void setChecked(QAction* action, bool checked)
 {
@@ -160,22 +100,11 @@ void TfrmModalSRVEdit::connectCommands()
     connectFormatCommands();
     connectListAndBorderCommands();
     connectTableCommands();
-    connectTableLayoutCommands();
     updateTableCommands();
 }
 
 void TfrmModalSRVEdit::connectFormatCommands()
 {
-    auto on = [this](const QString& name, auto handler) {
-        connect(FCommands.value(name), &QAction::triggered, this, handler);
-    };
-    auto charFormat = [this](auto change) {
-        return [this, change] {
-            QTextCharFormat format;
-            change(format, FEditor->currentCharFormat());
-            mergeCharFormat(format);
-        };
-    };
     for (const auto& [name, key] :
          {std::pair{u"Bold"_s, QKeySequence::Bold}, std::pair{u"Italic"_s, QKeySequence::Italic},
           std::pair{u"Underline"_s, QKeySequence::Underline}})
@@ -184,74 +113,42 @@ void TfrmModalSRVEdit::connectFormatCommands()
          {u"Bold"_s, u"Italic"_s, u"Underline"_s, u"Strikeout"_s, u"Overline"_s, u"Subscript"_s,
           u"Superscript"_s, u"AllCaps"_s, u"ShowSpecialCharacters"_s})
         setChecked(FCommands.value(name), false);
-    on(u"Bold"_s, charFormat([](QTextCharFormat& f, const QTextCharFormat& now) {
-           f.setFontWeight(now.fontWeight() >= QFont::DemiBold ? QFont::Normal : QFont::Bold);
-       }));
-    on(u"Italic"_s, charFormat([](QTextCharFormat& f, const QTextCharFormat& now) {
-           f.setFontItalic(!now.fontItalic());
-       }));
-    on(u"Underline"_s, charFormat([](QTextCharFormat& f, const QTextCharFormat& now) {
-           f.setFontUnderline(!now.fontUnderline());
-       }));
-    on(u"Strikeout"_s, charFormat([](QTextCharFormat& f, const QTextCharFormat& now) {
-           f.setFontStrikeOut(!now.fontStrikeOut());
-       }));
-    on(u"Overline"_s, charFormat([](QTextCharFormat& f, const QTextCharFormat& now) {
-           f.setFontOverline(!now.fontOverline());
-       }));
-    auto shift = [](QTextCharFormat::VerticalAlignment to) {
-        return [to](QTextCharFormat& f, const QTextCharFormat& now) {
-            f.setVerticalAlignment(now.verticalAlignment() == to ? QTextCharFormat::AlignNormal
-                                                                 : to);
-        };
+    onText(u"Bold"_s, &TTextCommands::ToggleBold);
+    onText(u"Italic"_s, &TTextCommands::ToggleItalic);
+    onText(u"Underline"_s, &TTextCommands::ToggleUnderline);
+    onText(u"Strikeout"_s, &TTextCommands::ToggleStrikeOut);
+    onText(u"Overline"_s, &TTextCommands::ToggleOverline);
+    onText(u"Subscript"_s, &TTextCommands::ToggleSubscript);
+    onText(u"Superscript"_s, &TTextCommands::ToggleSuperscript);
+    onText(u"AllCaps"_s, &TTextCommands::ToggleAllCaps);
+    onText(u"ChangeCase"_s, &TTextCommands::ChangeCase);
+    onText(u"FontGrow"_s, [](TTextCommands& text) { text.GrowFont(1); });
+    onText(u"FontShrink"_s, [](TTextCommands& text) { text.GrowFont(-1); });
+    auto on = [this](const QString& name, auto handler) {
+        connect(FCommands.value(name), &QAction::triggered, this, handler);
     };
-    on(u"Subscript"_s, charFormat(shift(QTextCharFormat::AlignSubScript)));
-    on(u"Superscript"_s, charFormat(shift(QTextCharFormat::AlignSuperScript)));
-    on(u"AllCaps"_s, charFormat([](QTextCharFormat& f, const QTextCharFormat& now) {
-           f.setFontCapitalization(now.fontCapitalization() == QFont::AllUppercase
-                                       ? QFont::MixedCase
-                                       : QFont::AllUppercase);
-       }));
-    on(u"ChangeCase"_s, [this] {
-        QTextCursor cursor = FEditor->textCursor();
-        const QString text = cursor.selectedText();
-        if (text.isEmpty())
-            return;
-        const bool lower = text == text.toUpper();
-        cursor.insertText(lower ? text.toLower() : text.toUpper());
-    });
-    auto grow = [this](qreal step) {
-        qreal size = FEditor->currentCharFormat().fontPointSize();
-        if (size <= 0)
-            size = FEditor->document()->defaultFont().pointSizeF();
-        QTextCharFormat format;
-        format.setFontPointSize(qBound(1.0, size + step, 1638.0));
-        mergeCharFormat(format);
-    };
-    on(u"FontGrow"_s, [grow] { grow(1); });
-    on(u"FontShrink"_s, [grow] { grow(-1); });
     on(u"TextColor"_s, [this] {
         const QColor color = QColorDialog::getColor(FEditor->textColor(), this);
         if (color.isValid())
-            FEditor->setTextColor(color);
+            runText([color](TTextCommands& text) { text.SetTextColor(color); });
     });
     on(u"TextBackColor"_s, [this] {
         const QColor color = QColorDialog::getColor(Qt::yellow, this);
         if (color.isValid())
-            FEditor->setTextBackgroundColor(color);
+            runText([color](TTextCommands& text) { text.SetTextBackground(color); });
     });
     on(u"FontDialog"_s, [this] {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, FEditor->currentFont(), this);
-        if (ok)
-            FEditor->setCurrentFont(font);
+        if (ok) {
+            QTextCharFormat format;
+            format.setFont(font);
+            runText([format](TTextCommands& text) { text.MergeCharFormat(format); });
+        }
     });
     connect(FFontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
-        if (FLockUpdate)
-            return;
-        QTextCharFormat format;
-        format.setFontFamilies({font.family()});
-        mergeCharFormat(format);
+        if (!FLockUpdate)
+            runText([&font](TTextCommands& text) { text.SetFontFamily(font.family()); });
     });
     connect(FFontSize, &QComboBox::textActivated, this, &TfrmModalSRVEdit::cbFontSizeChange);
     // Queued: a size applied from the box's Return must not see the box refreshed (and
@@ -259,41 +156,14 @@ void TfrmModalSRVEdit::connectFormatCommands()
     connect(FEditor, &QTextEdit::currentCharFormatChanged, this,
             &TfrmModalSRVEdit::currentCharFormatChanged, Qt::QueuedConnection);
 
-    auto list = [this](QTextListFormat::Style style) {
-        QTextCursor cursor = FEditor->textCursor();
-        if (QTextList* current = cursor.currentList();
-            current && current->format().style() == style) {
-            QTextBlockFormat block = cursor.blockFormat();
-            block.setObjectIndex(-1);
-            current->remove(cursor.block());
-            block.setIndent(0);
-            cursor.setBlockFormat(block);
-            return;
-        }
-        cursor.createList(style);
-    };
-    on(u"Bullets"_s, [list] { list(QTextListFormat::ListDisc); });
-    on(u"Numbering"_s, [list] { list(QTextListFormat::ListDecimal); });
-    auto indent = [this](int step) {
-        QTextCursor cursor = FEditor->textCursor();
-        // In a multi-level list the indent commands move the item between levels.
-        if (QTextList* list = cursor.currentList(); list && IsMultiLevel(list)) {
-            SetListLevel(cursor, list->format().indent() + step);
-            return;
-        }
-        QTextBlockFormat format = cursor.blockFormat();
-        format.setIndent(qMax(0, format.indent() + step));
-        cursor.setBlockFormat(format);
-    };
-    on(u"IndentInc"_s, [indent] { indent(1); });
-    on(u"IndentDec"_s, [indent] { indent(-1); });
-    for (int percent : {100, 150, 200}) {
-        on(u"LineSpacing%1"_s.arg(percent), [this, percent] {
-            QTextBlockFormat format;
-            format.setLineHeight(percent, QTextBlockFormat::ProportionalHeight);
-            FEditor->textCursor().mergeBlockFormat(format);
-        });
-    }
+    onText(u"Bullets"_s, [](TTextCommands& text) { text.ToggleList(QTextListFormat::ListDisc); });
+    onText(u"Numbering"_s,
+           [](TTextCommands& text) { text.ToggleList(QTextListFormat::ListDecimal); });
+    onText(u"IndentInc"_s, [](TTextCommands& text) { text.Indent(1); });
+    onText(u"IndentDec"_s, [](TTextCommands& text) { text.Indent(-1); });
+    for (int percent : {100, 150, 200})
+        onText(u"LineSpacing%1"_s.arg(percent),
+               [percent](TTextCommands& text) { text.SetLineSpacing(percent); });
     on(u"ShowSpecialCharacters"_s, [this](bool shown) {
         QTextOption option = FEditor->document()->defaultTextOption();
         option.setFlags(shown ? QTextOption::ShowTabsAndSpaces |
@@ -306,15 +176,13 @@ void TfrmModalSRVEdit::connectFormatCommands()
           std::pair{u"AlignRight"_s, Qt::AlignRight},
           std::pair{u"AlignJustify"_s, Qt::AlignJustify}}) {
         const Qt::Alignment alignment = align;
-        on(name, [this, alignment] { FEditor->setAlignment(alignment); });
+        onText(name, [alignment](TTextCommands& text) { text.SetAlignment(alignment); });
     }
+    on(u"ParagraphDialog"_s, [this] { showParagraphDialog(); });
     on(u"ParaColor"_s, [this] {
         const QColor color = QColorDialog::getColor(Qt::white, this);
-        if (!color.isValid())
-            return;
-        QTextBlockFormat format;
-        format.setBackground(color);
-        FEditor->textCursor().mergeBlockFormat(format);
+        if (color.isValid())
+            runText([color](TTextCommands& text) { text.SetParagraphBackground(color); });
     });
 }
 
@@ -323,54 +191,8 @@ void TfrmModalSRVEdit::connectListAndBorderCommands()
     auto on = [this](const QString& name, auto handler) {
         connect(FCommands.value(name), &QAction::triggered, this, handler);
     };
-    on(u"MultiLevel"_s, [this] {
-        QTextCursor cursor = FEditor->textCursor();
-        if (QTextList* current = cursor.currentList(); current && IsMultiLevel(current)) {
-            // Pressed again: the paragraphs leave the list.
-            cursor.beginEditBlock();
-            const int first = cursor.selectionStart();
-            const int last = cursor.selectionEnd();
-            for (QTextBlock block = FEditor->document()->findBlock(first);
-                 block.isValid() && block.position() <= last; block = block.next()) {
-                if (QTextList* list = block.textList()) {
-                    list->remove(block);
-                    QTextBlockFormat format = block.blockFormat();
-                    format.setIndent(0);
-                    QTextCursor(block).setBlockFormat(format);
-                }
-            }
-            cursor.endEditBlock();
-            return;
-        }
-        cursor.createList(LevelFormat(1));
-    });
-    on(u"ParaBorder"_s, [this] {
-        QTextCursor cursor = FEditor->textCursor();
-        QTextFrame* frame = cursor.currentFrame();
-        if (frame && frame->frameFormat().boolProperty(ParagraphBorderProperty)) {
-            // Pressed again inside a border: the border goes, the paragraphs stay.
-            QTextFrameFormat format = frame->frameFormat();
-            const bool shown = format.border() > 0;
-            format.setBorder(shown ? 0 : 1);
-            format.setBorderStyle(shown ? QTextFrameFormat::BorderStyle_None
-                                        : QTextFrameFormat::BorderStyle_Solid);
-            frame->setFrameFormat(format);
-            return;
-        }
-        if (!cursor.hasSelection()) {
-            cursor.movePosition(QTextCursor::StartOfBlock);
-            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        }
-        QTextFrameFormat format;
-        format.setProperty(ParagraphBorderProperty, true);
-        format.setBorder(1);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderBrush(Qt::black);
-        format.setPadding(4);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        cursor.insertFrame(format);
-        FEditor->setTextCursor(cursor);
-    });
+    onText(u"MultiLevel"_s, &TTextCommands::ToggleMultiLevelList);
+    onText(u"ParaBorder"_s, &TTextCommands::ToggleParagraphBorder);
     QAction* numbers = FCommands.value(u"PageNumbers"_s);
     setChecked(numbers, FEditor->ShowPageNumbers());
     connect(numbers, &QAction::toggled, FEditor, &TPagedTextEdit::SetShowPageNumbers);
@@ -384,14 +206,6 @@ void TfrmModalSRVEdit::connectTableCommands()
 {
     auto on = [this](const QString& name, auto handler) {
         connect(FCommands.value(name), &QAction::triggered, this, handler);
-    };
-    auto withTable = [this](auto change) {
-        return [this, change] {
-            QTextCursor cursor = FEditor->textCursor();
-            if (QTextTable* table = cursor.currentTable())
-                change(cursor, table, table->cellAt(cursor));
-            updateTableCommands();
-        };
     };
     on(u"InsertTable"_s, [this] {
         auto* button = findChild<QToolButton*>(u"btnInsertTable"_s);
@@ -411,85 +225,72 @@ void TfrmModalSRVEdit::connectTableCommands()
         const QImage image = reader.read();
         if (image.isNull())
             return;
-        FEditor->document()->addResource(QTextDocument::ImageResource, QUrl::fromLocalFile(name),
-                                         image);
-        QTextImageFormat format;
-        format.setName(QUrl::fromLocalFile(name).toString());
         const qreal room = FEditor->PagePixels().width() * 0.8;
-        format.setWidth(qMin<qreal>(image.width(), room));
-        format.setHeight(image.height() * format.width() / qMax(1, image.width()));
-        FEditor->textCursor().insertImage(format);
+        runText([&](TTextCommands& text) {
+            text.InsertImage(QUrl::fromLocalFile(name).toString(), image, room);
+        });
     });
-    on(u"PageBreak"_s, [this] {
-        QTextBlockFormat format;
-        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        FEditor->textCursor().insertBlock(format);
-    });
-    on(u"RemovePageBreak"_s, [this] {
-        QTextCursor cursor = FEditor->textCursor();
-        QTextBlockFormat format = cursor.blockFormat();
-        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-        cursor.setBlockFormat(format);
-    });
-    on(u"HorizontalLine"_s, [this] {
-        QTextCursor cursor = FEditor->textCursor();
-        cursor.insertBlock();
-        QTextBlockFormat format;
-        format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
-                           QTextLength(QTextLength::PercentageLength, 100));
-        cursor.insertBlock(format);
-        cursor.insertBlock(QTextBlockFormat());
-    });
-    on(u"SelectCell"_s, withTable([this](QTextCursor&, QTextTable* table, QTextTableCell cell) {
-           QTextCursor select = cell.firstCursorPosition();
-           select.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-           FEditor->setTextCursor(select);
-           Q_UNUSED(table);
-       }));
-    on(u"SelectTable"_s, withTable([this](QTextCursor&, QTextTable* table, QTextTableCell) {
-           QTextCursor select = table->firstCursorPosition();
-           select.setPosition(table->lastCursorPosition().position(), QTextCursor::KeepAnchor);
-           FEditor->setTextCursor(select);
-       }));
-    on(u"DeleteRows"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
-           table->removeRows(cell.row(), 1);
-       }));
-    on(u"DeleteColumns"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
-           table->removeColumns(cell.column(), 1);
-       }));
-    on(u"DeleteTable"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell) {
-           table->removeRows(0, table->rows());
-       }));
-    on(u"InsertRowAbove"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
-           table->insertRows(cell.row(), 1);
-       }));
-    on(u"InsertRowBelow"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
-           table->insertRows(cell.row() + cell.rowSpan(), 1);
-       }));
-    on(u"InsertColumnLeft"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
-           table->insertColumns(cell.column(), 1);
-       }));
-    on(u"InsertColumnRight"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
-           table->insertColumns(cell.column() + cell.columnSpan(), 1);
-       }));
-    on(u"MergeCells"_s, withTable([](QTextCursor& cursor, QTextTable* table, QTextTableCell) {
-           table->mergeCells(cursor);
-       }));
-    on(u"SplitCells"_s, withTable([](QTextCursor&, QTextTable* table, QTextTableCell cell) {
-           table->splitCell(cell.row(), cell.column(), 1, 1);
-       }));
+    onText(u"PageBreak"_s, &TTextCommands::InsertPageBreak);
+    onText(u"RemovePageBreak"_s, &TTextCommands::RemovePageBreak);
+    onText(u"HorizontalLine"_s, &TTextCommands::InsertHorizontalLine);
+    onText(u"SelectCell"_s, &TTextCommands::SelectCell);
+    onText(u"SelectTable"_s, &TTextCommands::SelectTable);
+    onText(u"SelectRows"_s, &TTextCommands::SelectRows);
+    onText(u"SelectColumns"_s, &TTextCommands::SelectColumns);
+    onText(u"DeleteRows"_s, &TTextCommands::DeleteRows);
+    onText(u"DeleteColumns"_s, &TTextCommands::DeleteColumns);
+    onText(u"DeleteTable"_s, &TTextCommands::DeleteTable);
+    onText(u"InsertRowAbove"_s, &TTextCommands::InsertRowAbove);
+    onText(u"InsertRowBelow"_s, &TTextCommands::InsertRowBelow);
+    onText(u"InsertColumnLeft"_s, &TTextCommands::InsertColumnLeft);
+    onText(u"InsertColumnRight"_s, &TTextCommands::InsertColumnRight);
+    onText(u"MergeCells"_s, &TTextCommands::MergeCells);
+    onText(u"SplitCells"_s, &TTextCommands::SplitCell);
+    onText(u"SplitTable"_s, &TTextCommands::SplitTable);
     for (const auto& [name, align] :
          {std::pair{u"CellAlignTop"_s, QTextCharFormat::AlignTop},
           std::pair{u"CellAlignMiddle"_s, QTextCharFormat::AlignMiddle},
           std::pair{u"CellAlignBottom"_s, QTextCharFormat::AlignBottom},
           std::pair{u"CellAlignDefault"_s, QTextCharFormat::AlignNormal}}) {
         const QTextCharFormat::VerticalAlignment alignment = align;
-        on(name, withTable([alignment](QTextCursor&, QTextTable*, QTextTableCell cell) {
-               QTextTableCellFormat format = cell.format().toTableCellFormat();
-               format.setVerticalAlignment(alignment);
-               cell.setFormat(format);
-           }));
+        onText(name, [alignment](TTextCommands& text) { text.SetCellAlignment(alignment); });
     }
+    for (const auto& [name, sides, shown] :
+         {std::tuple{u"CellBorderLeft"_s, unsigned(TTextCommands::Left), true},
+          std::tuple{u"CellBorderRight"_s, unsigned(TTextCommands::Right), true},
+          std::tuple{u"CellBorderTop"_s, unsigned(TTextCommands::Top), true},
+          std::tuple{u"CellBorderBottom"_s, unsigned(TTextCommands::Bottom), true},
+          std::tuple{u"CellBorderAll"_s, unsigned(TTextCommands::AllSides), true},
+          std::tuple{u"CellBorderNone"_s, unsigned(TTextCommands::AllSides), false}}) {
+        const unsigned which = sides;
+        const bool show = shown;
+        onText(name, [which, show](TTextCommands& text) { text.SetCellBorders(which, show); });
+    }
+    on(u"TableProperties"_s, [this] { showTableProperties(); });
+}
+
+void TfrmModalSRVEdit::showParagraphDialog()
+{
+    TParagraphDialog dialog(FEditor->textCursor().blockFormat(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        const QTextBlockFormat format = dialog.Format();
+        runText([&format](TTextCommands& text) { text.SetParagraphFormat(format); });
+    }
+}
+
+void TfrmModalSRVEdit::onText(const QString& name, std::function<void(TTextCommands&)> command)
+{
+    connect(FCommands.value(name), &QAction::triggered, this,
+            [this, command = std::move(command)] { runText(command); });
+}
+
+void TfrmModalSRVEdit::runText(const std::function<void(TTextCommands&)>& command)
+{
+    QTextCursor cursor = FEditor->textCursor();
+    TTextCommands text(cursor);
+    command(text);
+    FEditor->setTextCursor(cursor);
+    updateTableCommands();
 }
 
 void TfrmModalSRVEdit::updateTableCommands()
@@ -509,28 +310,8 @@ void TfrmModalSRVEdit::updateTableCommands()
 
 void TfrmModalSRVEdit::insertTable(int rows, int columns)
 {
-    // New tables take the whole text width and share one border line between cells.
-    QTextTableFormat format;
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    format.setBorder(1);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderCollapse(true);
-    format.setCellSpacing(0);
-    format.setCellPadding(2);
-    QTextCursor cursor = FEditor->textCursor();
-    cursor.insertTable(rows, columns, format);
-    FEditor->setTextCursor(cursor);
+    runText([rows, columns](TTextCommands& text) { text.InsertTable(rows, columns); });
     FEditor->setFocus();
-    updateTableCommands();
-}
-
-void TfrmModalSRVEdit::mergeCharFormat(const QTextCharFormat& format)
-{
-    QTextCursor cursor = FEditor->textCursor();
-    if (!cursor.hasSelection())
-        cursor.select(QTextCursor::WordUnderCursor);
-    cursor.mergeCharFormat(format);
-    FEditor->mergeCurrentCharFormat(format);
 }
 
 void TfrmModalSRVEdit::currentCharFormatChanged(const QTextCharFormat& format)
@@ -549,17 +330,10 @@ void TfrmModalSRVEdit::currentCharFormatChanged(const QTextCharFormat& format)
 
 void TfrmModalSRVEdit::cbFontSizeChange(const QString& text)
 {
-    if (FLockUpdate)
-        return;
-    bool ok = false;
-    double points = QLocale::system().toDouble(text.trimmed(), &ok);
-    if (!ok || points <= 0)
-        points = 10;
-    // Half points, halves to the even one as the banker's rounding of the format.
-    const double halfPoints = std::nearbyint(qMin(points, 1638.0) * 2);
-    QTextCharFormat format;
-    format.setFontPointSize(halfPoints / 2);
-    mergeCharFormat(format);
+    if (!FLockUpdate)
+        runText([&text](TTextCommands& commands) {
+            commands.SetFontSizeText(text, QLocale::system());
+        });
 }
 
 void TfrmModalSRVEdit::OnNewDocument()

@@ -1,5 +1,4 @@
-// The table layout commands of the document window (selection of rows and columns, the
-// table properties, splitting, cell borders) and the symbol picker.
+// The table properties dialog and the symbol picker of the document window.
 #include "frmmodalsrvedit.h"
 
 #include "pagedview.h"
@@ -15,78 +14,12 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-enum Side : unsigned
-{
-    Left = 1,
-    Right = 2,
-    Top = 4,
-    Bottom = 8,
-    All = 15
-};
-
-// The cells a command works on: the selected ones, else the caret's cell.
-struct TCellBlock
-{
-    int firstRow = 0;
-    int rows = 1;
-    int firstColumn = 0;
-    int columns = 1;
-};
-
-TCellBlock cellBlock(const QTextCursor& cursor, QTextTable* table)
-{
-    TCellBlock block;
-    cursor.selectedTableCells(&block.firstRow, &block.rows, &block.firstColumn, &block.columns);
-    if (block.firstRow < 0) {
-        const QTextTableCell cell = table->cellAt(cursor);
-        block = {cell.row(), 1, cell.column(), 1};
-    }
-    return block;
-}
-
-void setBorders(QTextTable* table, const TCellBlock& block, unsigned sides, bool shown)
-{
-    const qreal width = shown ? 1 : 0;
-    const QTextFrameFormat::BorderStyle style =
-        shown ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
-    for (int row = block.firstRow; row < block.firstRow + block.rows; ++row) {
-        for (int column = block.firstColumn; column < block.firstColumn + block.columns; ++column) {
-            QTextTableCell cell = table->cellAt(row, column);
-            if (!cell.isValid() || cell.row() != row || cell.column() != column)
-                continue; // a position merged into another cell
-            QTextTableCellFormat format = cell.format().toTableCellFormat();
-            if (sides & Left) {
-                format.setLeftBorder(width);
-                format.setLeftBorderStyle(style);
-                format.setLeftBorderBrush(Qt::black);
-            }
-            if (sides & Right) {
-                format.setRightBorder(width);
-                format.setRightBorderStyle(style);
-                format.setRightBorderBrush(Qt::black);
-            }
-            if (sides & Top) {
-                format.setTopBorder(width);
-                format.setTopBorderStyle(style);
-                format.setTopBorderBrush(Qt::black);
-            }
-            if (sides & Bottom) {
-                format.setBottomBorder(width);
-                format.setBottomBorderStyle(style);
-                format.setBottomBorderBrush(Qt::black);
-            }
-            cell.setFormat(format);
-        }
-    }
-}
 
 QSpinBox* intBox(QWidget* parent, const QString& name, int low, int high, int value)
 {
@@ -109,75 +42,6 @@ QDoubleSpinBox* realBox(QWidget* parent, const QString& name, qreal value)
 }
 
 } // namespace
-
-void TfrmModalSRVEdit::connectTableLayoutCommands()
-{
-    auto withTable = [this](auto change) {
-        return [this, change] {
-            QTextCursor cursor = FEditor->textCursor();
-            if (QTextTable* table = cursor.currentTable())
-                change(cursor, table);
-            updateTableCommands();
-        };
-    };
-    auto on = [this](const QString& name, auto handler) {
-        connect(FCommands.value(name), &QAction::triggered, this, handler);
-    };
-    on(u"SelectRows"_s, withTable([this](QTextCursor& cursor, QTextTable* table) {
-           const TCellBlock block = cellBlock(cursor, table);
-           QTextCursor select = table->cellAt(block.firstRow, 0).firstCursorPosition();
-           select.setPosition(table->cellAt(block.firstRow + block.rows - 1, table->columns() - 1)
-                                  .lastCursorPosition()
-                                  .position(),
-                              QTextCursor::KeepAnchor);
-           FEditor->setTextCursor(select);
-       }));
-    on(u"SelectColumns"_s, withTable([this](QTextCursor& cursor, QTextTable* table) {
-           const TCellBlock block = cellBlock(cursor, table);
-           QTextCursor select = table->cellAt(0, block.firstColumn).firstCursorPosition();
-           select.setPosition(
-               table->cellAt(table->rows() - 1, block.firstColumn + block.columns - 1)
-                   .lastCursorPosition()
-                   .position(),
-               QTextCursor::KeepAnchor);
-           FEditor->setTextCursor(select);
-       }));
-    on(u"TableProperties"_s, [this] { showTableProperties(); });
-    on(u"SplitTable"_s, withTable([this](QTextCursor& cursor, QTextTable* table) {
-           // The rows from the caret's row on become a table of their own below.
-           const int row = table->cellAt(cursor).row();
-           if (row <= 0)
-               return;
-           const int count = table->rows() - row;
-           QTextCursor rows = table->cellAt(row, 0).firstCursorPosition();
-           rows.setPosition(table->cellAt(table->rows() - 1, table->columns() - 1)
-                                .lastCursorPosition()
-                                .position(),
-                            QTextCursor::KeepAnchor);
-           const QTextDocumentFragment moved = rows.selection();
-           rows.beginEditBlock();
-           table->removeRows(row, count);
-           QTextCursor after(FEditor->document());
-           after.setPosition(table->lastPosition() + 1);
-           after.insertBlock();
-           after.insertFragment(moved);
-           rows.endEditBlock();
-           FEditor->setTextCursor(after);
-       }));
-    for (const auto& [name, sides, shown] :
-         {std::tuple{u"CellBorderLeft"_s, unsigned(Left), true},
-          std::tuple{u"CellBorderRight"_s, unsigned(Right), true},
-          std::tuple{u"CellBorderTop"_s, unsigned(Top), true},
-          std::tuple{u"CellBorderBottom"_s, unsigned(Bottom), true},
-          std::tuple{u"CellBorderAll"_s, unsigned(All), true},
-          std::tuple{u"CellBorderNone"_s, unsigned(All), false}}) {
-        const unsigned which = sides;
-        const bool on_ = shown;
-        on(name, withTable([which, on_](QTextCursor& cursor, QTextTable* table) {
-               setBorders(table, cellBlock(cursor, table), which, on_);
-           }));
-    }
-}
 
 void TfrmModalSRVEdit::showTableProperties()
 {

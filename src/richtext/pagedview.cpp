@@ -1,5 +1,7 @@
 #include "pagedview.h"
 
+#include "ruler.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsProxyWidget>
 #include <QPagedPaintDevice>
@@ -211,8 +213,10 @@ void TPagedTextEdit::paintEvent(QPaintEvent* event)
 }
 
 TPagedView::TPagedView(TPagedTextEdit* editor, QWidget* parent)
-    : QGraphicsView(parent), FEditor(editor)
+    : QGraphicsView(parent), FEditor(editor), FTopRuler(new TRuler(Qt::Horizontal, this)),
+      FLeftRuler(new TRuler(Qt::Vertical, this))
 {
+    setViewportMargins(TRuler::Thickness, TRuler::Thickness, 0, 0);
     setScene(new QGraphicsScene(this));
     setBackgroundBrush(palette().color(QPalette::Dark));
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -225,6 +229,33 @@ TPagedView::TPagedView(TPagedTextEdit* editor, QWidget* parent)
     updateScene();
     connect(editor, &QTextEdit::cursorPositionChanged, this, &TPagedView::showCaret);
     connect(editor, &TPagedTextEdit::pageCountChanged, this, &TPagedView::pageShown);
+    connect(this, &TPagedView::pageShown, this, &TPagedView::updateRulers);
+    connect(editor, &QTextEdit::cursorPositionChanged, this, &TPagedView::updateRulers);
+    connect(editor->document(), &QTextDocument::contentsChanged, this, &TPagedView::updateRulers);
+}
+
+QPointF TPagedView::PageOrigin(int page) const
+{
+    const QPointF scene =
+        FProxy->mapToScene(QPointF(0, qMax(0, page) * FEditor->PagePixels().height()));
+    return QPointF(mapFromScene(scene));
+}
+
+void TPagedView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    const QRect area = viewport()->geometry();
+    FTopRuler->setGeometry(area.left(), area.top() - TRuler::Thickness, area.width(),
+                           TRuler::Thickness);
+    FLeftRuler->setGeometry(area.left() - TRuler::Thickness, area.top(), TRuler::Thickness,
+                            area.height());
+    updateRulers();
+}
+
+void TPagedView::updateRulers()
+{
+    FTopRuler->update();
+    FLeftRuler->update();
 }
 
 void TPagedView::SetZoom(int percent)

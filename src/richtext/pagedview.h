@@ -9,6 +9,7 @@ class QGraphicsProxyWidget;
 class QPagedPaintDevice;
 class QPainter;
 class QTextFrame;
+class TRuler;
 
 // Draws one page of a paged document (from 0) at the painter's origin, its number in the
 // bottom margin when numbers is set. The painter works in the document's pixels.
@@ -78,17 +79,23 @@ public:
     void ZoomPageWidth();
     // The page in the middle of what is shown, from 1.
     int CurrentPage() const;
+    // The top left corner of a page (from 0) in the viewport's coordinates.
+    QPointF PageOrigin(int page) const;
 
 Q_SIGNALS:
     void pageShown();
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showCaret();
+    void updateRulers();
 
     TPagedTextEdit* FEditor;
+    TRuler* FTopRuler;
+    TRuler* FLeftRuler;
     QGraphicsProxyWidget* FProxy;
     int FZoom = 100;
 };

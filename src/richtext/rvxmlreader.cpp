@@ -2,6 +2,8 @@
 
 #include "richtextformats.h"
 
+#include "base/langtext.h"
+
 #include <QColor>
 #include <QHash>
 #include <QTextCursor>
@@ -94,6 +96,147 @@ struct TCellPlace
     int columnSpan = 1;
 };
 
+struct TTableGrid
+{
+    std::vector<TCellPlace> places;
+    int rows = 0;
+    int columns = 0;
+    bool tooWide = false; // a cell would stand past the last column the limits allow
+};
+
+// Cells fill the next position no cell of an earlier row covers; a span stops before a
+// covered position and at the table's end. The caller has checked the row count, so the
+// grid of taken positions is at most rows × maxColumns.
+TTableGrid placeCells(const pugi::xml_node& table, int maxColumns)
+{
+    TTableGrid grid;
+    for (const auto& tr : table.children("tr")) {
+        Q_UNUSED(tr);
+        ++grid.rows;
+    }
+    const size_t width = size_t(maxColumns);
+    std::vector<char> taken(size_t(grid.rows) * width, 0);
+    auto isTaken = [&](int row, int column) {
+        return taken[size_t(row) * width + size_t(column)] != 0;
+    };
+    int row = 0;
+    for (const auto& tr : table.children("tr")) {
+        int column = 0;
+        for (const auto& td : tr.children("td")) {
+            while (column < maxColumns && isTaken(row, column))
+                ++column;
+            if (column >= maxColumns) {
+                grid.tooWide = true;
+                return grid;
+            }
+            TCellPlace place{td, row, column, 1, 1};
+            const int wantColumns = td.attribute("colspan").as_int(1);
+            while (place.columnSpan < wantColumns && column + place.columnSpan < maxColumns &&
+                   !isTaken(row, column + place.columnSpan))
+                ++place.columnSpan;
+            const int wantRows = td.attribute("rowspan").as_int(1);
+            while (place.rowSpan < wantRows && row + place.rowSpan < grid.rows) {
+                bool free = true;
+                for (int c = column; c < column + place.columnSpan; ++c)
+                    free = free && !isTaken(row + place.rowSpan, c);
+                if (!free)
+                    break;
+                ++place.rowSpan;
+            }
+            for (int r = row; r < row + place.rowSpan; ++r) {
+                for (int c = column; c < column + place.columnSpan; ++c)
+                    taken[size_t(r) * width + size_t(c)] = 1;
+            }
+            column += place.columnSpan;
+            grid.columns = qMax(grid.columns, column);
+            grid.places.push_back(place);
+        }
+        ++row;
+    }
+    return grid;
+}
+
+QString itemsPastLimit(const TRvxmlLimits& limits)
+{
+    return PickLangText(u"В шаблоне больше %1 элементов|У шаблоні більше %1 елементів")
+        .arg(limits.maxItems);
+}
+
+// Counts what the document declares, before anything is built, and names the first limit
+// it passes. Only tables are entered, so the walk is as deep as the nesting limit.
+class TRvxmlCheck
+{
+public:
+    explicit TRvxmlCheck(const TRvxmlLimits& limits) : FLimits(limits) {}
+
+    std::optional<QString> container(const pugi::xml_node& node, int depth)
+    {
+        for (const auto& item : node.children()) {
+            if (item.type() != pugi::node_element)
+                continue;
+            const std::string_view name = item.name();
+            if (name == "textstyles" || name == "parastyles")
+                continue;
+            if (auto problem = count())
+                return problem;
+            if (name != "table")
+                continue;
+            if (depth >= FLimits.maxTableDepth)
+                return PickLangText(u"В шаблоне таблицы вложены глубже %1 уровней|"
+                                    u"У шаблоні таблиці вкладено глибше ніж на %1 рівнів")
+                    .arg(FLimits.maxTableDepth);
+            if (auto problem = table(item, depth))
+                return problem;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<QString> count()
+    {
+        if (++FItems <= FLimits.maxItems)
+            return std::nullopt;
+        return itemsPastLimit(FLimits);
+    }
+
+    std::optional<QString> table(const pugi::xml_node& table, int depth)
+    {
+        int rows = 0;
+        for (const auto& tr : table.children("tr")) {
+            if (auto problem = count())
+                return problem;
+            if (++rows > FLimits.maxTableRows)
+                return PickLangText(u"В таблице шаблона больше %1 строк|"
+                                    u"У таблиці шаблону більше %1 рядків")
+                    .arg(FLimits.maxTableRows);
+            for (const auto& td : tr.children("td")) {
+                Q_UNUSED(td);
+                if (auto problem = count())
+                    return problem;
+            }
+        }
+        const TTableGrid grid = placeCells(table, FLimits.maxTableColumns);
+        if (grid.tooWide)
+            return PickLangText(u"В таблице шаблона больше %1 столбцов|"
+                                u"У таблиці шаблону більше %1 колонок")
+                .arg(FLimits.maxTableColumns);
+        FCells += qint64(grid.rows) * grid.columns;
+        if (FCells > FLimits.maxCells)
+            return PickLangText(u"В таблицах шаблона больше %1 ячеек|"
+                                u"У таблицях шаблону більше %1 комірок")
+                .arg(FLimits.maxCells);
+        for (const TCellPlace& place : grid.places) {
+            if (auto problem = container(place.node, depth + 1))
+                return problem;
+        }
+        return std::nullopt;
+    }
+
+    const TRvxmlLimits& FLimits;
+    int FItems = 0;
+    qint64 FCells = 0;
+};
+
 class TRvxmlReader
 {
 public:
@@ -162,10 +305,6 @@ private:
             const std::string_view name = item.name();
             if (name == "textstyles" || name == "parastyles")
                 continue;
-            if (info.items >= FLimits.maxItems) {
-                ++info.skipped;
-                continue;
-            }
             if (name == "utext" || name == "tab") {
                 startParagraph(item, cursor, atStart, afterLine);
                 afterLine = false;
@@ -205,68 +344,12 @@ private:
         return text;
     }
 
-    std::vector<TCellPlace> placeCells(const pugi::xml_node& table, int& rows, int& columns)
-    {
-        std::vector<TCellPlace> places;
-        std::vector<std::vector<bool>> taken;
-        rows = 0;
-        columns = 0;
-        for (const auto& tr : table.children("tr")) {
-            if (rows >= FLimits.maxTableRows) {
-                ++info.skipped;
-                break;
-            }
-            if (taken.size() <= size_t(rows))
-                taken.resize(size_t(rows) + 1, std::vector<bool>(size_t(FLimits.maxTableColumns)));
-            int column = 0;
-            for (const auto& td : tr.children("td")) {
-                while (column < FLimits.maxTableColumns && taken[size_t(rows)][size_t(column)])
-                    ++column;
-                if (column >= FLimits.maxTableColumns ||
-                    int(places.size()) >= FLimits.maxTableCells) {
-                    ++info.skipped;
-                    break;
-                }
-                TCellPlace place{td, rows, column, 1, 1};
-                // Spans stop before a position another cell already covers.
-                const int wantColumns = td.attribute("colspan").as_int(1);
-                while (place.columnSpan < wantColumns &&
-                       column + place.columnSpan < FLimits.maxTableColumns &&
-                       !taken[size_t(rows)][size_t(column + place.columnSpan)])
-                    ++place.columnSpan;
-                const int wantRows = td.attribute("rowspan").as_int(1);
-                while (place.rowSpan < wantRows && rows + place.rowSpan < FLimits.maxTableRows) {
-                    const size_t next = size_t(rows + place.rowSpan);
-                    if (taken.size() <= next)
-                        taken.resize(next + 1, std::vector<bool>(size_t(FLimits.maxTableColumns)));
-                    bool free = true;
-                    for (int c = column; c < column + place.columnSpan; ++c)
-                        free = free && !taken[next][size_t(c)];
-                    if (!free)
-                        break;
-                    ++place.rowSpan;
-                }
-                for (int r = rows; r < rows + place.rowSpan; ++r) {
-                    for (int c = column; c < column + place.columnSpan; ++c)
-                        taken[size_t(r)][size_t(c)] = true;
-                }
-                column += place.columnSpan;
-                columns = qMax(columns, column);
-                places.push_back(place);
-            }
-            ++rows;
-        }
-        // A row span reaching past the last row ends with the table.
-        for (auto& place : places)
-            place.rowSpan = qMin(place.rowSpan, rows - place.row);
-        return places;
-    }
-
     bool readTable(const pugi::xml_node& table, QTextCursor& cursor, int depth)
     {
-        int rows = 0;
-        int columns = 0;
-        const std::vector<TCellPlace> places = placeCells(table, rows, columns);
+        const TTableGrid grid = placeCells(table, FLimits.maxTableColumns);
+        const int rows = grid.rows;
+        const int columns = grid.columns;
+        const std::vector<TCellPlace>& places = grid.places;
         if (rows == 0 || columns == 0) {
             ++info.skipped;
             return false;
@@ -321,24 +404,41 @@ std::optional<TRvxmlReadInfo> ReadRvxml(const QByteArray& data, QTextDocument& d
         return std::nullopt;
     };
     if (data.size() > limits.maxBytes)
-        return fail(u"the template is larger than %1 bytes"_s.arg(limits.maxBytes));
+        return fail(
+            PickLangText(u"Шаблон больше %1 байт|Шаблон більший за %1 байт").arg(limits.maxBytes));
+    // Every element opens with a "<" and at most one more closes it: more than twice the
+    // allowed elements is refused before the XML tree is built.
+    if (data.count('<') > 2 * (qsizetype(limits.maxItems) + 2 * MaxStyles + 8))
+        return fail(itemsPastLimit(limits));
     pugi::xml_document xml;
     // Whitespace-only items (a single space between words) are text too.
     const auto parsed =
         xml.load_buffer(data.constData(), size_t(data.size()),
                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!parsed)
-        return fail(u"the template is no XML document: %1 at byte %2"_s
+        return fail(PickLangText(u"Шаблон не является документом XML: %1, байт %2|"
+                                 u"Шаблон не є документом XML: %1, байт %2")
                         .arg(QString::fromUtf8(parsed.description()))
                         .arg(parsed.offset));
     const pugi::xml_node root = xml.document_element();
     if (std::string_view(root.name()) != "rvxml")
-        return fail(u"the template's root element is not rvxml"_s);
+        return fail(PickLangText(u"Корневой элемент шаблона не rvxml|"
+                                 u"Кореневий елемент шаблону не rvxml"));
+    if (auto problem = TRvxmlCheck(limits).container(root, 0))
+        return fail(*problem);
 
+    // One edit for the whole read: an editor showing the document lays it out once, not
+    // after every item; and the read is no step the user could undo.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     document.clear();
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     TRvxmlReader reader(document, limits);
     reader.readStyles(root);
     reader.readBody(root);
+    edit.endEditBlock();
+    document.setUndoRedoEnabled(undo);
     document.setModified(false);
     return reader.info;
 }

@@ -29,7 +29,58 @@ TRibbonGroup::TRibbonGroup(const QString& objectName, QWidget* parent) : QFrame(
     FCaption = new QLabel(this);
     FCaption->setAlignment(Qt::AlignCenter);
     FCaption->setProperty("ribbonCaption", true);
-    column->addWidget(FCaption);
+    FCaptionRow = new QHBoxLayout;
+    FCaptionRow->setContentsMargins(0, 0, 0, 0);
+    FCaptionRow->setSpacing(0);
+    FCaptionRow->addWidget(FCaption, 1);
+    column->addLayout(FCaptionRow);
+}
+
+TRibbonButton* TRibbonGroup::AddRowButton(const QString& objectName, const QIcon& icon)
+{
+    if (!FRow)
+        NextRow();
+    auto* button = new TRibbonButton(objectName, false, FRows);
+    button->setIcon(icon);
+    button->setIconSize(QSize(SmallIcon, SmallIcon));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    FRow->addWidget(button);
+    return button;
+}
+
+void TRibbonGroup::AddRowWidget(QWidget* widget)
+{
+    if (!FRow)
+        NextRow();
+    widget->setParent(FRows);
+    FRow->addWidget(widget);
+}
+
+void TRibbonGroup::NextRow()
+{
+    if (!FRows) {
+        FRows = new QWidget(this);
+        auto* layout = new QVBoxLayout(FRows);
+        layout->setContentsMargins(0, 2, 0, 0);
+        layout->setSpacing(2);
+        layout->setAlignment(Qt::AlignTop);
+        FItems->addWidget(FRows);
+        FSmallColumn = nullptr;
+    }
+    FRow = new QHBoxLayout;
+    FRow->setSpacing(1);
+    FRow->setAlignment(Qt::AlignLeft);
+    static_cast<QVBoxLayout*>(FRows->layout())->addLayout(FRow);
+}
+
+TRibbonButton* TRibbonGroup::AddLauncher(const QString& objectName, const QIcon& icon)
+{
+    auto* button = new TRibbonButton(objectName, false, this);
+    button->setIcon(icon);
+    button->setIconSize(QSize(10, 10));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    FCaptionRow->addWidget(button, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return button;
 }
 
 TRibbonButton* TRibbonGroup::AddLargeButton(const QString& objectName, const QIcon& icon)
@@ -41,6 +92,8 @@ TRibbonButton* TRibbonGroup::AddLargeButton(const QString& objectName, const QIc
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     FItems->addWidget(button);
     FSmallColumn = nullptr;
+    FRows = nullptr;
+    FRow = nullptr;
     return button;
 }
 
@@ -53,6 +106,8 @@ TRibbonButton* TRibbonGroup::AddSmallButton(const QString& objectName, const QIc
         layout->setSpacing(0);
         layout->setAlignment(Qt::AlignTop);
         FItems->addWidget(FSmallColumn);
+        FRows = nullptr;
+        FRow = nullptr;
     }
     auto* button = new TRibbonButton(objectName, false, FSmallColumn);
     button->setIcon(icon);
@@ -67,6 +122,8 @@ void TRibbonGroup::AddWidget(QWidget* widget)
     widget->setParent(this);
     FItems->addWidget(widget);
     FSmallColumn = nullptr;
+    FRows = nullptr;
+    FRow = nullptr;
 }
 
 QString TRibbonGroup::Caption() const

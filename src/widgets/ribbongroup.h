@@ -19,6 +19,13 @@ public:
     // Small buttons stack three to a column.
     TRibbonButton* AddSmallButton(const QString& objectName, const QIcon& icon);
     void AddWidget(QWidget* widget);
+    // Rows of icon-only buttons and boxes (the caption goes to the tooltip), as a ribbon's
+    // font and paragraph groups: NextRow starts the next row of the current block.
+    TRibbonButton* AddRowButton(const QString& objectName, const QIcon& icon);
+    void AddRowWidget(QWidget* widget);
+    void NextRow();
+    // The small button beside the caption that opens the group's dialog.
+    TRibbonButton* AddLauncher(const QString& objectName, const QIcon& icon);
 
     QString Caption() const;
     void SetCaption(const QString& caption);
@@ -30,4 +37,7 @@ private:
     QHBoxLayout* FItems;
     QLabel* FCaption;
     QWidget* FSmallColumn = nullptr;
+    QWidget* FRows = nullptr;
+    QHBoxLayout* FRow = nullptr;
+    QHBoxLayout* FCaptionRow = nullptr;
 };

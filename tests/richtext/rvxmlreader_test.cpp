@@ -227,29 +227,66 @@ TEST(RvxmlReader, BadInputLeavesTheDocumentAsItWas)
     }
 }
 
-TEST(RvxmlReader, NestingAndCountsAreBounded)
+QString nestedTables(int depth)
 {
     QString nested = u"<utext>core</utext>"_s;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < depth; ++i)
         nested = u"<table><tr><td>"_s + nested + u"</td></tr></table>"_s;
-    QTextDocument document;
-    const auto info = read(rvxml(nested), document);
-    EXPECT_EQ(info.tables, TRvxmlLimits().maxTableDepth);
-    EXPECT_EQ(info.skipped, 1);
+    return nested;
+}
 
-    TRvxmlLimits limits;
-    limits.maxItems = 3;
-    limits.maxTableColumns = 2;
-    QTextDocument small;
-    QString error;
-    const auto bounded =
-        ReadRvxml(rvxml(u"<table><tr><td/><td/><td/></tr></table><utext>1</utext><utext>2</utext>"
-                        u"<utext>3</utext><utext>4</utext>"_s),
-                  small, &error, limits);
-    ASSERT_TRUE(bounded) << qPrintable(error);
-    EXPECT_EQ(bounded->items, 3);
-    EXPECT_EQ(bounded->skipped, 2); // the third cell, the fourth item
-    EXPECT_EQ(tablesOf(small).value(0)->columns(), 2);
+// One row of `columns` cells, then `rows` - 1 rows of one cell: a small file declaring a
+// large grid.
+QString wideTable(int rows, int columns)
+{
+    return u"<table><tr>"_s + u"<td/>"_s.repeated(columns) + u"</tr>"_s +
+           u"<tr><td/></tr>"_s.repeated(rows - 1) + u"</table>"_s;
+}
+
+// What a document declares is counted before it is built; past a limit it is refused,
+// the message names the limit, and the document stays as it was.
+TEST(RvxmlReader, DeclaredSizesPastALimitAreRefused)
+{
+    const TRvxmlLimits limits;
+    struct Case
+    {
+        const char* name;
+        QString body;
+        QString limit; // named in the refusal; empty: the document is read
+    };
+    const Case cases[] = {
+        {"nesting at the limit", nestedTables(limits.maxTableDepth), {}},
+        {"nested one deeper", nestedTables(limits.maxTableDepth + 1),
+         QString::number(limits.maxTableDepth)},
+        {"a hundred nested", nestedTables(100), QString::number(limits.maxTableDepth)},
+        {"items", u"<tab/>"_s.repeated(limits.maxItems + 1), QString::number(limits.maxItems)},
+        {"rows", wideTable(limits.maxTableRows + 1, 1), QString::number(limits.maxTableRows)},
+        {"columns", wideTable(1, limits.maxTableColumns + 1),
+         QString::number(limits.maxTableColumns)},
+        // Spans push the next cell past the last column.
+        {"columns by spans", u"<table><tr><td colspan=\"64\"/><td/></tr></table>"_s,
+         QString::number(limits.maxTableColumns)},
+        {"rows spanned under a full row",
+         u"<table><tr><td rowspan=\"2\" colspan=\"64\"/></tr><tr><td/></tr></table>"_s,
+         QString::number(limits.maxTableColumns)},
+        {"cells of one table", wideTable(400, 64), QString::number(limits.maxCells)},
+        {"cells of several tables", wideTable(200, 64).repeated(2),
+         QString::number(limits.maxCells)},
+        {"cells at the limit", wideTable(250, 40).repeated(2), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document(u"kept"_s);
+        QString error;
+        const auto info = ReadRvxml(rvxml(c.body), document, &error, limits);
+        if (c.limit.isEmpty()) {
+            EXPECT_TRUE(info) << qPrintable(error);
+            continue;
+        }
+        EXPECT_FALSE(info);
+        EXPECT_TRUE(error.contains(c.limit)) << qPrintable(error);
+        EXPECT_EQ(document.toPlainText(), u"kept"_s);
+    }
 }
 
 // The starter documents of a new database read cleanly, with their formula fields empty.

@@ -1,11 +1,13 @@
 #include "base/langtext.h"
 #include "richtext/frmmodalsrvedit.h"
 #include "richtext/pagedview.h"
+#include "richtext/ruler.h"
 #include "richtext/tablesizepicker.h"
 #include "support/envguard.h"
 #include "support/modalhelper.h"
 #include "widgets/messageboxdlg.h"
 #include "widgets/ribbon.h"
+#include "widgets/ribbonbutton.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -131,6 +133,8 @@ private Q_SLOTS:
         QVERIFY2(!text.contains(u'['), qPrintable(text));
         QVERIFY(text.contains(u"cell"_s));
         QVERIFY(!editorOf(&window)->document()->isModified());
+        // The load itself is no step to undo.
+        QVERIFY(!editorOf(&window)->document()->isUndoAvailable());
         QCOMPARE(window.findChild<QLabel*>(u"StatusPages"_s)->text(), u"  Стор 1 з 1"_s);
 
         SetCurrentLanguage(1049);
@@ -215,6 +219,148 @@ private Q_SLOTS:
         window->close();
         QTRY_VERIFY(window.isNull());
         QVERIFY(!QFile::exists(FHome->filePath(u"never.rtf"_s)));
+    }
+
+    // Before saving, the window names what RTF cannot hold; cancelling writes nothing.
+    void savingNamesWhatRtfCannotHold()
+    {
+        const QString rtf = FHome->filePath(u"overline.rtf"_s);
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        QTest::keyClicks(edit, u"stamp"_s);
+        press(&window, u"btnSelectAll"_s);
+        choose(&window, u"btnFontCase"_s, u"actOverline"_s);
+        QVERIFY(edit->document()->begin().begin().fragment().charFormat().fontOverline());
+
+        TMessageBoxDlg::SetNextAnswer(IDCANCEL);
+        TfrmModalSRVEdit::SetNextSaveFileName(rtf);
+        press(&window, u"btnSaveAs"_s);
+        QVERIFY(TMessageBoxDlg::LastMessage().contains(u"надкреслення"_s));
+        QVERIFY(!QFile::exists(rtf));
+
+        TMessageBoxDlg::SetNextAnswer(IDOK);
+        press(&window, u"btnSaveAs"_s);
+        QFile file(rtf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("stamp"));
+        QVERIFY(!edit->document()->isModified());
+    }
+
+    // At 1 280 x 800 every tab's captions are whole, in both languages; icon-only buttons
+    // name their command in the tooltip; every command has an icon.
+    void fitsA1280By800ScreenWithCaptionsWhole()
+    {
+        for (const quint16 language : {LangUkrainian, LangRussian}) {
+            SetCurrentLanguage(language);
+            TfrmModalSRVEdit window;
+            window.resize(1280, 770);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.minimumSizeHint().width() <= 1280);
+            QVERIFY(window.minimumSizeHint().height() <= 800);
+            QCOMPARE(window.width(), 1280);
+            auto* ribbon = window.findChild<TRibbon*>();
+            for (TRibbonTab* tab : window.findChildren<TRibbonTab*>()) {
+                ribbon->SetActiveTab(tab);
+                QApplication::processEvents();
+                for (auto* label : tab->findChildren<QLabel*>()) {
+                    if (label->isVisible())
+                        QVERIFY2(label->width() >= label->sizeHint().width(),
+                                 qPrintable(label->text()));
+                }
+                for (auto* button : tab->findChildren<TRibbonButton*>()) {
+                    if (!button->isVisible())
+                        continue;
+                    const QString name = button->objectName();
+                    QVERIFY2(!button->icon().isNull(), qPrintable(name));
+                    QVERIFY2(button->x() + button->width() <= tab->width(), qPrintable(name));
+                    if (button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(name));
+                    else
+                        QVERIFY2(button->width() >= button->sizeHint().width(),
+                                 qPrintable(name + u": "_s + button->text()));
+                }
+            }
+        }
+    }
+
+    // The quick access toolbar runs its commands; the status bar holds the page text, the
+    // view layouts (the paged one chosen) and the keyboard state.
+    void quickAccessAndStatusBar()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        edit->setFocus();
+        QTest::keyClicks(edit, u"abc"_s);
+        auto* undo = window.findChild<QToolButton*>(u"qatUndo"_s);
+        QVERIFY(undo && window.findChild<QToolButton*>(u"qatRedo"_s) &&
+                window.findChild<QToolButton*>(u"qatPrint"_s) &&
+                window.findChild<QToolButton*>(u"qatSaveAs"_s));
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QCOMPARE(edit->toPlainText(), QString());
+        QTest::mouseClick(window.findChild<QToolButton*>(u"qatRedo"_s), Qt::LeftButton);
+        QCOMPARE(edit->toPlainText(), u"abc"_s);
+
+        QVERIFY(window.findChild<QToolButton*>(u"btnViewPrint"_s)->isChecked());
+        for (const QString& name : {u"btnViewWeb"_s, u"btnViewDraft"_s})
+            QVERIFY(!window.findChild<QToolButton*>(name)->isEnabled());
+        auto* keys = window.findChild<QLabel*>(u"StatusKeyboard"_s);
+        QVERIFY(keys && keys->isVisible());
+        QVERIFY(keys->text().endsWith(u"INS"_s));
+        // Insert switches to overwriting: the panel says so and typing replaces.
+        edit->moveCursor(QTextCursor::Start);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Insert);
+        QVERIFY(keys->text().endsWith(u"OVR"_s));
+        QTest::keyClicks(edit, u"xy"_s);
+        QCOMPARE(edit->toPlainText(), u"xyc"_s);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Insert);
+        QVERIFY(keys->text().endsWith(u"INS"_s));
+    }
+
+    // The paragraph group's launcher opens the paragraph dialog, which shows the caret's
+    // paragraph and sets what is chosen.
+    void paragraphDialogFromTheLauncher()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        QTest::keyClicks(edit, u"indented"_s);
+        press(&window, u"btnAlignCenter"_s);
+        WhenModalShown<QDialog>([](QDialog* dialog) {
+            QCOMPARE(dialog->objectName(), u"dlgParagraph"_s);
+            auto* alignment = dialog->findChild<QComboBox*>(u"cbAlignment"_s);
+            QCOMPARE(alignment->currentData().toInt(), int(Qt::AlignHCenter));
+            alignment->setCurrentIndex(alignment->findData(int(Qt::AlignRight)));
+            dialog->findChild<QDoubleSpinBox*>(u"seLeftIndent"_s)->setValue(2.54);
+            dialog->findChild<QDoubleSpinBox*>(u"seSpaceAfter"_s)->setValue(12);
+            auto* spacing = dialog->findChild<QComboBox*>(u"cbLineSpacing"_s);
+            spacing->setCurrentIndex(spacing->findData(150));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        press(&window, u"btnLaunchParagraphDialog"_s);
+        QTRY_COMPARE(edit->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                     Qt::AlignRight);
+        const QTextBlockFormat format = edit->document()->begin().blockFormat();
+        QCOMPARE(qRound(format.leftMargin()), 96);
+        QCOMPARE(qRound(format.bottomMargin()), 16);
+        QCOMPARE(format.lineHeight(), 150.0);
+        QCOMPARE(edit->toPlainText(), u"indented"_s);
+
+        // The top ruler shows the indent one inch from the margin, at the zoom shown.
+        auto* ruler = window.findChild<TRuler*>(u"RulerHorizontal"_s);
+        QVERIFY(ruler && ruler->isVisible());
+        QVERIFY(window.findChild<TRuler*>(u"RulerVertical"_s)->isVisible());
+        for (const int zoom : {100, 150}) {
+            window.SetZoom(zoom);
+            const QList<qreal> markers = ruler->IndentMarkers();
+            QCOMPARE(qRound(markers[1] - ruler->Zero()), qRound(96 * zoom / 100.0));
+            QCOMPARE(markers[0], markers[1]);
+        }
     }
 
     void formatsFromTheRibbon()
