@@ -99,6 +99,7 @@ private:
     void createOutgoing();
     void createIncoming();
     void createSignature();
+    void nameControls();
     void connectHandlers();
     QAction* addErrorIcon(QLineEdit* edit);
 

@@ -210,9 +210,11 @@ void TfrmModalSRVEdit::buildHomeTab(TRibbonTab* tab)
     font->SetCaption(PickLangText(u"Шрифт|Шрифт"));
     FFontName = new QFontComboBox;
     FFontName->setObjectName(u"cbFontName"_s);
+    FFontName->setToolTip(PickLangText(u"Название шрифта|Назва шрифту"));
     font->AddWidget(FFontName);
     FFontSize = new QComboBox;
     FFontSize->setObjectName(u"cbFontSize"_s);
+    FFontSize->setToolTip(PickLangText(u"Размер шрифта|Розмір шрифту"));
     FFontSize->setEditable(true);
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         FFontSize->addItem(QString::number(size));

@@ -1,6 +1,8 @@
 // Every control that takes the focus has a name a screen reader can say, on every page of
-// the main window and in every dialog, in either language.
+// the main window and in every dialog, in either language; no two controls of one page or
+// dialog share a name.
 #include "app/aboutdlg.h"
+#include "certpage/certeditpage.h"
 #include "mail/edsmailparam.h"
 #include "packages/frmcertdocuments.h"
 #include "packages/imfximagedocuments.h"
@@ -12,6 +14,8 @@
 #include "widgets/ribbonbutton.h"
 #include "widgets/showerrors.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -20,6 +24,16 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+QString pathOf(QWidget* widget, QWidget* root)
+{
+    QStringList path;
+    for (QWidget* part = widget; part && part != root; part = part->parentWidget())
+        path.prepend(part->objectName().isEmpty()
+                         ? QString::fromLatin1(part->metaObject()->className())
+                         : part->objectName());
+    return path.join(u'/');
+}
 
 // The focusable controls under root without an accessible name, each named by its path.
 QStringList unnamedControls(QWidget* root)
@@ -30,14 +44,45 @@ QStringList unnamedControls(QWidget* root)
     for (QWidget* widget : widgets) {
         if (widget->focusPolicy() == Qt::NoFocus || !widget->accessibleName().isEmpty())
             continue;
-        QStringList path;
-        for (QWidget* part = widget; part && part != root; part = part->parentWidget())
-            path.prepend(part->objectName().isEmpty()
-                             ? QString::fromLatin1(part->metaObject()->className())
-                             : part->objectName());
-        unnamed.append(path.join(u'/'));
+        unnamed.append(pathOf(widget, root));
     }
     return unnamed;
+}
+
+// The inner editor of a spin box or combo box, a combo box's list or the viewport of a
+// scroll area is read as part of its control and carries its name.
+bool partOfControl(QWidget* widget, QWidget* root)
+{
+    if (widget->window() != root->window())
+        return true;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
+        area && area->viewport() == widget)
+        return true;
+    for (QWidget* parent = widget->parentWidget(); parent && parent != root;
+         parent = parent->parentWidget()) {
+        if (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent))
+            return true;
+    }
+    return false;
+}
+
+// Names that two or more focusable controls under root carry while root is shown, each
+// with the paths of its controls.
+QStringList sharedNames(QWidget* root)
+{
+    QMap<QString, QStringList> byName;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(root) ||
+            partOfControl(widget, root) || widget->accessibleName().isEmpty())
+            continue;
+        byName[widget->accessibleName()].append(
+            widget->objectName().isEmpty() ? pathOf(widget, root) : widget->objectName());
+    }
+    QStringList shared;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        if (it.value().size() > 1)
+            shared.append(u"\""_s + it.key() + u"\": "_s + it.value().join(u", "_s));
+    return shared;
 }
 
 } // namespace
@@ -57,6 +102,29 @@ private:
                  qPrintable(u"without accessible name:\n"_s + unnamed.join(u'\n')));
     }
 
+    // What a reader hears on one page or dialog tells its controls apart.
+    void checkDistinct(const QList<QWidget*>& roots)
+    {
+        QStringList shared;
+        for (QWidget* root : roots)
+            for (const QString& name : sharedNames(root))
+                shared.append(root->objectName() + u": "_s + name);
+        // Listed one by one: a long failure message is cut.
+        for (const QString& line : shared)
+            qWarning().noquote() << "one name, several controls:" << line;
+        QVERIFY2(shared.isEmpty(), "controls share a name, listed above");
+    }
+
+    // Every page of the main window and every ribbon tab.
+    QList<QWidget*> pages() const
+    {
+        QList<QWidget*> roots = {Ui(frm).ribList, Ui(frm).ribEdit, Ui(frm).ribPrint,
+                                 Ui(frm).ribSet};
+        for (int i = 0; i < Ui(frm).pages->count(); ++i)
+            roots.append(Ui(frm).pages->widget(i));
+        return roots;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -71,9 +139,16 @@ private Q_SLOTS:
     void mainWindowInEitherLanguage()
     {
         checkNamed(frm);
+        checkDistinct(pages());
+        // The exporter code by what it holds, in the interface language.
+        QWidget* exporterCode = Ui(frm).CertPage->editor(u"col1_cor_cli_code");
+        const QString ukrainianName = exporterCode->accessibleName();
         QTest::keyClick(Ui(frm).cbLanguage, Qt::Key_Down);
         QCOMPARE(CurrentLanguage(), LangRussian);
         checkNamed(frm);
+        checkDistinct(pages());
+        QCOMPARE(ukrainianName, u"Графа 1: Код ЄДРПОУ"_s);
+        QCOMPARE(exporterCode->accessibleName(), u"Графа 1: Код ЕДРПОУ"_s);
         QCOMPARE(Part(Ui(frm).ribList, u"btnDeleteCert"_s)->accessibleName(), u"Удалить"_s);
         QTest::keyClick(Ui(frm).cbLanguage, Qt::Key_Up);
         QCOMPARE(CurrentLanguage(), LangUkrainian);
@@ -127,6 +202,7 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         checkNamed(window.get());
+        checkDistinct({window.get()});
     }
 };
 
