@@ -17,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <functional>
@@ -66,18 +67,19 @@ bool partOfControl(QWidget* widget, QWidget* root)
     return false;
 }
 
-// Names that two or more focusable controls under root carry while root is shown, each
-// with the paths of its controls.
-QStringList sharedNames(QWidget* root)
+// Names that two or more focusable controls under the roots carry while the roots are shown,
+// each with the controls that carry it.
+QStringList sharedNames(const QList<QWidget*>& roots)
 {
     QMap<QString, QStringList> byName;
-    for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(root) ||
-            partOfControl(widget, root) || widget->accessibleName().isEmpty())
-            continue;
-        byName[widget->accessibleName()].append(
-            widget->objectName().isEmpty() ? pathOf(widget, root) : widget->objectName());
-    }
+    for (QWidget* root : roots)
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(root) ||
+                partOfControl(widget, root) || widget->accessibleName().isEmpty())
+                continue;
+            byName[widget->accessibleName()].append(
+                widget->objectName().isEmpty() ? pathOf(widget, root) : widget->objectName());
+        }
     QStringList shared;
     for (auto it = byName.cbegin(); it != byName.cend(); ++it)
         if (it.value().size() > 1)
@@ -102,27 +104,34 @@ private:
                  qPrintable(u"without accessible name:\n"_s + unnamed.join(u'\n')));
     }
 
-    // What a reader hears on one page or dialog tells its controls apart.
-    void checkDistinct(const QList<QWidget*>& roots)
+    // What a reader hears on one page or dialog tells its controls apart; each group of
+    // roots is what is shown at once.
+    void checkDistinct(const QList<QList<QWidget*>>& groups)
     {
         QStringList shared;
-        for (QWidget* root : roots)
-            for (const QString& name : sharedNames(root))
-                shared.append(root->objectName() + u": "_s + name);
+        for (const QList<QWidget*>& roots : groups)
+            for (const QString& name : sharedNames(roots))
+                shared.append(roots.first()->objectName() + u": "_s + name);
         // Listed one by one: a long failure message is cut.
         for (const QString& line : shared)
             qWarning().noquote() << "one name, several controls:" << line;
         QVERIFY2(shared.isEmpty(), "controls share a name, listed above");
     }
 
-    // Every page of the main window and every ribbon tab.
-    QList<QWidget*> pages() const
+    // Every page of the main window and every ribbon tab, each on its own.
+    QList<QList<QWidget*>> pages() const
     {
-        QList<QWidget*> roots = {Ui(frm).ribList, Ui(frm).ribEdit, Ui(frm).ribPrint,
-                                 Ui(frm).ribSet};
+        QList<QList<QWidget*>> roots = {
+            {Ui(frm).ribList}, {Ui(frm).ribEdit}, {Ui(frm).ribPrint}, {Ui(frm).ribSet}};
         for (int i = 0; i < Ui(frm).pages->count(); ++i)
-            roots.append(Ui(frm).pages->widget(i));
+            roots.append({Ui(frm).pages->widget(i)});
         return roots;
+    }
+
+    // The ribbon tab, page and status bar the window shows now.
+    QList<QList<QWidget*>> shown() const
+    {
+        return {{Ui(frm).pages->currentWidget(), Ui(frm).rib, frm->statusBar()}};
     }
 
 private Q_SLOTS:
@@ -167,6 +176,23 @@ private Q_SLOTS:
                  Part<TRibbonButton>(frm, u"btnLanguage"_s)->Caption());
     }
 
+    // The register and a new certificate as the window shows them, with the ribbon and the
+    // status bar, in either language.
+    void shownPagesInEitherLanguage()
+    {
+        for (int language = 0; language < 2; ++language) {
+            checkDistinct(shown());
+            ClickRibbonButton(frm, u"btnNewCert"_s);
+            QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).EditPage);
+            checkDistinct(shown());
+            TMessageBoxDlg::SetNextAnswer(IDNO);
+            ClickRibbonButton(frm, u"btnBack"_s);
+            QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).ListPage);
+            QTest::keyClick(Ui(frm).cbLanguage, language == 0 ? Qt::Key_Down : Qt::Key_Up);
+        }
+        QCOMPARE(CurrentLanguage(), LangUkrainian);
+    }
+
     void dialogs_data()
     {
         QTest::addColumn<std::function<QWidget*()>>("make");
@@ -202,7 +228,7 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         checkNamed(window.get());
-        checkDistinct({window.get()});
+        checkDistinct({{window.get()}});
     }
 };
 
