@@ -5,6 +5,7 @@
 #include "printview.h"
 #include "settingspage.h"
 #include "storage/connectdatabase.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/keyboardstate.h"
 
 #include <QApplication>
@@ -101,6 +102,8 @@ void TMainFrm::createStatusBar()
     ZoomBar->setFixedWidth(160);
     ZoomBar->setTickPosition(QSlider::TicksBelow);
     ZoomBar->setTickInterval(25);
+    // Not named after the percentage beside it, which changes as it moves.
+    SetAccessibleCaption(ZoomBar, u"Масштаб|Масштаб"_s);
     ZoomLabel = named(new QLabel(u"100%"_s, ZoomContainer), u"ZoomLabel"_s);
     ZoomLabel->setMinimumWidth(40);
     zoom->addWidget(ZoomBar);

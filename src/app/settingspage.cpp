@@ -5,6 +5,7 @@
 #include "settings/commonsettings.h"
 #include "settings/emailaddress.h"
 #include "settings/mailparams.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/editwithbutton.h"
 #include "widgets/messageboxdlg.h"
 
@@ -91,6 +92,7 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(WebGroupBox);
     layout->addWidget(createTlsGuard());
     layout->addStretch();
+    nameControls();
 
     FFocusOrder = {edSmtpServer,      edSmtpPort,        edSmtpMail,   edSmtpUser,  edSmtpPassword,
                    cbAuthenticate,    cbSSLsmtp,         btnSMTPTest,  edDuaneCode, edAddDuaneCode,
@@ -219,6 +221,37 @@ void TSettingsPage::createSignature()
     grid->addWidget(lblEDSDir, 0, 0);
     grid->addWidget(EditWithButton(edEDSpath, btnEDSpath), 0, 1);
     grid->addWidget(btnRunEDSDialog, 0, 2);
+}
+
+// A label that captions one editor names it; a row of two editors, and the twin check boxes
+// and test buttons of the two mail boxes, are told apart by what they hold.
+void TSettingsPage::nameControls()
+{
+    lbSmtpMail->setBuddy(edSmtpMail);
+    lbDuaneCode->setBuddy(edDuaneCode);
+    lbAddDuaneCode->setBuddy(edAddDuaneCode);
+    cbSendToDir->setBuddy(edIMFXpath);
+    lblEDSDir->setBuddy(edEDSpath);
+    const std::pair<QWidget*, QString> captions[] = {
+        {edSmtpServer, u"Сервер исходящей почты|Сервер вихідної пошти"_s},
+        {edSmtpPort, u"Порт сервера исходящей почты|Порт сервера вихідної пошти"_s},
+        {edSmtpUser, u"Пользователь сервера исходящей почты|Користувач сервера вихідної пошти"_s},
+        {edSmtpPassword, u"Пароль сервера исходящей почты|Пароль сервера вихідної пошти"_s},
+        {cbSSLsmtp, u"Подключаться через безопасное соединение к серверу исходящей почты|"
+                    u"Підключатися через безпечне з'єднання до сервера вихідної пошти"_s},
+        {btnSMTPTest, u"Тест параметров исходящей почты|Тест параметрів вихідної пошти"_s},
+        {cmbProtokol, u"Протокол сервера входящей почты|Протокол сервера вхідної пошти"_s},
+        {edPOP3server, u"Сервер входящей почты|Сервер вхідної пошти"_s},
+        {edPOP3port, u"Порт сервера входящей почты|Порт сервера вхідної пошти"_s},
+        {edPOP3user, u"Пользователь (e-mail) сервера входящей почты|Користувач (e-mail) сервера "
+                     u"вхідної пошти"_s},
+        {edPOP3pswd, u"Пароль сервера входящей почты|Пароль сервера вхідної пошти"_s},
+        {cbSSLpop3, u"Подключаться через безопасное соединение к серверу входящей почты|"
+                    u"Підключатися через безпечне з'єднання до сервера вхідної пошти"_s},
+        {btnPOP3test, u"Тест параметров входящей почты|Тест параметрів вхідної пошти"_s},
+    };
+    for (const auto& [control, caption] : captions)
+        SetAccessibleCaption(control, caption);
 }
 
 QAction* TSettingsPage::addErrorIcon(QLineEdit* edit)

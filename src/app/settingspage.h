@@ -117,6 +117,7 @@ private:
     void fillWebService();
     void applyWebService();
     void retranslateWebService();
+    void nameControls();
     void connectHandlers();
     QAction* addErrorIcon(QLineEdit* edit);
     // The secure-connection boxes: unticking one asks first; the page says so while one is

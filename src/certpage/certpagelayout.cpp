@@ -2,10 +2,12 @@
 // their printed captions and the editors named after their fields.
 
 #include "certeditpage.h"
+#include "editorcaptions.h"
 #include "goodsgrid.h"
 
 #include "base/langtext.h"
 #include "storage/dbtable.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/namedactions.h"
 
 #include <QAction>
@@ -228,6 +230,7 @@ void TCertEditPage::buildPage()
     PageScroll = new QScrollArea(this);
     PageScroll->setObjectName(u"PageScroll"_s);
     PageScroll->setWidgetResizable(false);
+    SetAccessibleCaption(PageScroll, u"Бланк сертификата|Бланк сертифіката"_s);
     auto* host = new QWidget;
     host->setObjectName(u"PageHost"_s);
     PageScroll->setWidget(host);
@@ -332,6 +335,8 @@ QWidget* TCertEditPage::createEditor(const TCertEditorDef& def, QWidget* panel)
     }
     }
     editor->setObjectName(def.name);
+    // Read aloud by what it holds, not by the title its box shares with its neighbours.
+    SetAccessibleCaption(editor, EditorCaption(def.name));
     editor->setProperty("tag", def.tag);
     const QRect at = placeOf(def.name);
     place(editor, at.x(), at.y(), at.width(), at.height());

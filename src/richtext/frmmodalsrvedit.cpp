@@ -275,9 +275,11 @@ void TfrmModalSRVEdit::buildHomeTab(TRibbonTab* tab)
     FFontName = new QFontComboBox;
     FFontName->setObjectName(u"cbFontName"_s);
     FFontName->setMaximumWidth(170);
+    FFontName->setToolTip(PickLangText(u"Название шрифта|Назва шрифту"));
     font->AddRowWidget(FFontName);
     FFontSize = new QComboBox;
     FFontSize->setObjectName(u"cbFontSize"_s);
+    FFontSize->setToolTip(PickLangText(u"Размер шрифта|Розмір шрифту"));
     FFontSize->setEditable(true);
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         FFontSize->addItem(QString::number(size));

@@ -1,5 +1,6 @@
 #include "widgets/accessiblenames.h"
 
+#include "base/langtext.h"
 #include "widgets/ribbonbutton.h"
 #include "widgets/ribbongroup.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 const char DerivedNameProperty[] = "plemoDerivedAccessibleName";
 const char DerivedDescriptionProperty[] = "plemoDerivedAccessibleDescription";
+const char CaptionProperty[] = "plemoAccessibleCaption";
 
 // A caption as read aloud: no mnemonic marks, no line breaks of a two-line button.
 QString plain(QString text)
@@ -91,6 +93,8 @@ QString enclosingCaption(QWidget* widget)
 
 QString derivedName(QWidget* widget, const QHash<QWidget*, QString>& buddies)
 {
+    if (const QString caption = widget->property(CaptionProperty).toString(); !caption.isEmpty())
+        return PickLangText(caption);
     for (const QString& text : {ownCaption(widget), buddies.value(widget), widget->toolTip()}) {
         if (const QString name = plain(text); !name.isEmpty())
             return name;
@@ -161,6 +165,15 @@ void NameAccessibly(QWidget* root)
         widget->setAccessibleName(name);
         widget->setProperty(DerivedNameProperty, true);
     }
+}
+
+void SetAccessibleCaption(QWidget* widget, const QString& caption)
+{
+    if (caption.isEmpty())
+        return;
+    widget->setProperty(CaptionProperty, caption);
+    widget->setAccessibleName(PickLangText(caption));
+    widget->setProperty(DerivedNameProperty, true);
 }
 
 void InstallAccessibleNames()

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The program as a screen reader meets it: started with Qt's accessibility bridge on an X
 display, its tree read over AT-SPI (pyatspi) on a session bus and an at-spi2-core bus that
-this test starts itself. Fails on any focusable control without a name, in Ukrainian and
-in Russian; in the Ukrainian run it also presses the register's New, types into the first
-box of the certificate (the exporter code of box 1) and saves, answering the form's list of
-gaps, through AT-SPI actions alone, and reads the stored certificate back with plemoctl.
+this test starts itself. Fails on any focusable control without a name, and on two
+controls shown together under one name, in Ukrainian and in Russian; the register, the
+parameters page and the editor are read in each. In the Ukrainian run it presses the register's New, types into the first box of the certificate (the exporter code
+of box 1, found by its name) and saves, answering the form's list of gaps, through AT-SPI
+actions alone, and reads the stored certificate back with plemoctl.
 
 Usage: atspi_walk.py PLEMO PLEMOCTL"""
 import os
@@ -19,6 +20,15 @@ import time
 PLEMO, PLEMOCTL = sys.argv[1:3]
 TYPED = "14360570"  # an exporter code (EDRPOU)
 processes = []
+# What the walk presses and looks for, in the interface language of each run.
+TEXTS = {
+    "uk": {"new": "Новий", "settings": "Налаштування повідомлень",
+           "leave settings": "Вихід без збереження", "code": "Графа 1: Код ЄДРПОУ",
+           "close": "Закрити"},
+    "ru": {"new": "Новый", "settings": "Настройки сообщений",
+           "leave settings": "Выход без сохранения", "code": "Графа 1: Код ЕДРПОУ",
+           "close": "Закрыть"},
+}
 # Items of a grid or list are named by their data, which may be empty; controls may not.
 DATA_ROLES = {"table cell", "list item", "tree item"}
 
@@ -95,16 +105,42 @@ def walk(node, path=()):
         yield from walk(child, path + (child.getRoleName(),))
 
 
-def unnamed_focusable(pyatspi, app, least=10):
+def naming_faults(pyatspi, app, least=10):
+    """Focusable controls without a name, and names that two controls shown together share:
+    a reader could not tell them apart. A part read under its control (the text of a spin
+    box) carries the control's name and is not counted twice."""
     faults = []
     controls = 0
-    for node, path in walk(app):
-        states = node.getState()
-        if states.contains(pyatspi.STATE_FOCUSABLE) and states.contains(pyatspi.STATE_SHOWING) \
-                and node.getRoleName() not in DATA_ROLES:
-            controls += 1
-            if not node.name.strip():
-                faults.append(" > ".join(path) + f" (description '{node.description}')")
+    shown = {}
+
+    def visit(node, path, named_above):
+        try:
+            count = node.childCount
+        except Exception:
+            return
+        for index in range(count):
+            child = node.getChildAtIndex(index)
+            if child is None:
+                continue
+            where = path + (child.getRoleName(),)
+            above = named_above
+            states = child.getState()
+            if states.contains(pyatspi.STATE_FOCUSABLE) and states.contains(pyatspi.STATE_SHOWING) \
+                    and child.getRoleName() not in DATA_ROLES:
+                nonlocal controls
+                controls += 1
+                name = child.name.strip()
+                if not name:
+                    faults.append(" > ".join(where) + f" (description '{child.description}')")
+                elif name != named_above:
+                    shown.setdefault(name, []).append(" > ".join(where[-2:]))
+                above = name
+            visit(child, where, above)
+
+    visit(app, (), None)
+    for name, places in shown.items():
+        if len(places) > 1:
+            faults.append(f"{len(places)} controls named '{name}': " + "; ".join(places))
     # A tree read from the wrong place would pass with nothing in it.
     if controls < least:
         faults.append(f"only {controls} focusable controls on the accessibility bus")
@@ -119,10 +155,10 @@ def find(pyatspi, app, role, name):
     return None
 
 
-def first_editable(pyatspi, app, name):
+def editable(pyatspi, app, name):
     for node, _ in walk(app):
         states = node.getState()
-        if node.getRoleName() == "text" and node.name.startswith(name) and \
+        if node.getRoleName() == "text" and node.name == name and \
                 states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_EDITABLE):
             return node
     return None
@@ -150,11 +186,28 @@ def press(pyatspi, node, opens_dialog=False):
     raise AssertionError(f"{node.getRoleName()} '{node.name}' has no press action: {names}")
 
 
+def open_new(pyatspi, app, texts):
+    """The register's New; the first box of the form, box 1 (the exporter): its code, found
+    by the name a reader says."""
+    press(pyatspi, wait_for("the register's New",
+                            lambda: find(pyatspi, app, "push button", texts["new"])))
+    return wait_for("the exporter code", lambda: editable(pyatspi, app, texts["code"]))
+
+
+def parameters_faults(pyatspi, app, texts):
+    """The parameters page read, then left without saving."""
+    press(pyatspi, wait_for("the parameters command",
+                            lambda: find(pyatspi, app, "push button", texts["settings"])))
+    leave = wait_for("the parameters page",
+                     lambda: find(pyatspi, app, "push button", texts["leave settings"]))
+    faults = [f"parameters: {fault}" for fault in naming_faults(pyatspi, app)]
+    press(pyatspi, leave)
+    wait_for("the register again", lambda: find(pyatspi, app, "push button", texts["new"]))
+    return faults
+
+
 def new_type_and_save(pyatspi, app):
-    press(pyatspi, wait_for("the register's New", lambda: find(pyatspi, app, "push button",
-                                                                "Новий")))
-    # The first box of the form, box 1 (the exporter): its first editable line.
-    box = wait_for("box 1 of the form", lambda: first_editable(pyatspi, app, "1. Exporter"))
+    box = open_new(pyatspi, app, TEXTS["uk"])
     box.queryEditableText().setTextContents(TYPED)
     press(pyatspi, wait_for("Save", lambda: find(pyatspi, app, "push button", "Зберегти")),
           opens_dialog=True)
@@ -188,21 +241,25 @@ def run(language, folder, env, check_editing):
         def register_shown():
             notice = find(pyatspi, app, "push button", "OK")
             if notice is not None:
-                faults.extend(f"start-up notice: {f}" for f in unnamed_focusable(pyatspi, app, 1))
+                faults.extend(f"start-up notice: {f}" for f in naming_faults(pyatspi, app, 1))
                 press(pyatspi, notice, opens_dialog=True)
                 return None
-            return find(pyatspi, app, "push button", "Новий" if language == "uk" else "Новый")
+            return find(pyatspi, app, "push button", texts["new"])
 
+        texts = TEXTS[language]
         wait_for("the register", register_shown)
-        faults += unnamed_focusable(pyatspi, app)
+        faults += naming_faults(pyatspi, app)
+        faults += parameters_faults(pyatspi, app, texts)
         if check_editing:
             new_type_and_save(pyatspi, app)
             wait_for("the saved certificate", lambda: saved_code(env) == TYPED, 30)
-            faults += [f"editor: {fault}" for fault in unnamed_focusable(pyatspi, app)]
+        else:
+            open_new(pyatspi, app, texts)
+        faults += [f"editor: {fault}" for fault in naming_faults(pyatspi, app)]
         # Closed as a user closes it (back to the register first), so it keeps its settings.
-        close, back = ("Закрити", "Назад") if language == "uk" else ("Закрыть", "Назад")
+        close = texts["close"]
         if find(pyatspi, app, "push button", close) is None:
-            press(pyatspi, wait_for("Back", lambda: find(pyatspi, app, "push button", back)),
+            press(pyatspi, wait_for("Back", lambda: find(pyatspi, app, "push button", "Назад")),
                   opens_dialog=True)
         press(pyatspi, wait_for("Close", lambda: find(pyatspi, app, "push button", close)),
               opens_dialog=True)

@@ -1,6 +1,8 @@
 // Every control that takes the focus has a name a screen reader can say, on every page of
-// the main window and in every dialog, in either language.
+// the main window and in every dialog, in either language; no two controls of one page or
+// dialog share a name.
 #include "app/aboutdlg.h"
+#include "certpage/certeditpage.h"
 #include "mail/edsmailparam.h"
 #include "packages/frmcertdocuments.h"
 #include "packages/imfximagedocuments.h"
@@ -12,7 +14,10 @@
 #include "widgets/ribbonbutton.h"
 #include "widgets/showerrors.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <functional>
@@ -20,6 +25,16 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+QString pathOf(QWidget* widget, QWidget* root)
+{
+    QStringList path;
+    for (QWidget* part = widget; part && part != root; part = part->parentWidget())
+        path.prepend(part->objectName().isEmpty()
+                         ? QString::fromLatin1(part->metaObject()->className())
+                         : part->objectName());
+    return path.join(u'/');
+}
 
 // The focusable controls under root without an accessible name, each named by its path.
 QStringList unnamedControls(QWidget* root)
@@ -30,14 +45,46 @@ QStringList unnamedControls(QWidget* root)
     for (QWidget* widget : widgets) {
         if (widget->focusPolicy() == Qt::NoFocus || !widget->accessibleName().isEmpty())
             continue;
-        QStringList path;
-        for (QWidget* part = widget; part && part != root; part = part->parentWidget())
-            path.prepend(part->objectName().isEmpty()
-                             ? QString::fromLatin1(part->metaObject()->className())
-                             : part->objectName());
-        unnamed.append(path.join(u'/'));
+        unnamed.append(pathOf(widget, root));
     }
     return unnamed;
+}
+
+// The inner editor of a spin box or combo box, a combo box's list or the viewport of a
+// scroll area is read as part of its control and carries its name.
+bool partOfControl(QWidget* widget, QWidget* root)
+{
+    if (widget->window() != root->window())
+        return true;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
+        area && area->viewport() == widget)
+        return true;
+    for (QWidget* parent = widget->parentWidget(); parent && parent != root;
+         parent = parent->parentWidget()) {
+        if (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent))
+            return true;
+    }
+    return false;
+}
+
+// Names that two or more focusable controls under the roots carry while the roots are shown,
+// each with the controls that carry it.
+QStringList sharedNames(const QList<QWidget*>& roots)
+{
+    QMap<QString, QStringList> byName;
+    for (QWidget* root : roots)
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(root) ||
+                partOfControl(widget, root) || widget->accessibleName().isEmpty())
+                continue;
+            byName[widget->accessibleName()].append(
+                widget->objectName().isEmpty() ? pathOf(widget, root) : widget->objectName());
+        }
+    QStringList shared;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        if (it.value().size() > 1)
+            shared.append(u"\""_s + it.key() + u"\": "_s + it.value().join(u", "_s));
+    return shared;
 }
 
 } // namespace
@@ -57,6 +104,36 @@ private:
                  qPrintable(u"without accessible name:\n"_s + unnamed.join(u'\n')));
     }
 
+    // What a reader hears on one page or dialog tells its controls apart; each group of
+    // roots is what is shown at once.
+    void checkDistinct(const QList<QList<QWidget*>>& groups)
+    {
+        QStringList shared;
+        for (const QList<QWidget*>& roots : groups)
+            for (const QString& name : sharedNames(roots))
+                shared.append(roots.first()->objectName() + u": "_s + name);
+        // Listed one by one: a long failure message is cut.
+        for (const QString& line : shared)
+            qWarning().noquote() << "one name, several controls:" << line;
+        QVERIFY2(shared.isEmpty(), "controls share a name, listed above");
+    }
+
+    // Every page of the main window and every ribbon tab, each on its own.
+    QList<QList<QWidget*>> pages() const
+    {
+        QList<QList<QWidget*>> roots = {
+            {Ui(frm).ribList}, {Ui(frm).ribEdit}, {Ui(frm).ribPrint}, {Ui(frm).ribSet}};
+        for (int i = 0; i < Ui(frm).pages->count(); ++i)
+            roots.append({Ui(frm).pages->widget(i)});
+        return roots;
+    }
+
+    // The ribbon tab, page and status bar the window shows now.
+    QList<QList<QWidget*>> shown() const
+    {
+        return {{Ui(frm).pages->currentWidget(), Ui(frm).rib, frm->statusBar()}};
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -71,9 +148,16 @@ private Q_SLOTS:
     void mainWindowInEitherLanguage()
     {
         checkNamed(frm);
+        checkDistinct(pages());
+        // The exporter code by what it holds, in the interface language.
+        QWidget* exporterCode = Ui(frm).CertPage->editor(u"col1_cor_cli_code");
+        const QString ukrainianName = exporterCode->accessibleName();
         QTest::keyClick(Ui(frm).cbLanguage, Qt::Key_Down);
         QCOMPARE(CurrentLanguage(), LangRussian);
         checkNamed(frm);
+        checkDistinct(pages());
+        QCOMPARE(ukrainianName, u"Графа 1: Код ЄДРПОУ"_s);
+        QCOMPARE(exporterCode->accessibleName(), u"Графа 1: Код ЕДРПОУ"_s);
         QCOMPARE(Part(Ui(frm).ribList, u"btnDeleteCert"_s)->accessibleName(), u"Удалить"_s);
         QTest::keyClick(Ui(frm).cbLanguage, Qt::Key_Up);
         QCOMPARE(CurrentLanguage(), LangUkrainian);
@@ -90,6 +174,23 @@ private Q_SLOTS:
         QCOMPARE(Part(frm, u"cbZoom"_s)->accessibleName(), u"Масштаб"_s);
         QCOMPARE(Ui(frm).cbLanguage->accessibleName(),
                  Part<TRibbonButton>(frm, u"btnLanguage"_s)->Caption());
+    }
+
+    // The register and a new certificate as the window shows them, with the ribbon and the
+    // status bar, in either language.
+    void shownPagesInEitherLanguage()
+    {
+        for (int language = 0; language < 2; ++language) {
+            checkDistinct(shown());
+            ClickRibbonButton(frm, u"btnNewCert"_s);
+            QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).EditPage);
+            checkDistinct(shown());
+            TMessageBoxDlg::SetNextAnswer(IDNO);
+            ClickRibbonButton(frm, u"btnBack"_s);
+            QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).ListPage);
+            QTest::keyClick(Ui(frm).cbLanguage, language == 0 ? Qt::Key_Down : Qt::Key_Up);
+        }
+        QCOMPARE(CurrentLanguage(), LangUkrainian);
     }
 
     void dialogs_data()
@@ -127,6 +228,7 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         checkNamed(window.get());
+        checkDistinct({{window.get()}});
     }
 };
 
