@@ -12,6 +12,7 @@
 #include <openssl/err.h>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,6 +31,14 @@ State& state()
 {
     static State s;
     return s;
+}
+
+// The program may sign on one thread while a reply is checked on another: the exports take
+// turns on the one key state.
+std::unique_lock<std::recursive_mutex> lockState()
+{
+    static std::recursive_mutex mutex;
+    return std::unique_lock<std::recursive_mutex>(mutex);
 }
 
 void copyText(char* buffer, int size, const QByteArray& text)
@@ -188,12 +197,14 @@ QByteArray stamp(const QDateTime& time)
 
 EU_EXPORT int EUInitialize()
 {
+    const auto lock = lockState();
     state().initialized = true;
     return 1;
 }
 
 EU_EXPORT void EUFinalize()
 {
+    const auto lock = lockState();
     state().key.reset();
     state().initialized = false;
 }
@@ -207,6 +218,7 @@ EU_EXPORT void EUSetLanguage(int language)
 
 EU_EXPORT int EUGUIAndSettings()
 {
+    const auto lock = lockState();
     const bool changed = ShowEUCustomSettingsWindow();
     if (changed)
         state().key.reset();
@@ -218,6 +230,7 @@ EU_EXPORT int EUGUIAndSettings()
 EU_EXPORT int EUReadPrivateKey(char* info, char* validFrom, char* validTo, char* name, char* issuer,
                                void*, void*)
 {
+    const auto lock = lockState();
     QString error;
     if (!state().initialized) {
         copyText(info, 1025, Tr("Библиотека не инициализирована|Бібліотеку не ініціалізовано"));
@@ -239,6 +252,7 @@ EU_EXPORT int EUReadPrivateKey(char* info, char* validFrom, char* validTo, char*
 EU_EXPORT int EUProcessFile(const char* source, const char* target, int mode, int, int dataInside,
                             int, char*, char*, char*, char*, char*, char* errorText)
 {
+    const auto lock = lockState();
     QString error;
     int result = 0;
     if (!state().initialized || !source || !target)
@@ -258,6 +272,7 @@ EU_EXPORT int EUProcessFile(const char* source, const char* target, int mode, in
 EU_EXPORT int EUStoreSettings(const char* keyFile, const char* password, const char* caFiles,
                               char* errorText)
 {
+    const auto lock = lockState();
     QString error;
     const QString secret = QString::fromUtf8(password ? password : "");
     const QStringList cas =
