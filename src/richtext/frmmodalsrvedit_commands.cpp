@@ -93,6 +93,13 @@ void TfrmModalSRVEdit::connectCommands()
     on(u"Zoom100"_s, [this] { SetZoom(100); });
     on(u"ZoomFullPage"_s, [this] { FView->ZoomFullPage(); });
     on(u"ZoomPageWidth"_s, [this] { FView->ZoomPageWidth(); });
+    for (const auto& [name, view] :
+         {std::pair{u"ViewPrint"_s, TViewLayout::Print}, std::pair{u"ViewWeb"_s, TViewLayout::Web},
+          std::pair{u"ViewDraft"_s, TViewLayout::Draft}})
+        on(name, [this, layout = view] {
+            FView->SetLayout(layout);
+            updateStatusBar();
+        });
 
     connect(FView, &TPagedView::pageShown, this, &TfrmModalSRVEdit::updateStatusBar);
     connect(FEditor, &QTextEdit::cursorPositionChanged, this,

@@ -25,17 +25,12 @@ QList<qreal> TRuler::edges() const
     const TRtfPage& page = editor->Page();
     const qreal perMm = pixelsPerCm() / 10;
     // The ruler stands beside the viewport; its coordinates are the viewport's along it.
-    const QPointF origin = FView->PageOrigin(FView->CurrentPage() - 1);
-    if (FOrientation == Qt::Horizontal) {
-        const qreal start = origin.x();
-        return {start, start + page.margins.left() * perMm,
-                start + (page.size.width() - page.margins.right()) * perMm,
-                start + page.size.width() * perMm};
-    }
-    const qreal start = origin.y();
-    return {start, start + page.margins.top() * perMm,
-            start + (page.size.height() - page.margins.bottom()) * perMm,
-            start + page.size.height() * perMm};
+    const QRectF sheet = FView->SheetRect();
+    if (FOrientation == Qt::Horizontal)
+        return {sheet.left(), sheet.left() + page.margins.left() * perMm,
+                sheet.right() - page.margins.right() * perMm, sheet.right()};
+    return {sheet.top(), sheet.top() + page.margins.top() * perMm,
+            sheet.bottom() - page.margins.bottom() * perMm, sheet.bottom()};
 }
 
 qreal TRuler::Zero() const

@@ -28,9 +28,11 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 #include <QToolButton>
+#include <QtMath>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -306,8 +308,6 @@ private Q_SLOTS:
         QCOMPARE(edit->toPlainText(), u"abc"_s);
 
         QVERIFY(window.findChild<QToolButton*>(u"btnViewPrint"_s)->isChecked());
-        for (const QString& name : {u"btnViewWeb"_s, u"btnViewDraft"_s})
-            QVERIFY(!window.findChild<QToolButton*>(name)->isEnabled());
         auto* keys = window.findChild<QLabel*>(u"StatusKeyboard"_s);
         QVERIFY(keys && keys->isVisible());
         QVERIFY(keys->text().endsWith(u"INS"_s));
@@ -319,6 +319,73 @@ private Q_SLOTS:
         QCOMPARE(edit->toPlainText(), u"xyc"_s);
         QTest::keyClick(window.windowHandle(), Qt::Key_Insert);
         QVERIFY(keys->text().endsWith(u"INS"_s));
+    }
+
+    // The status bar's view buttons: the web layout flows the text to the window's width,
+    // the draft wraps it as on the page, both without pages; back on pages all is as it
+    // was, and the document, its undo steps and the caret never change.
+    void viewLayoutsKeepDocumentAndCaret()
+    {
+        TfrmModalSRVEdit window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* edit = qobject_cast<TPagedTextEdit*>(editorOf(&window));
+        QTextDocument* document = edit->document();
+        QString words;
+        for (int i = 0; i < 60; ++i)
+            words += u"word%1 "_s.arg(i);
+        QTest::keyClicks(edit, words);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, u"end"_s);
+        QTextCursor caret = edit->textCursor();
+        caret.setPosition(12);
+        edit->setTextCursor(caret);
+        const QString text = edit->toPlainText();
+        const int undoSteps = document->availableUndoSteps();
+        auto lines = [document] { return document->begin().layout()->lineCount(); };
+        const int pageLines = lines();
+        auto press = [&window](const QString& name) {
+            auto* button = window.findChild<QToolButton*>(u"btn"_s + name);
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(button->isChecked());
+        };
+        auto unchanged = [&] {
+            QCOMPARE(edit->document(), document);
+            QCOMPARE(edit->toPlainText(), text);
+            QCOMPARE(document->availableUndoSteps(), undoSteps);
+            QCOMPARE(edit->textCursor().position(), 12);
+        };
+        auto* sideRuler = window.findChild<TRuler*>(u"RulerVertical"_s);
+        auto* topRuler = window.findChild<TRuler*>(u"RulerHorizontal"_s);
+
+        press(u"ViewWeb"_s);
+        unchanged();
+        QVERIFY(document->pageSize().height() <= 0);
+        QVERIFY(!sideRuler->isVisible() && topRuler->isVisible());
+        const int narrowLines = lines();
+        window.resize(1250, 700);
+        QTRY_VERIFY(lines() < narrowLines);
+        const int wideLines = lines();
+        window.resize(700, 700);
+        QTRY_VERIFY(lines() > wideLines);
+
+        press(u"ViewDraft"_s);
+        unchanged();
+        QVERIFY(document->pageSize().height() <= 0);
+        QCOMPARE(edit->width(), qCeil(edit->PagePixels().width()));
+        QCOMPARE(lines(), pageLines);
+        QVERIFY(!sideRuler->isVisible());
+
+        press(u"ViewPrint"_s);
+        unchanged();
+        QCOMPARE(document->pageSize(), edit->PagePixels());
+        QVERIFY(sideRuler->isVisible());
+        QCOMPARE(lines(), pageLines);
+        // The caret is where it was: typing goes there.
+        QTest::keyClicks(edit, u"X"_s);
+        QCOMPARE(edit->toPlainText(), text.left(12) + u"X"_s + text.mid(12));
     }
 
     // The paragraph group's launcher opens the paragraph dialog, which shows the caret's
