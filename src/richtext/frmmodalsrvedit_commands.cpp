@@ -102,6 +102,14 @@ void TfrmModalSRVEdit::connectCommands()
         });
 
     connect(FView, &TPagedView::pageShown, this, &TfrmModalSRVEdit::updateStatusBar);
+    // Ruler markers move in quarter centimetres, the ruler's ticks.
+    connect(FView, &TPagedView::indentDragged, this,
+            [this](TTextCommands::IndentMarker marker, qreal position) {
+                const qreal step = FEditor->logicalDpiX() / 2.54 / 4;
+                runText([&](TTextCommands& text) {
+                    text.DragIndent(marker, position, FEditor->TextWidth(), step);
+                });
+            });
     connect(FEditor, &QTextEdit::cursorPositionChanged, this,
             &TfrmModalSRVEdit::updateTableCommands);
     connectFormatCommands();

@@ -48,6 +48,12 @@ QSizeF TPagedTextEdit::PagePixels() const
     return {pixels(FPage.size.width()), pixels(FPage.size.height())};
 }
 
+qreal TPagedTextEdit::TextWidth() const
+{
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    return document()->pageSize().width() - root.leftMargin() - root.rightMargin();
+}
+
 void TPagedTextEdit::SetPage(const TRtfPage& page)
 {
     FPage = page;
@@ -267,6 +273,7 @@ TPagedView::TPagedView(TPagedTextEdit* editor, QWidget* parent)
     connect(this, &TPagedView::pageShown, this, &TPagedView::updateRulers);
     connect(editor, &QTextEdit::cursorPositionChanged, this, &TPagedView::updateRulers);
     connect(editor->document(), &QTextDocument::contentsChanged, this, &TPagedView::updateRulers);
+    connect(FTopRuler, &TRuler::indentDragged, this, &TPagedView::indentDragged);
 }
 
 QPointF TPagedView::PageOrigin(int page) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "richtext/rtfwriter.h"
+#include "richtext/textcommands.h"
 
 #include <QGraphicsView>
 #include <QTextEdit>
@@ -45,6 +46,8 @@ public:
     // Lays the document out on the pages again; the document's own clear() forgets them.
     void ApplyPage();
     QSizeF PagePixels() const;
+    // The width between the margins, in the document's pixels, in every layout.
+    qreal TextWidth() const;
     int PageCount() const;
     int PageAt(qreal y) const;
 
@@ -109,6 +112,8 @@ public:
 
 Q_SIGNALS:
     void pageShown();
+    // The top ruler's marker let go: see TRuler::indentDragged.
+    void indentDragged(TTextCommands::IndentMarker marker, qreal position);
 
 protected:
     void scrollContentsBy(int dx, int dy) override;

@@ -388,6 +388,52 @@ private Q_SLOTS:
         QCOMPARE(edit->toPlainText(), text.left(12) + u"X"_s + text.mid(12));
     }
 
+    // The top ruler's markers, dragged with the mouse, set the caret paragraph's indents, in
+    // quarter centimetres; each drag is one step to undo.
+    void rulerMarkersDragTheIndents()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        QTest::keyClicks(edit, u"indented"_s);
+        auto* ruler = window.findChild<TRuler*>(u"RulerHorizontal"_s);
+        QVERIFY(ruler && ruler->isVisible());
+        const qreal cm = edit->logicalDpiX() / 2.54;
+        auto drag = [ruler](qreal from, qreal to, bool top) {
+            const int y = top ? 3 : ruler->height() - 3;
+            QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(qRound(from), y));
+            QTest::mouseMove(ruler, QPoint(qRound((from + to) / 2), y));
+            QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(qRound(to), y));
+        };
+        auto format = [edit] { return edit->document()->begin().blockFormat(); };
+        auto marker = [ruler](int i) { return ruler->IndentMarkers().at(i); };
+
+        // First line and left indent start together: the top half takes the first line.
+        drag(marker(0), ruler->Zero() + 1.1 * cm, true);
+        QCOMPARE(format().textIndent(), cm);
+        QCOMPARE(format().leftMargin(), 0.0);
+        // The left indent moves, the first line stays at 1 cm.
+        drag(marker(1), ruler->Zero() + 2 * cm, false);
+        QCOMPARE(format().leftMargin(), 2 * cm);
+        QCOMPARE(format().textIndent(), -cm);
+        drag(marker(2), marker(2) - 3 * cm, false);
+        QCOMPARE(qRound(format().rightMargin()), qRound(3 * cm));
+        QCOMPARE(qRound(marker(1) - ruler->Zero()), qRound(2 * cm));
+        // Pressed elsewhere on the ruler, nothing moves.
+        drag(ruler->Zero() + 8 * cm, ruler->Zero() + 9 * cm, false);
+        QCOMPARE(format().leftMargin(), 2 * cm);
+
+        auto* undo = window.findChild<QToolButton*>(u"qatUndo"_s);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QCOMPARE(format().rightMargin(), 0.0);
+        QCOMPARE(format().leftMargin(), 2 * cm);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QCOMPARE(format().leftMargin(), 0.0);
+        QCOMPARE(format().textIndent(), cm);
+        QCOMPARE(edit->toPlainText(), u"indented"_s);
+    }
+
     // The paragraph group's launcher opens the paragraph dialog, which shows the caret's
     // paragraph and sets what is chosen.
     void paragraphDialogFromTheLauncher()
