@@ -488,6 +488,11 @@ void TfrmModalSRVEdit::loadSettings()
 
 void TfrmModalSRVEdit::updateStatusBar()
 {
+    // Shown without pages, there is no page to count.
+    if (FView->Layout() != TViewLayout::Print) {
+        FPageLabel->setText(u"  "_s);
+        return;
+    }
     const QString format = PickLangText(u"Стр %d из %d|Стор %d з %d");
     const qsizetype first = format.indexOf(u"%d"_s);
     QString text = format;

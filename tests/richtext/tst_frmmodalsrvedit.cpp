@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -360,9 +362,14 @@ private Q_SLOTS:
         auto* sideRuler = window.findChild<TRuler*>(u"RulerVertical"_s);
         auto* topRuler = window.findChild<TRuler*>(u"RulerHorizontal"_s);
 
+        auto* pages = window.findChild<QLabel*>(u"StatusPages"_s);
+        const QString pageText = pages->text();
+        QVERIFY(pageText.contains(u'1'));
         press(u"ViewWeb"_s);
         unchanged();
         QVERIFY(document->pageSize().height() <= 0);
+        // Without pages the status bar counts none.
+        QCOMPARE(pages->text().trimmed(), QString());
         QVERIFY(!sideRuler->isVisible() && topRuler->isVisible());
         const int narrowLines = lines();
         window.resize(1250, 700);
@@ -381,11 +388,39 @@ private Q_SLOTS:
         press(u"ViewPrint"_s);
         unchanged();
         QCOMPARE(document->pageSize(), edit->PagePixels());
+        QCOMPARE(pages->text(), pageText);
         QVERIFY(sideRuler->isVisible());
         QCOMPARE(lines(), pageLines);
         // The caret is where it was: typing goes there.
         QTest::keyClicks(edit, u"X"_s);
         QCOMPARE(edit->toPlainText(), text.left(12) + u"X"_s + text.mid(12));
+    }
+
+    // Shown without pages, the document still prints on its pages.
+    void previewFromTheWebLayoutKeepsThePages()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* edit = qobject_cast<TPagedTextEdit*>(editorOf(&window));
+        QTest::keyClicks(edit, u"one"_s);
+        press(&window, u"btnPageBreak"_s);
+        QTest::keyClicks(edit, u"two"_s);
+        press(&window, u"btnPageBreak"_s);
+        QTest::keyClicks(edit, u"three"_s);
+        QCOMPARE(edit->PageCount(), 3);
+        QTest::mouseClick(window.findChild<QToolButton*>(u"btnViewWeb"_s), Qt::LeftButton);
+        QCOMPARE(edit->document()->pageCount(), 1);
+        int pages = 0;
+        WhenModalShown<QPrintPreviewDialog>([&pages](QPrintPreviewDialog* dialog) {
+            auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+            QTRY_VERIFY(preview && preview->pageCount() > 0);
+            pages = preview->pageCount();
+            dialog->reject();
+        });
+        press(&window, u"btnPreview"_s);
+        QTRY_COMPARE(pages, 3);
+        QVERIFY(edit->Layout() == TViewLayout::Web);
     }
 
     // The top ruler's markers, dragged with the mouse, set the caret paragraph's indents, in
