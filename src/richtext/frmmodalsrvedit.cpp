@@ -127,7 +127,7 @@ void TfrmModalSRVEdit::buildStatusBar(QVBoxLayout* layout)
     FPageLabel = new QLabel(status);
     FPageLabel->setObjectName(u"StatusPages"_s);
     status->addWidget(FPageLabel);
-    // The view layouts: the paged view is the one this window has.
+    // The view layouts: on pages, as a web page, as a draft.
     auto* views = new QActionGroup(this);
     for (const auto& [name, caption] :
          {std::pair{u"ViewPrint"_s, u"Разметка страницы|Розмітка сторінки"},
@@ -145,7 +145,6 @@ void TfrmModalSRVEdit::buildStatusBar(QVBoxLayout* layout)
         status->addPermanentWidget(button);
     }
     FCommands.value(u"ViewPrint"_s)->setChecked(true);
-    notAvailable({u"ViewWeb"_s, u"ViewDraft"_s});
     auto* keys = new QLabel(status);
     keys->setObjectName(u"StatusKeyboard"_s);
     auto* keyboard = new TKeyboardState(this);
@@ -491,6 +490,11 @@ void TfrmModalSRVEdit::loadSettings()
 
 void TfrmModalSRVEdit::updateStatusBar()
 {
+    // Shown without pages, there is no page to count.
+    if (FView->Layout() != TViewLayout::Print) {
+        FPageLabel->setText(u"  "_s);
+        return;
+    }
     const QString format = PickLangText(u"Стр %d из %d|Стор %d з %d");
     const qsizetype first = format.indexOf(u"%d"_s);
     QString text = format;

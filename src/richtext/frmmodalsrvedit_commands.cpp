@@ -93,8 +93,23 @@ void TfrmModalSRVEdit::connectCommands()
     on(u"Zoom100"_s, [this] { SetZoom(100); });
     on(u"ZoomFullPage"_s, [this] { FView->ZoomFullPage(); });
     on(u"ZoomPageWidth"_s, [this] { FView->ZoomPageWidth(); });
+    for (const auto& [name, view] :
+         {std::pair{u"ViewPrint"_s, TViewLayout::Print}, std::pair{u"ViewWeb"_s, TViewLayout::Web},
+          std::pair{u"ViewDraft"_s, TViewLayout::Draft}})
+        on(name, [this, layout = view] {
+            FView->SetLayout(layout);
+            updateStatusBar();
+        });
 
     connect(FView, &TPagedView::pageShown, this, &TfrmModalSRVEdit::updateStatusBar);
+    // Ruler markers move in quarter centimetres, the ruler's ticks.
+    connect(FView, &TPagedView::indentDragged, this,
+            [this](TTextCommands::IndentMarker marker, qreal position) {
+                const qreal step = FEditor->logicalDpiX() / 2.54 / 4;
+                runText([&](TTextCommands& text) {
+                    text.DragIndent(marker, position, FEditor->TextWidth(), step);
+                });
+            });
     connect(FEditor, &QTextEdit::cursorPositionChanged, this,
             &TfrmModalSRVEdit::updateTableCommands);
     connectFormatCommands();

@@ -12,6 +12,7 @@
 #include <QTextTable>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -29,6 +30,11 @@ TPagedTextEdit::TPagedTextEdit(QWidget* parent) : QTextEdit(parent)
     setTabChangesFocus(false);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::pageCountChanged, this,
             [this] { fitHeight(); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] {
+                if (FLayout != TViewLayout::Print)
+                    fitHeight();
+            });
     ApplyPage();
 }
 
@@ -40,6 +46,12 @@ qreal TPagedTextEdit::pixels(qreal mm) const
 QSizeF TPagedTextEdit::PagePixels() const
 {
     return {pixels(FPage.size.width()), pixels(FPage.size.height())};
+}
+
+qreal TPagedTextEdit::TextWidth() const
+{
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    return document()->pageSize().width() - root.leftMargin() - root.rightMargin();
 }
 
 void TPagedTextEdit::SetPage(const TRtfPage& page)
@@ -58,7 +70,27 @@ void TPagedTextEdit::ApplyPage()
     root.setTopMargin(pixels(FPage.margins.top()));
     root.setBottomMargin(pixels(FPage.margins.bottom()));
     doc->rootFrame()->setFrameFormat(root);
-    setFixedWidth(int(std::ceil(PagePixels().width())));
+    applyLayout();
+}
+
+void TPagedTextEdit::SetLayout(TViewLayout layout, int webWidth)
+{
+    if (layout == FLayout && (layout != TViewLayout::Web || webWidth == FWebWidth))
+        return;
+    FLayout = layout;
+    FWebWidth = webWidth;
+    applyLayout();
+}
+
+void TPagedTextEdit::applyLayout()
+{
+    const int pageWidth = int(std::ceil(PagePixels().width()));
+    // The web layout never gets narrower than the margins and a few centimetres of text.
+    const int minimum = int(pixels(FPage.margins.left() + FPage.margins.right() + 30));
+    const int width = FLayout == TViewLayout::Web ? qMax(FWebWidth, minimum) : pageWidth;
+    setFixedWidth(width);
+    // Without pages the layout is one endless page (height -1), as a plain QTextEdit has it.
+    document()->setPageSize(FLayout == TViewLayout::Print ? PagePixels() : QSizeF(width, -1));
     fitHeight();
     viewport()->update();
 }
@@ -153,20 +185,30 @@ void TPagedTextEdit::PrintPages(QPagedPaintDevice* device) const
     if (!painter.isActive())
         return;
     const QSizeF page = PagePixels();
+    // Shown without pages, a copy of the document is laid out on them for printing.
+    std::unique_ptr<QTextDocument> copy;
+    const QTextDocument* paged = document();
+    if (FLayout != TViewLayout::Print) {
+        copy.reset(document()->clone());
+        copy->setPageSize(page);
+        paged = copy.get();
+    }
     const qreal scale = qMin(device->width() / page.width(), device->height() / page.height());
     painter.scale(scale, scale);
-    for (int i = 0; i < PageCount(); ++i) {
+    for (int i = 0; i < qMax(1, paged->pageCount()); ++i) {
         if (i > 0)
             device->newPage();
-        PaintDocumentPage(painter, *document(), i, pixels(FPage.margins.bottom()),
-                          FShowPageNumbers);
+        PaintDocumentPage(painter, *paged, i, pixels(FPage.margins.bottom()), FShowPageNumbers);
     }
 }
 
 void TPagedTextEdit::fitHeight()
 {
     const int count = PageCount();
-    setFixedHeight(int(std::ceil(PagePixels().height() * count)));
+    if (FLayout == TViewLayout::Print)
+        setFixedHeight(int(std::ceil(PagePixels().height() * count)));
+    else
+        setFixedHeight(int(std::ceil(document()->documentLayout()->documentSize().height())));
     if (count != FPageCount) {
         FPageCount = count;
         Q_EMIT pageCountChanged(count);
@@ -177,7 +219,7 @@ void TPagedTextEdit::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
     // QTextEdit lays its document out for the widget's width without pages; put them back.
-    if (document()->pageSize() != PagePixels())
+    if (FLayout == TViewLayout::Print && document()->pageSize() != PagePixels())
         document()->setPageSize(PagePixels());
 }
 
@@ -189,6 +231,9 @@ void TPagedTextEdit::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
         paintTableGrid(painter, document()->rootFrame());
     }
+    // Page ends, numbers and margins belong to the print layout only.
+    if (FLayout != TViewLayout::Print)
+        return;
     const QSizeF page = PagePixels();
     for (int i = 0; i < PageCount(); ++i) {
         const QRectF sheet(0, i * page.height(), page.width(), page.height());
@@ -221,17 +266,14 @@ TPagedView::TPagedView(TPagedTextEdit* editor, QWidget* parent)
     setBackgroundBrush(palette().color(QPalette::Dark));
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     FProxy = scene()->addWidget(editor);
-    auto updateScene = [this] {
-        const QRectF page = FProxy->geometry();
-        scene()->setSceneRect(page.adjusted(-PageGap, -PageGap, PageGap, PageGap));
-    };
-    connect(FProxy, &QGraphicsWidget::geometryChanged, this, updateScene);
+    connect(FProxy, &QGraphicsWidget::geometryChanged, this, &TPagedView::updateScene);
     updateScene();
     connect(editor, &QTextEdit::cursorPositionChanged, this, &TPagedView::showCaret);
     connect(editor, &TPagedTextEdit::pageCountChanged, this, &TPagedView::pageShown);
     connect(this, &TPagedView::pageShown, this, &TPagedView::updateRulers);
     connect(editor, &QTextEdit::cursorPositionChanged, this, &TPagedView::updateRulers);
     connect(editor->document(), &QTextDocument::contentsChanged, this, &TPagedView::updateRulers);
+    connect(FTopRuler, &TRuler::indentDragged, this, &TPagedView::indentDragged);
 }
 
 QPointF TPagedView::PageOrigin(int page) const
@@ -241,15 +283,75 @@ QPointF TPagedView::PageOrigin(int page) const
     return QPointF(mapFromScene(scene));
 }
 
-void TPagedView::resizeEvent(QResizeEvent* event)
+void TPagedView::updateScene()
 {
-    QGraphicsView::resizeEvent(event);
+    const QRectF editor = FProxy->geometry();
+    if (Layout() == TViewLayout::Print) {
+        scene()->setSceneRect(editor.adjusted(-PageGap, -PageGap, PageGap, PageGap));
+        return;
+    }
+    // Without pages only the text column shows, a small strip of white either side.
+    const TRtfPage& page = FEditor->Page();
+    const qreal perMm = FEditor->logicalDpiX() / 25.4;
+    scene()->setSceneRect(editor.adjusted(page.margins.left() * perMm - PageGap, 0,
+                                          PageGap - page.margins.right() * perMm, 0));
+}
+
+int TPagedView::webWidth() const
+{
+    const TRtfPage& page = FEditor->Page();
+    const qreal margins =
+        (page.margins.left() + page.margins.right()) * FEditor->logicalDpiX() / 25.4;
+    return int(viewport()->width() * 100.0 / FZoom + margins - 2 * PageGap);
+}
+
+void TPagedView::SetLayout(TViewLayout layout)
+{
+    const bool paged = layout == TViewLayout::Print;
+    setBackgroundBrush(palette().color(paged ? QPalette::Dark : QPalette::Base));
+    setHorizontalScrollBarPolicy(layout == TViewLayout::Web ? Qt::ScrollBarAlwaysOff
+                                                            : Qt::ScrollBarAsNeeded);
+    // Without pages there is nothing to measure down the side.
+    FLeftRuler->setVisible(paged);
+    setViewportMargins(paged ? TRuler::Thickness : 0, TRuler::Thickness, 0, 0);
+    FEditor->SetLayout(layout, webWidth());
+    updateScene();
+    placeRulers();
+    showCaret();
+    Q_EMIT pageShown();
+}
+
+QRectF TPagedView::SheetRect() const
+{
+    const qreal scale = FZoom / 100.0;
+    if (Layout() == TViewLayout::Print)
+        return {PageOrigin(CurrentPage() - 1), FEditor->PagePixels() * scale};
+    const QPointF origin = mapFromScene(FProxy->mapToScene(QPointF(0, 0)));
+    return {origin, QSizeF(FEditor->width(), FEditor->height()) * scale};
+}
+
+void TPagedView::placeRulers()
+{
     const QRect area = viewport()->geometry();
     FTopRuler->setGeometry(area.left(), area.top() - TRuler::Thickness, area.width(),
                            TRuler::Thickness);
     FLeftRuler->setGeometry(area.left() - TRuler::Thickness, area.top(), TRuler::Thickness,
                             area.height());
     updateRulers();
+}
+
+void TPagedView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    placeRulers();
+}
+
+bool TPagedView::viewportEvent(QEvent* event)
+{
+    // The viewport also changes size when a scroll bar comes or goes.
+    if (event->type() == QEvent::Resize && Layout() == TViewLayout::Web)
+        FEditor->SetLayout(TViewLayout::Web, webWidth());
+    return QGraphicsView::viewportEvent(event);
 }
 
 void TPagedView::updateRulers()
@@ -262,6 +364,8 @@ void TPagedView::SetZoom(int percent)
 {
     FZoom = qBound(MinZoom, percent, MaxZoom);
     setTransform(QTransform::fromScale(FZoom / 100.0, FZoom / 100.0));
+    if (Layout() == TViewLayout::Web)
+        FEditor->SetLayout(TViewLayout::Web, webWidth());
     Q_EMIT pageShown();
 }
 

@@ -648,6 +648,8 @@ private:
         }
         if (depth == 1)
             FBody += "\\pard\\plain\n";
+        // A list after the table does not join one inside its cells.
+        FPreviousList = -1;
     }
 
     static QByteArray sides(const QByteArray& line)

@@ -2,6 +2,7 @@
 
 #include "pagedview.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -25,17 +26,12 @@ QList<qreal> TRuler::edges() const
     const TRtfPage& page = editor->Page();
     const qreal perMm = pixelsPerCm() / 10;
     // The ruler stands beside the viewport; its coordinates are the viewport's along it.
-    const QPointF origin = FView->PageOrigin(FView->CurrentPage() - 1);
-    if (FOrientation == Qt::Horizontal) {
-        const qreal start = origin.x();
-        return {start, start + page.margins.left() * perMm,
-                start + (page.size.width() - page.margins.right()) * perMm,
-                start + page.size.width() * perMm};
-    }
-    const qreal start = origin.y();
-    return {start, start + page.margins.top() * perMm,
-            start + (page.size.height() - page.margins.bottom()) * perMm,
-            start + page.size.height() * perMm};
+    const QRectF sheet = FView->SheetRect();
+    if (FOrientation == Qt::Horizontal)
+        return {sheet.left(), sheet.left() + page.margins.left() * perMm,
+                sheet.right() - page.margins.right() * perMm, sheet.right()};
+    return {sheet.top(), sheet.top() + page.margins.top() * perMm,
+            sheet.bottom() - page.margins.bottom() * perMm, sheet.bottom()};
 }
 
 qreal TRuler::Zero() const
@@ -95,7 +91,9 @@ void TRuler::paintEvent(QPaintEvent*)
     }
     if (!horizontal)
         return;
-    const QList<qreal> markers = IndentMarkers();
+    QList<qreal> markers = IndentMarkers();
+    if (FDragged >= 0)
+        markers[FDragged] = FDragAt;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(palette().color(QPalette::Dark));
     painter.setBrush(palette().color(QPalette::Button));
@@ -107,4 +105,42 @@ void TRuler::paintEvent(QPaintEvent*)
     for (const qreal x : {markers[1], markers[2]})
         painter.drawPolygon(
             QPolygonF({QPointF(x - 4, h - 1), QPointF(x + 4, h - 1), QPointF(x, h - 7)}));
+}
+
+void TRuler::mousePressEvent(QMouseEvent* event)
+{
+    if (FOrientation != Qt::Horizontal || event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QList<qreal> markers = IndentMarkers();
+    const qreal x = event->position().x();
+    // Where markers meet, the top half takes the first-line one, the bottom half the others.
+    const bool top = event->position().y() < height() / 2.0;
+    const QList<int> order = top ? QList<int>{0, 1, 2} : QList<int>{1, 2, 0};
+    qreal nearest = 6;
+    for (const int i : order) {
+        if (std::abs(markers[i] - x) < nearest) {
+            nearest = std::abs(markers[i] - x);
+            FDragged = i;
+        }
+    }
+    FDragAt = x;
+}
+
+void TRuler::mouseMoveEvent(QMouseEvent* event)
+{
+    if (FDragged < 0)
+        return QWidget::mouseMoveEvent(event);
+    FDragAt = event->position().x();
+    update();
+}
+
+void TRuler::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (FDragged < 0 || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const auto marker = TTextCommands::IndentMarker(FDragged);
+    FDragged = -1;
+    const qreal position = (event->position().x() - Zero()) * 100.0 / FView->Zoom();
+    update();
+    Q_EMIT indentDragged(marker, position);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "richtext/textcommands.h"
+
 #include <QWidget>
 
 class TPagedView;
 
 // A ruler along the top or the left of the paged view, in centimetres counted from the
 // page's margin: the margins shaded, and on the top ruler the caret paragraph's first-line,
-// left and right indents as markers.
+// left and right indents as markers, which the mouse drags.
 class TRuler : public QWidget
 {
     Q_OBJECT
@@ -20,8 +22,15 @@ public:
     qreal Zero() const;
     QList<qreal> IndentMarkers() const;
 
+Q_SIGNALS:
+    // A marker let go at `position`, in the document's pixels from the left margin.
+    void indentDragged(TTextCommands::IndentMarker marker, qreal position);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // Page edges and margins along the ruler, in its coordinates: page start, margin
@@ -31,4 +40,7 @@ private:
 
     Qt::Orientation FOrientation;
     TPagedView* FView;
+    // The marker being dragged (an index of IndentMarkers) and where it is, or -1.
+    int FDragged = -1;
+    qreal FDragAt = 0;
 };

@@ -280,6 +280,36 @@ void TTextCommands::SetParagraphFormat(const QTextBlockFormat& format)
     FCursor.mergeBlockFormat(format);
 }
 
+void TTextCommands::DragIndent(IndentMarker marker, qreal position, qreal textWidth, qreal step)
+{
+    QTextBlockFormat format = FCursor.blockFormat();
+    // Indent levels (the indent commands) count before the left margin.
+    const qreal levels = format.indent() * FCursor.document()->indentWidth();
+    qreal left = levels + format.leftMargin();
+    qreal first = left + format.textIndent();
+    qreal right = textWidth - format.rightMargin();
+    if (step > 0)
+        position = std::round(position / step) * step;
+    switch (marker) {
+    case IndentMarker::FirstLine:
+        first = qBound(0.0, position, right - MinTextWidth);
+        break;
+    case IndentMarker::Left:
+        left = qBound(levels, position, right - MinTextWidth);
+        break;
+    case IndentMarker::Right:
+        right = qBound(qMax(left, first) + MinTextWidth, position, textWidth);
+        break;
+    }
+    QTextBlockFormat indents;
+    indents.setLeftMargin(left - levels);
+    indents.setTextIndent(first - left);
+    indents.setRightMargin(textWidth - right);
+    FCursor.beginEditBlock();
+    FCursor.mergeBlockFormat(indents);
+    FCursor.endEditBlock();
+}
+
 void TTextCommands::ToggleParagraphBorder()
 {
     QTextFrame* frame = FCursor.currentFrame();

@@ -48,6 +48,20 @@ public:
     void SetParagraphBackground(const QColor& color);
     // The properties `format` sets, merged into the selected paragraphs.
     void SetParagraphFormat(const QTextBlockFormat& format);
+    // The markers of the ruler: the first line's start, the other lines' start, their end.
+    enum class IndentMarker
+    {
+        FirstLine,
+        Left,
+        Right
+    };
+    // A ruler marker of the caret's paragraph dragged to `position` (pixels from the left
+    // margin, rounded to a multiple of `step`), on a text `textWidth` pixels wide: the
+    // selected paragraphs take the caret paragraph's indents with that one moved, in one
+    // step to undo. Moving the left indent leaves the first line where it is. The markers
+    // stay within the text and keep `MinTextWidth` of it between them.
+    void DragIndent(IndentMarker marker, qreal position, qreal textWidth, qreal step);
+    static constexpr qreal MinTextWidth = 38;
     // A frame with a line around the selected paragraphs; pressed again, the line goes.
     void ToggleParagraphBorder();
     void InsertPageBreak();

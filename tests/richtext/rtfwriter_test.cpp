@@ -174,7 +174,7 @@ namespace {
 
 // What a reader sees of a document, one line per paragraph, table and cell, in order:
 // text (pictures as their pixel size, all capitals marked), backgrounds, spans and
-// vertical alignment, list items with their level and number kind ("1", "a", "i", "bullet").
+// vertical alignment, list items with their level and number ("1.", "a)", "i)", "bullet").
 // Empty paragraphs are left out.
 class TOutline
 {
@@ -269,10 +269,17 @@ void outlineFrame(const QTextDocument& document, QTextFrame::iterator it, TOutli
             }
         }
         const QTextList* list = block.textList();
-        out.paragraph(
-            text, colorName(block.blockFormat().background()),
-            list ? u"%1/%2"_s.arg(list->format().indent()).arg(listKind(list->format().style()))
-                 : QString());
+        QString kind;
+        if (list) {
+            const QTextListFormat format = list->format();
+            kind = listKind(format.style());
+            if (kind != u"bullet"_s)
+                kind = format.numberPrefix() + kind +
+                       (format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                          : u"."_s);
+            kind = u"%1/%2"_s.arg(format.indent()).arg(kind);
+        }
+        out.paragraph(text, colorName(block.blockFormat().background()), kind);
     }
 }
 
@@ -372,8 +379,10 @@ private:
                 continue;
             if (std::string_view(levelStyle.name()) == "text:list-level-style-bullet")
                 return u"%1/bullet"_s.arg(level);
-            return u"%1/%2"_s.arg(level).arg(
-                QString::fromUtf8(levelStyle.attribute("style:num-format").value()));
+            return u"%1/%2%3%4"_s.arg(level)
+                .arg(QString::fromUtf8(levelStyle.attribute("style:num-prefix").value()))
+                .arg(QString::fromUtf8(levelStyle.attribute("style:num-format").value()))
+                .arg(QString::fromUtf8(levelStyle.attribute("style:num-suffix").value()));
         }
         return u"%1/?"_s.arg(level);
     }

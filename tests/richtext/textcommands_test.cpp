@@ -146,6 +146,67 @@ TEST(TextCommands, MultiLevelListsFollowTheIndent)
         EXPECT_EQ(block.textList(), nullptr);
 }
 
+// A ruler marker dragged sets the indents of the selected paragraphs: rounded to the
+// step, kept inside the text, the first line staying where it was when the left indent
+// moves; one drag is one step to undo.
+TEST(TextCommands, RulerMarkersSetTheIndents)
+{
+    using Marker = TTextCommands::IndentMarker;
+    constexpr qreal width = 600;
+    constexpr qreal step = 10;
+    struct Case
+    {
+        const char* name;
+        Marker marker;
+        qreal position;
+        qreal left, textIndent, right; // expected
+    };
+    // The paragraphs start with left 100, first line 150 (text indent 50), right 50.
+    const Case cases[] = {
+        {"first line, rounded", Marker::FirstLine, 204, 100, 100, 50},
+        {"first line before the margin", Marker::FirstLine, -80, 100, -100, 50},
+        {"left keeps the first line", Marker::Left, 30, 30, 120, 50},
+        {"left never past the right indent", Marker::Left, 590, 550 - TTextCommands::MinTextWidth,
+         150 - (550 - TTextCommands::MinTextWidth), 50},
+        {"left not before the margin", Marker::Left, -40, 0, 150, 50},
+        {"right", Marker::Right, 401, 100, 50, 200},
+        {"right beyond the text", Marker::Right, 900, 100, 50, 0},
+        {"right not over the first line", Marker::Right, 120, 100, 50,
+         width - 150 - TTextCommands::MinTextWidth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document(u"one\ntwo\nthree"_s);
+        QTextCursor cursor(&document);
+        QTextBlockFormat start;
+        start.setLeftMargin(100);
+        start.setTextIndent(50);
+        start.setRightMargin(50);
+        selectAll(cursor);
+        cursor.mergeBlockFormat(start);
+        document.clearUndoRedoStacks();
+        // The caret's paragraph and the next one are selected; the last stays.
+        cursor.setPosition(1);
+        cursor.setPosition(5, QTextCursor::KeepAnchor);
+        TTextCommands(cursor).DragIndent(c.marker, c.position, width, step);
+        for (const QTextBlock& block : {document.begin(), document.begin().next()}) {
+            const QTextBlockFormat format = block.blockFormat();
+            EXPECT_DOUBLE_EQ(format.leftMargin(), c.left);
+            EXPECT_DOUBLE_EQ(format.textIndent(), c.textIndent);
+            EXPECT_DOUBLE_EQ(format.rightMargin(), c.right);
+        }
+        EXPECT_DOUBLE_EQ(document.lastBlock().blockFormat().leftMargin(), 100);
+        document.undo();
+        EXPECT_FALSE(document.isUndoAvailable());
+        for (const QTextBlock& block : {document.begin(), document.begin().next()}) {
+            const QTextBlockFormat format = block.blockFormat();
+            EXPECT_DOUBLE_EQ(format.leftMargin(), 100);
+            EXPECT_DOUBLE_EQ(format.textIndent(), 50);
+            EXPECT_DOUBLE_EQ(format.rightMargin(), 50);
+        }
+    }
+}
+
 TEST(TextCommands, ParagraphBorderAndBreaks)
 {
     QTextDocument document(u"boxed"_s);

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -28,9 +30,11 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 #include <QToolButton>
+#include <QtMath>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -306,8 +310,6 @@ private Q_SLOTS:
         QCOMPARE(edit->toPlainText(), u"abc"_s);
 
         QVERIFY(window.findChild<QToolButton*>(u"btnViewPrint"_s)->isChecked());
-        for (const QString& name : {u"btnViewWeb"_s, u"btnViewDraft"_s})
-            QVERIFY(!window.findChild<QToolButton*>(name)->isEnabled());
         auto* keys = window.findChild<QLabel*>(u"StatusKeyboard"_s);
         QVERIFY(keys && keys->isVisible());
         QVERIFY(keys->text().endsWith(u"INS"_s));
@@ -319,6 +321,152 @@ private Q_SLOTS:
         QCOMPARE(edit->toPlainText(), u"xyc"_s);
         QTest::keyClick(window.windowHandle(), Qt::Key_Insert);
         QVERIFY(keys->text().endsWith(u"INS"_s));
+    }
+
+    // The status bar's view buttons: the web layout flows the text to the window's width,
+    // the draft wraps it as on the page, both without pages; back on pages all is as it
+    // was, and the document, its undo steps and the caret never change.
+    void viewLayoutsKeepDocumentAndCaret()
+    {
+        TfrmModalSRVEdit window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* edit = qobject_cast<TPagedTextEdit*>(editorOf(&window));
+        QTextDocument* document = edit->document();
+        QString words;
+        for (int i = 0; i < 60; ++i)
+            words += u"word%1 "_s.arg(i);
+        QTest::keyClicks(edit, words);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, u"end"_s);
+        QTextCursor caret = edit->textCursor();
+        caret.setPosition(12);
+        edit->setTextCursor(caret);
+        const QString text = edit->toPlainText();
+        const int undoSteps = document->availableUndoSteps();
+        auto lines = [document] { return document->begin().layout()->lineCount(); };
+        const int pageLines = lines();
+        auto press = [&window](const QString& name) {
+            auto* button = window.findChild<QToolButton*>(u"btn"_s + name);
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(button->isChecked());
+        };
+        auto unchanged = [&] {
+            QCOMPARE(edit->document(), document);
+            QCOMPARE(edit->toPlainText(), text);
+            QCOMPARE(document->availableUndoSteps(), undoSteps);
+            QCOMPARE(edit->textCursor().position(), 12);
+        };
+        auto* sideRuler = window.findChild<TRuler*>(u"RulerVertical"_s);
+        auto* topRuler = window.findChild<TRuler*>(u"RulerHorizontal"_s);
+
+        auto* pages = window.findChild<QLabel*>(u"StatusPages"_s);
+        const QString pageText = pages->text();
+        QVERIFY(pageText.contains(u'1'));
+        press(u"ViewWeb"_s);
+        unchanged();
+        QVERIFY(document->pageSize().height() <= 0);
+        // Without pages the status bar counts none.
+        QCOMPARE(pages->text().trimmed(), QString());
+        QVERIFY(!sideRuler->isVisible() && topRuler->isVisible());
+        const int narrowLines = lines();
+        window.resize(1250, 700);
+        QTRY_VERIFY(lines() < narrowLines);
+        const int wideLines = lines();
+        window.resize(700, 700);
+        QTRY_VERIFY(lines() > wideLines);
+
+        press(u"ViewDraft"_s);
+        unchanged();
+        QVERIFY(document->pageSize().height() <= 0);
+        QCOMPARE(edit->width(), qCeil(edit->PagePixels().width()));
+        QCOMPARE(lines(), pageLines);
+        QVERIFY(!sideRuler->isVisible());
+
+        press(u"ViewPrint"_s);
+        unchanged();
+        QCOMPARE(document->pageSize(), edit->PagePixels());
+        QCOMPARE(pages->text(), pageText);
+        QVERIFY(sideRuler->isVisible());
+        QCOMPARE(lines(), pageLines);
+        // The caret is where it was: typing goes there.
+        QTest::keyClicks(edit, u"X"_s);
+        QCOMPARE(edit->toPlainText(), text.left(12) + u"X"_s + text.mid(12));
+    }
+
+    // Shown without pages, the document still prints on its pages.
+    void previewFromTheWebLayoutKeepsThePages()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* edit = qobject_cast<TPagedTextEdit*>(editorOf(&window));
+        QTest::keyClicks(edit, u"one"_s);
+        press(&window, u"btnPageBreak"_s);
+        QTest::keyClicks(edit, u"two"_s);
+        press(&window, u"btnPageBreak"_s);
+        QTest::keyClicks(edit, u"three"_s);
+        QCOMPARE(edit->PageCount(), 3);
+        QTest::mouseClick(window.findChild<QToolButton*>(u"btnViewWeb"_s), Qt::LeftButton);
+        QCOMPARE(edit->document()->pageCount(), 1);
+        int pages = 0;
+        WhenModalShown<QPrintPreviewDialog>([&pages](QPrintPreviewDialog* dialog) {
+            auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+            QTRY_VERIFY(preview && preview->pageCount() > 0);
+            pages = preview->pageCount();
+            dialog->reject();
+        });
+        press(&window, u"btnPreview"_s);
+        QTRY_COMPARE(pages, 3);
+        QVERIFY(edit->Layout() == TViewLayout::Web);
+    }
+
+    // The top ruler's markers, dragged with the mouse, set the caret paragraph's indents, in
+    // quarter centimetres; each drag is one step to undo.
+    void rulerMarkersDragTheIndents()
+    {
+        TfrmModalSRVEdit window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTextEdit* edit = editorOf(&window);
+        QTest::keyClicks(edit, u"indented"_s);
+        auto* ruler = window.findChild<TRuler*>(u"RulerHorizontal"_s);
+        QVERIFY(ruler && ruler->isVisible());
+        const qreal cm = edit->logicalDpiX() / 2.54;
+        auto drag = [ruler](qreal from, qreal to, bool top) {
+            const int y = top ? 3 : ruler->height() - 3;
+            QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(qRound(from), y));
+            QTest::mouseMove(ruler, QPoint(qRound((from + to) / 2), y));
+            QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(qRound(to), y));
+        };
+        auto format = [edit] { return edit->document()->begin().blockFormat(); };
+        auto marker = [ruler](int i) { return ruler->IndentMarkers().at(i); };
+
+        // First line and left indent start together: the top half takes the first line.
+        drag(marker(0), ruler->Zero() + 1.1 * cm, true);
+        QCOMPARE(format().textIndent(), cm);
+        QCOMPARE(format().leftMargin(), 0.0);
+        // The left indent moves, the first line stays at 1 cm.
+        drag(marker(1), ruler->Zero() + 2 * cm, false);
+        QCOMPARE(format().leftMargin(), 2 * cm);
+        QCOMPARE(format().textIndent(), -cm);
+        drag(marker(2), marker(2) - 3 * cm, false);
+        QCOMPARE(qRound(format().rightMargin()), qRound(3 * cm));
+        QCOMPARE(qRound(marker(1) - ruler->Zero()), qRound(2 * cm));
+        // Pressed elsewhere on the ruler, nothing moves.
+        drag(ruler->Zero() + 8 * cm, ruler->Zero() + 9 * cm, false);
+        QCOMPARE(format().leftMargin(), 2 * cm);
+
+        auto* undo = window.findChild<QToolButton*>(u"qatUndo"_s);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QCOMPARE(format().rightMargin(), 0.0);
+        QCOMPARE(format().leftMargin(), 2 * cm);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QCOMPARE(format().leftMargin(), 0.0);
+        QCOMPARE(format().textIndent(), cm);
+        QCOMPARE(edit->toPlainText(), u"indented"_s);
     }
 
     // The paragraph group's launcher opens the paragraph dialog, which shows the caret's
