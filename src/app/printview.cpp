@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -559,9 +561,14 @@ void TPrintView::btnSavePdfClick()
     choice.fileName = name.replace(unsafe, u"_"_s) + u".pdf"_s;
     choice.filter = u"PDF (*.pdf)"_s;
     choice.defaultSuffix = u"pdf"_s;
+    // Without a folder the dialog starts nowhere and a bare name lands in the root folder.
+    choice.folder = !FPdfFolder.isEmpty()
+                        ? FPdfFolder
+                        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString file = ChooseSaveFile(this, choice);
     if (file.isEmpty())
         return;
+    FPdfFolder = QFileInfo(file).absolutePath();
     QString error;
     if (!WritePagesToPdf(*PrintPages, file, &error))
         ShowMessageDlg(

@@ -103,6 +103,7 @@ private:
     bool FLoadingOffset = false;
     bool FMarginsPlacePages = false;        // the composed pages sit inside the margins
     std::optional<QString> FComposedNumber; // the certificate number of the composed pages
+    QString FPdfFolder;                     // where the last PDF went, offered next time
 
     QScrollArea* sbPrint = nullptr;
     TPagePreview* PagePreview = nullptr;

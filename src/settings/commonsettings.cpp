@@ -2,6 +2,7 @@
 
 #include "base/docszoom.h"
 #include "base/langtext.h"
+#include "base/programfolder.h"
 #include "base/xmlinifile.h"
 
 #include <QDir>
@@ -39,9 +40,11 @@ int integerOf(const QStringList& lines, const QString& name, int defaultValue)
     return ok ? value : defaultValue;
 }
 
+// In the program folder, not the current one: the window, plemoctl and a desktop start
+// would otherwise each keep packages in a folder of their own.
 QString fallbackImfxFolder()
 {
-    const QString folder = QDir::currentPath() + u"/imfxfiles"_s;
+    const QString folder = ProgramFolder() + u"/imfxfiles"_s;
     return QDir().mkpath(folder) ? folder : QString();
 }
 

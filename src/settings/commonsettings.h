@@ -11,7 +11,7 @@ void SetImfxFilesDir(const QString& folder);
 // Section "common" of the settings file: interface language, IMFX folder and the documents
 // zoom. A first start (no lines stored yet) reads nothing, so the language stays Ukrainian
 // and the IMFX folder empty; otherwise a missing IMFX folder becomes "imfxfiles" in the
-// current folder, created when needed.
+// program folder, created when needed.
 void ReadCommonSettings(const TXmlIniFile& ini);
 void WriteCommonSettings(TXmlIniFile& ini);
 

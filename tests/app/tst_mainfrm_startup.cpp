@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(Ui(frm).rbHandCursor->isChecked());
         QCOMPARE(frm->findChild<TPrintView*>()->PreviewCursor, 41);
         QCOMPARE(Ui(frm).rgPrintBlank->Value(), 1);
-        // From the second start on the IMFX folder falls back to one in the current folder.
+        // From the second start on the IMFX folder falls back to one in the program folder.
         QCOMPARE(QFileInfo(ImfxFilesDir()).canonicalFilePath(),
                  QFileInfo(QDir(home.path()).filePath(u"imfxfiles"_s)).canonicalFilePath());
         StopProgram();

@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -116,6 +117,12 @@ private Q_SLOTS:
         QVERIFY(written.read(5) == "%PDF-");
         // The number proposes the file's name, without the path separator it holds.
         QCOMPARE(LastFileChoice().fileName, u"UA_AA 7.pdf"_s);
+        // The dialog starts in the documents folder, then where the last PDF went.
+        QCOMPARE(LastFileChoice().folder,
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        SetNextFileChoice(QStringList{});
+        ClickRibbonButton(frm, u"btnSavePdf"_s);
+        QCOMPARE(LastFileChoice().folder, QFileInfo(pdf).absolutePath());
 
         // A printer again: the note goes and the commands come back.
         SetDefaultPrinterProbe([] { return TDefaultPrinterState::Present; });

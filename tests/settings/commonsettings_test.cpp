@@ -2,12 +2,15 @@
 #include "base/langtext.h"
 #include "base/xmlinifile.h"
 #include "settings/commonsettings.h"
+#include "support/envguard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,13 +19,16 @@ namespace {
 const QString Common = u"common"_s;
 const QString Private = u"PrivateSettings"_s;
 
-// Runs in its own current folder, with the process-wide values put back afterwards.
+// Runs in its own current folder with a program folder elsewhere, with the process-wide
+// values put back afterwards.
 class CommonSettings : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(home.isValid());
+        homeGuard.emplace("PLEMO_HOME", QFile::encodeName(home.path()));
         savedFolder = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         SetCurrentLanguage(LangUkrainian);
@@ -32,13 +38,14 @@ protected:
     void TearDown() override
     {
         QDir::setCurrent(savedFolder);
+        homeGuard.reset();
         SetCurrentLanguage(LangUkrainian);
         SetImfxFilesDir({});
         SetDocsZoom(100);
     }
 
     QString iniPath() const { return dir.filePath(u"plemo.ini"_s); }
-    QString fallback() const { return QDir::currentPath() + u"/imfxfiles"_s; }
+    QString fallback() const { return QDir(home.path()).absoluteFilePath(u"imfxfiles"_s); }
 
     void store(const QStringList& lines)
     {
@@ -52,6 +59,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir home;
+    std::optional<EnvGuard> homeGuard;
     QString savedFolder;
 };
 
