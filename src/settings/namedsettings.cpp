@@ -210,6 +210,13 @@ bool WriteNamedSetting(TXmlIniFile& ini, const QString& section, const QString& 
                        const QString& value, QString* error)
 {
     const std::optional<QString> packed = PackedSettingKey(section, key);
+    // Every key the program reads in these sections is a packed one; any other name, a typing
+    // slip most likely, would be stored where nothing reads it.
+    if (!packed && (section == Main || section == Common)) {
+        *error = section + u' ' + key +
+                 u" is not a setting of the program (plemoctl setting list names them)"_s;
+        return false;
+    }
     const std::optional<QString> stored = storedValue(section, packed.value_or(key), value, error);
     if (!stored)
         return false;

@@ -33,6 +33,11 @@ TEST(PlemoctlSetting, SendingIsConfiguredByFieldNamesAndListed)
     const CtlResult badPort = set({u"main"_s, u"SmtpPort"_s, u"twenty"_s});
     EXPECT_EQ(badPort.status, 1);
     EXPECT_TRUE(badPort.err.contains(u"main SmtpPort"_s));
+    // A misspelt name is refused, not stored where nothing reads it.
+    const CtlResult misspelt = set({u"main"_s, u"SmtpServr"_s, u"other.example.org"_s});
+    EXPECT_EQ(misspelt.status, 1);
+    EXPECT_TRUE(misspelt.err.contains(u"main SmtpServr is not a setting"_s))
+        << qPrintable(misspelt.err);
 
     const CtlResult list = plemoctl(home.path(), {u"setting"_s, u"list"_s});
     ASSERT_EQ(list.status, 0) << qPrintable(list.err);
@@ -42,6 +47,7 @@ TEST(PlemoctlSetting, SendingIsConfiguredByFieldNamesAndListed)
           u"main SmtpSSL 1"_s, u"main SmtpPassword ***"_s, u"main WebServiceEndpoint "_s})
         EXPECT_TRUE(lines.contains(line)) << qPrintable(line) << '\n' << qPrintable(list.out);
     EXPECT_FALSE(list.out.contains(u"s3cret"_s));
+    EXPECT_FALSE(list.out.contains(u"SmtpServr"_s));
     EXPECT_EQ(plemoctl(home.path(), {u"setting"_s, u"get"_s, u"main"_s, u"SmtpServer"_s}).out,
               u"smtp.example.org\n"_s);
 
