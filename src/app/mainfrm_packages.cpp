@@ -2,6 +2,7 @@
 // import of a package into the register.
 #include "mainfrm.h"
 
+#include "base/currentfolderguard.h"
 #include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
@@ -31,19 +32,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString WarningCaption = u"Предупреждение|Попередження"_s;
-
-// The dialogs may move the process's current folder; it is put back on the way out.
-class TCurrentFolderGuard
-{
-public:
-    TCurrentFolderGuard() : FFolder(QDir::currentPath()) {}
-    ~TCurrentFolderGuard() { QDir::setCurrent(FFolder); }
-    TCurrentFolderGuard(const TCurrentFolderGuard&) = delete;
-    TCurrentFolderGuard& operator=(const TCurrentFolderGuard&) = delete;
-
-private:
-    QString FFolder;
-};
 
 TFileChoice packageChoice()
 {

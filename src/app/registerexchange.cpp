@@ -1,5 +1,6 @@
 #include "registerexchange.h"
 
+#include "base/currentfolderguard.h"
 #include "base/langtext.h"
 #include "mail/edsmailparam.h"
 #include "mail/frmimportmanager.h"
@@ -20,23 +21,6 @@
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// The dialogs may move the process's current folder; it is put back on the way out.
-class TCurrentFolderGuard
-{
-public:
-    TCurrentFolderGuard() : FFolder(QDir::currentPath()) {}
-    ~TCurrentFolderGuard() { QDir::setCurrent(FFolder); }
-    TCurrentFolderGuard(const TCurrentFolderGuard&) = delete;
-    TCurrentFolderGuard& operator=(const TCurrentFolderGuard&) = delete;
-
-private:
-    QString FFolder;
-};
-
-} // namespace
 
 TRegisterExchange::TRegisterExchange(THost host, QObject* parent)
     : QObject(parent), FHost(std::move(host))

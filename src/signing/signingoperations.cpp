@@ -1,28 +1,12 @@
 #include "signingoperations.h"
 
+#include "base/currentfolderguard.h"
 #include "base/langtext.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// The current folder is the library's to change; it is put back afterwards.
-class CurrentFolderGuard
-{
-public:
-    CurrentFolderGuard() : FFolder(QDir::currentPath()) {}
-    ~CurrentFolderGuard() { QDir::setCurrent(FFolder); }
-    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
-    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
-
-private:
-    QString FFolder;
-};
-
-} // namespace
 
 QString ReplaceExtension(const QString& path, const QString& extension)
 {
@@ -48,7 +32,7 @@ bool TSigningOperations::SignFile(const QString& source, const QString& target, 
             *error = FLibrary.loadError();
         return false;
     }
-    CurrentFolderGuard folder;
+    TCurrentFolderGuard folder;
     if (!FKeyRead) {
         ++FKeyReadings;
         const TEdsLibrary::KeyReading key = FLibrary.readPrivateKey();
@@ -86,7 +70,7 @@ bool TSigningOperations::CheckSignedFile(const QString& signatureFile, const QSt
     errorText.clear();
     if (!makeReady())
         return false;
-    CurrentFolderGuard folder;
+    TCurrentFolderGuard folder;
     return FLibrary.processFile(signatureFile, target, 0, dataInside ? -1 : 0, &errorText) != 0;
 }
 
