@@ -22,6 +22,7 @@
 #include "storage/localaliasfiles.h"
 #include "storage/patchdatabase.h"
 #include "storage/shareddatabase.h"
+#include "storage/stocktemplates.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,7 +226,8 @@ int patchDbCommand(const QStringList& args)
     }
     TLocalAliasFiles files(folder);
     QString error;
-    if (PatchDatabase(*db, files, CertDataAlias, u"version.xml"_s, &error) != 0) {
+    if (PatchDatabase(*db, files, CertDataAlias, u"version.xml"_s, &error) != 0 ||
+        UpdateStockTexts(*db, &error) < 0) {
         err() << "plemoctl: " << error << '\n';
         return 1;
     }
