@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -59,6 +61,33 @@ TEST(StockTexts, EveryEarlierVersionIsKnownByItsDigest)
         ASSERT_FALSE(current.isEmpty()) << qPrintable(stock.file);
         EXPECT_FALSE(stock.earlierSha256.contains(QString::fromLatin1(
             QCryptographicHash::hash(current.toUtf8(), QCryptographicHash::Sha256).toHex())));
+    }
+}
+
+// A changed file in resources/data must leave its old digest (and the old file here) behind, or
+// databases made before the change keep the old text: this test then names what to add.
+TEST(StockTexts, TheCurrentTextsAreTheOnesThisTestKnows)
+{
+    const std::map<QString, QString> current = {
+        {u"print_mask_eur1.xml"_s,
+         u"35d7afc236ec276061cbea9dde11b9969740cb5ff9a62530479065c4bdcc109a"_s},
+        {u"statement_mask_eur1.xml"_s,
+         u"4d8e7fdb07baadac6dd0dabc0da61a28dbada341e79174395b58018a21ad7be9"_s},
+        {u"statement_text.html"_s,
+         u"069bf5817960debdfa84405fe640ba615db84e99d3ebc6b62ee6d9642cac5839"_s},
+        {u"statement_eu.html"_s,
+         u"07099f3adfd83ef52b9b7d385b729bf9d3d534aa4d45b3e8785f810504827035"_s},
+        {u"statement_pem.html"_s,
+         u"c64b1cfc2b6ac40619797d94e2bc991f6230c133bc4441c845f39a847b723d0e"_s}};
+    ASSERT_EQ(current.size(), size_t(StockCertTypeTexts().size()));
+    for (const TStockText& stock : StockCertTypeTexts()) {
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(StockText(stock.file).toUtf8(), QCryptographicHash::Sha256)
+                .toHex());
+        EXPECT_EQ(digest, current.at(stock.file))
+            << qPrintable(stock.file) << " changed: add " << qPrintable(current.at(stock.file))
+            << " to its earlier digests, its old text to tests/data/earlier-stock-texts, and "
+               "the new digest here";
     }
 }
 
