@@ -22,6 +22,7 @@
 #include "storage/localaliasfiles.h"
 #include "storage/patchdatabase.h"
 #include "storage/shareddatabase.h"
+#include "storage/stocktemplates.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +83,9 @@ int usage(QTextStream& stream)
              "  init-db --server CONNECTION    make the certificate register in a shared\n"
              "                                 PostgreSQL database when it is missing\n"
              "  patch-db [FILE]                apply a structure file (default: version.xml in\n"
-             "                                 the database folder, removed once applied)\n"
+             "                                 the database folder, removed once applied);\n"
+             "                                 print templates still as an earlier version\n"
+             "                                 shipped them become this version's\n"
              "  list                           print the certificate register, newest first\n"
              "  find TEXT [--from DATE] [--to DATE]\n"
              "                                 print the certificates whose number, exporter,\n"
@@ -225,7 +228,8 @@ int patchDbCommand(const QStringList& args)
     }
     TLocalAliasFiles files(folder);
     QString error;
-    if (PatchDatabase(*db, files, CertDataAlias, u"version.xml"_s, &error) != 0) {
+    if (PatchDatabase(*db, files, CertDataAlias, u"version.xml"_s, &error) != 0 ||
+        UpdateStockTexts(*db, &error) < 0) {
         err() << "plemoctl: " << error << '\n';
         return 1;
     }

@@ -7,6 +7,9 @@
 #include "dmremote.h"
 #include "patchdatabase.h"
 #include "remotefs/rfsclientplugin.h"
+#include "stocktemplates.h"
+
+#include <QDebug>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -89,5 +92,13 @@ int PatchDatabase(const QString& alias, const QString& fileName, QString* error)
             *error = u"Alias : %1 does not exists"_s.arg(alias);
         return 1;
     }
-    return PatchDatabase(*db, files, alias, fileName, error);
+    const int patched = PatchDatabase(*db, files, alias, fileName, error);
+    QString problem;
+    if (UpdateStockTexts(*db, &problem) < 0) {
+        qWarning().noquote() << "print templates not brought up to date:" << problem;
+        if (patched == 0 && error)
+            *error = problem;
+        return 1;
+    }
+    return patched;
 }

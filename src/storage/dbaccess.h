@@ -22,6 +22,7 @@ std::unique_ptr<QIODevice> OpenDbFileRead(const QString& alias, const QString& f
 bool RunSQL(const QString& sql);
 bool IsExistsTable(const QString& tableName);
 
-// Applies and removes a structure file in the alias's folder: 0 done or nothing to do,
-// 1 failed (the reason in *error, the file kept).
+// Applies and removes a structure file in the alias's folder, then brings the print templates
+// and statement texts an earlier version shipped to the current ones (UpdateStockTexts): 0 done
+// or nothing to do, 1 failed (the reason in *error, the file kept).
 int PatchDatabase(const QString& alias, const QString& fileName, QString* error = nullptr);

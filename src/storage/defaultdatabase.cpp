@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "dbdatabase.h"
 #include "dbquery.h"
+#include "stocktemplates.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,16 +89,13 @@ QString resourceText(const QString& name, QString* error)
 // The EUR.1 certificate type (1) with its print templates and statement texts.
 bool loadCertTypes(TDbDatabase& db, QString* error)
 {
-    const QStringList fields = {u"print_mask"_s, u"statement_mask"_s, u"statement_text"_s,
-                                u"statement_eu"_s, u"statement_pem"_s};
-    const QStringList files = {u"print_mask_eur1.xml"_s, u"statement_mask_eur1.xml"_s,
-                               u"statement_text.html"_s, u"statement_eu.html"_s,
-                               u"statement_pem.html"_s};
     QVariantList values = {1};
-    for (const QString& file : files) {
-        const QString text = resourceText(file, error);
+    QStringList fields;
+    for (const TStockText& stock : StockCertTypeTexts()) {
+        const QString text = resourceText(stock.file, error);
         if (text.isEmpty())
             return false;
+        fields << stock.field;
         values << text;
     }
     QStringList columns = {TDbDatabase::quoted(u"cor_type"_s)};

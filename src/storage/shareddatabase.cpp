@@ -7,6 +7,7 @@
 #include "localaliasfiles.h"
 #include "patchdatabase.h"
 #include "registernotify.h"
+#include "stocktemplates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,7 +84,16 @@ bool PrepareSharedDatabase(TDbDatabase& db, const QString& structureFolder,
     // gets the triggers here too.
     if (!EnsureRegisterNotifications(db, error))
         return false;
-    return applyStructureFile(db, structureFolder, log, error);
+    if (!applyStructureFile(db, structureFolder, log, error))
+        return false;
+    // Not worth refusing the office over: the templates stay as they were, and it is said.
+    QString problem;
+    const int replaced = UpdateStockTexts(db, &problem);
+    if (replaced < 0)
+        log(u"print templates not brought up to date: "_s + problem);
+    else if (replaced > 0)
+        log(u"brought %1 print templates and statement texts to this version's"_s.arg(replaced));
+    return true;
 }
 
 QString SharedServerDisplayName(const QString& connection)

@@ -219,6 +219,48 @@ TEST_F(PlemoctlPrint, ModesAndStatement)
     EXPECT_EQ(status, 2);
 }
 
+// A database made by an earlier version keeps the blank and statement texts of that version
+// until it is opened by this one: then it prints the form's title and no lone ",".
+TEST_F(PlemoctlPrint, EarlierStockTextsFollowWhenTheDatabaseIsPatched)
+{
+    const auto earlier = [](const QString& name) {
+        QFile file(u":/earlier/"_s + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    {
+        QString error;
+        auto db = OpenEmbeddedDatabase(home.filePath(u"database"_s), &error);
+        ASSERT_TRUE(db) << qPrintable(error);
+        ASSERT_TRUE(
+            db->exec(u"UPDATE cert_types SET print_mask = ?, statement_eu = ?"_s,
+                     {earlier(u"print_mask_eur1.1.xml"_s), earlier(u"statement_eu.1.html"_s)}));
+    }
+    const QRegularExpression loneComma(u"(^|\\s),(\\s|$)"_s);
+    const QString blank = home.filePath(u"blank.pdf"_s);
+    const QString statement = home.filePath(u"statement.pdf"_s);
+    const auto print = [&] {
+        int status = -1;
+        plemoctl({u"print"_s, QString::number(corId), u"--mode"_s, u"2"_s, u"-o"_s, blank},
+                 &status);
+        EXPECT_EQ(status, 0);
+        plemoctl({u"statement"_s, QString::number(corId), u"-o"_s, statement}, &status);
+        EXPECT_EQ(status, 0);
+        return std::pair{run(u"pdftotext"_s, {blank, u"-"_s}).simplified(),
+                         run(u"pdftotext"_s, {statement, u"-"_s})};
+    };
+    const auto [oldBlank, oldStatement] = print();
+    ASSERT_TRUE(oldBlank.contains(u"EUR.1"_s)) << qPrintable(oldBlank);
+    ASSERT_FALSE(oldBlank.contains(u"MOVEMENT CERTIFICATE"_s));
+    ASSERT_TRUE(oldStatement.contains(loneComma)) << qPrintable(oldStatement);
+
+    int status = -1;
+    const QString said = plemoctl({u"patch-db"_s}, &status);
+    ASSERT_EQ(status, 0) << qPrintable(said);
+    const auto [newBlank, newStatement] = print();
+    EXPECT_TRUE(newBlank.contains(u"MOVEMENT CERTIFICATE"_s)) << qPrintable(newBlank);
+    EXPECT_FALSE(newStatement.contains(loneComma)) << qPrintable(newStatement);
+}
+
 // A successful run says nothing on the error output, also outside a desktop session (no
 // runtime folder), as under cron or ssh.
 TEST_F(PlemoctlPrint, SuccessfulCommandsLeaveTheErrorOutputEmpty)

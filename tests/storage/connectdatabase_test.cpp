@@ -6,6 +6,7 @@
 #include "storage/dbtable.h"
 #include "storage/defaultdatabase.h"
 #include "storage/dmremote.h"
+#include "storage/stocktemplates.h"
 #include "support/testdatabase.h"
 
 #include <QCoreApplication>
@@ -229,6 +230,43 @@ TEST_F(ConnectDatabaseTest, StructureFileReadAndRemovedThroughTheChannel)
     ASSERT_EQ(PatchDatabase(u"CertData"_s, u"version.xml"_s, &error), 0) << qPrintable(error);
     EXPECT_FALSE(file.exists());
     EXPECT_TRUE(dmRemote().GetDatabase(u"CertData"_s)->tableDef(u"cert"_s)->field(u"cor_extra"));
+}
+
+// The start's structure patching also brings a print template an earlier version shipped to
+// the current one, on either engine, and a second start finds nothing to do.
+TEST_F(ConnectDatabaseTest, EarlierStockPrintTemplateFollowsAtTheStart)
+{
+    QFile earlier(u":/earlier/print_mask_eur1.2.xml"_s);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QString old = QString::fromUtf8(earlier.readAll());
+    const QString current = StockText(u"print_mask_eur1.xml"_s);
+    const auto mask = [] {
+        TDbQuery query(*dmRemote().GetDatabase(u"CertData"_s));
+        return query.exec(u"SELECT print_mask FROM cert_types WHERE cor_type = 1"_s, {}) &&
+                       query.next()
+                   ? query.value(u"print_mask"_s).toString()
+                   : QString();
+    };
+    TestDatabase shared(TEngine::PostgreSQL);
+    ASSERT_TRUE(shared.db()) << qPrintable(shared.error());
+    QString error;
+    ASSERT_TRUE(FillDefaultDatabase(*shared.db(), &error)) << qPrintable(error);
+    for (const QString& server : {QString(), shared.connection()}) {
+        SCOPED_TRACE(server.isEmpty() ? "embedded" : "shared");
+        TearDown();
+        SetUp();
+        writeSettings(server, server.isEmpty() ? 0 : 2);
+        ASSERT_NE(ConnectDatabase(CertDataAliases, u"database"_s, false), ConnectFailed);
+        ASSERT_TRUE(dmRemote().GetDatabase(u"CertData"_s));
+        ASSERT_TRUE(dmRemote()
+                        .GetDatabase(u"CertData"_s)
+                        ->exec(u"UPDATE cert_types SET print_mask = ?"_s, {old}));
+        for (int start = 1; start <= 2; ++start) {
+            EXPECT_EQ(PatchDatabase(u"CertData"_s, u"version.xml"_s, &error), 0)
+                << qPrintable(error);
+            EXPECT_EQ(mask(), current);
+        }
+    }
 }
 
 // A host that takes the connection and never answers (a listening socket nobody serves)
