@@ -4,7 +4,9 @@
 
 #include "base/langtext.h"
 #include "mail/mailarchive.h"
+#include "mail/mailarchivelist.h"
 #include "mail/replysenders.h"
+#include "mail/replysignature.h"
 #include "mail/replyviewer.h"
 #include "settings/mailparams.h"
 #include "widgets/filechoice.h"
@@ -59,6 +61,19 @@ QString BareFileName(const QString& name)
     // By the text alone: QFileInfo would take a name starting with ":" for a resource.
     const QString bare = QString(name).replace(u'\\', u'/').section(u'/', -1);
     return bare == u"."_s || bare == u".."_s ? QString() : bare;
+}
+
+// The signature state the record was filed with; red when it is not a valid one.
+QTableWidgetItem* signatureItem(const TMailArchiveRow& record)
+{
+    const std::optional<TReplySignature> signature =
+        TReplySignature::FromArchive(record.signState, record.signInfo);
+    auto* item = new QTableWidgetItem(
+        signature ? signature->text()
+                  : PickLangText(u"Состояние подписи не сохранено|Стан підпису не збережено"));
+    if (!signature || !signature->verified())
+        item->setForeground(QColor(0xb0, 0, 0));
+    return item;
 }
 
 } // namespace
@@ -324,12 +339,15 @@ void TfrmImportManager::tlFoldersFocusedNodeChanged(QTreeWidgetItem* current, QT
 void TfrmImportManager::showArchive(int folder)
 {
     const int dir = folder - SentFolder;
-    gridArchive->setHorizontalHeaderLabels(
-        {dir == TMailFileRecord::Sent ? PickLangText(u"Получатель|Отримувач")
-                                      : PickLangText(u"Отправитель|Відправник"),
-         PickLangText(u"Приложение|Додаток"),
-         dir == TMailFileRecord::Sent ? PickLangText(u"Отправлено|Відправлено")
-                                      : PickLangText(u"Получено|Отримано")});
+    const bool received = dir == TMailFileRecord::Received;
+    gridArchive->setColumnCount(received ? 4 : 3);
+    QStringList labels = {
+        received ? PickLangText(u"Отправитель|Відправник") : PickLangText(u"Получатель|Отримувач"),
+        PickLangText(u"Приложение|Додаток"),
+        received ? PickLangText(u"Получено|Отримано") : PickLangText(u"Отправлено|Відправлено")};
+    if (received)
+        labels << PickLangText(u"Подпись|Підпис");
+    gridArchive->setHorizontalHeaderLabels(labels);
     FArchiveRows = FDatabase ? ListMailFiles(*FDatabase, dir).value_or(QList<TMailArchiveRow>())
                              : QList<TMailArchiveRow>();
     const QSignalBlocker block(gridArchive);
@@ -340,6 +358,8 @@ void TfrmImportManager::showArchive(int folder)
         gridArchive->setItem(row, 1, new QTableWidgetItem(record.fileName));
         gridArchive->setItem(
             row, 2, new QTableWidgetItem(record.fileTime.toString(u"dd.MM.yyyy hh:mm:ss"_s)));
+        if (received)
+            gridArchive->setItem(row, 3, signatureItem(record));
     }
     FListStack->setCurrentWidget(gridArchive);
     if (!FArchiveRows.isEmpty())

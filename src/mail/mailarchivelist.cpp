@@ -21,7 +21,8 @@ std::optional<QList<TMailArchiveRow>> ListMailFiles(TDbDatabase& database, int d
     QList<TMailArchiveRow> rows;
     for (table.first(); !table.eof(); table.next())
         rows.append({dir, table.field(u"filetime").toDateTime(), table.field(u"cor_id").toInt(),
-                     table.field(u"filename").toString(), table.field(u"description").toString()});
+                     table.field(u"filename").toString(), table.field(u"description").toString(),
+                     table.field(u"signstate").toInt(), table.field(u"signinfo").toString()});
     return rows;
 }
 

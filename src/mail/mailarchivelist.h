@@ -17,6 +17,8 @@ struct TMailArchiveRow
     int corId = 0;
     QString fileName;
     QString description;
+    int signState = 0; // TMailFileRecord::SignState
+    QString signInfo;
 };
 
 // The records of one direction in file time order; none when the table cannot be read.

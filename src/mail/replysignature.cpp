@@ -1,6 +1,7 @@
 #include "replysignature.h"
 
 #include "base/langtext.h"
+#include "mail/mailarchive.h"
 #include "packages/imfxzip.h"
 #include "signing/signingoperations.h"
 
@@ -115,6 +116,45 @@ QString TReplySignature::text() const
     }
     return reason.isEmpty() ? PickLangText(u"Не подписано|Не підписано")
                             : PickLangText(u"Не подписано: %1|Не підписано: %1").arg(reason);
+}
+
+int TReplySignature::archiveState() const
+{
+    switch (state) {
+    case State::Valid:
+        return TMailFileRecord::SignValid;
+    case State::Invalid:
+        return TMailFileRecord::SignInvalid;
+    case State::Unsigned:
+        break;
+    }
+    return TMailFileRecord::SignMissing;
+}
+
+QString TReplySignature::archiveInfo() const
+{
+    return state == State::Valid ? signers.join(u"; "_s) : reason;
+}
+
+std::optional<TReplySignature> TReplySignature::FromArchive(int state, const QString& info)
+{
+    TReplySignature signature;
+    switch (state) {
+    case TMailFileRecord::SignValid:
+        signature.state = State::Valid;
+        signature.signers = info.split(u"; "_s, Qt::SkipEmptyParts);
+        return signature;
+    case TMailFileRecord::SignInvalid:
+        signature.state = State::Invalid;
+        break;
+    case TMailFileRecord::SignMissing:
+        signature.state = State::Unsigned;
+        break;
+    default:
+        return std::nullopt;
+    }
+    signature.reason = info;
+    return signature;
 }
 
 QStringList SignatureSigners(const QByteArray& der)

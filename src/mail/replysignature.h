@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TSigningOperations;
 
 // Whether a reply is what customs signed: every entry of a reply package checked against its
@@ -27,6 +29,12 @@ struct TReplySignature
     // One line in the interface language: signed by whom and valid, invalid and why, or not
     // signed.
     QString text() const;
+
+    // The state as the mail archive keeps it (TMailFileRecord::SignState) and its details
+    // (the signers, else the reason), and back; none for a record filed without a state.
+    int archiveState() const;
+    QString archiveInfo() const;
+    static std::optional<TReplySignature> FromArchive(int state, const QString& info);
 };
 
 // Checks every entry of a reply package (all but "envelope.xml" and the signatures) against

@@ -6,6 +6,7 @@
 #include "programfixture.h"
 #include "settings/mailparams.h"
 #include "support/modalhelper.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -384,6 +385,47 @@ private Q_SLOTS:
             QVERIFY2(log->notices == notices, c.name);
             QVERIFY2(log->removed == (c.removed ? QStringList{u"m7"_s} : QStringList{}), c.name);
         }
+    }
+
+    // An unsigned reply accepted in the window is filed with its state, and the received
+    // folder's list says it is not signed without opening the record.
+    void acceptedUnsignedReplyShowsItsStateInTheArchive()
+    {
+        auto log = std::make_shared<TMailboxLog>();
+        SetNextImportMailbox(scripted(log, {CustomsMessage(u"m9"_s)}, [](const QString& folder) {
+            const QString file = folder + u"/reply.zip"_s;
+            return WriteReply(file, "<EdAction><ActionCode>1</ActionCode><MessageID>"
+                                    "20240131140509-000015</MessageID></EdAction>")
+                       ? QStringList{file}
+                       : QStringList();
+        }));
+        QString state;
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            QTreeWidget* tree = messageTree(window);
+            QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Return);
+            auto* accept = window->findChild<QPushButton*>(u"btnAcceptReply"_s);
+            QTRY_VERIFY(accept->isVisible());
+            QCOMPARE(archived(1), 0);
+            WhenModalShown<TMessageBoxDlg>(
+                [](TMessageBoxDlg* box) { QTest::mouseClick(box->btn1, Qt::LeftButton); });
+            QTest::mouseClick(accept, Qt::LeftButton);
+            QTRY_VERIFY(!accept->isVisible());
+            clickFolder(window, TfrmImportManager::ReceivedFolder);
+            auto* grid = window->findChild<QTableWidget*>(u"gridArchive"_s);
+            QTRY_VERIFY(grid->isVisible());
+            QCOMPARE(grid->rowCount(), 1);
+            QCOMPARE(grid->columnCount(), 4);
+            QCOMPARE(grid->horizontalHeaderItem(3)->text(), u"Підпис"_s);
+            state = grid->item(0, 3)->text();
+        }));
+        QVERIFY2(state.startsWith(u"Не підписано: "_s), qPrintable(state));
+        QVERIFY2(state.contains(u"doclist.xml"_s), qPrintable(state));
+        QCOMPARE(TStartedProgram::count(
+                     u"SELECT COUNT(*) FROM mail_files WHERE dir = 1 AND signstate = ?"_s,
+                     {int(TMailFileRecord::SignMissing)}),
+                 1);
     }
 
     void escapeDuringTheListingThrowsItsResultAway()
