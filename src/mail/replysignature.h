@@ -38,8 +38,10 @@ struct TReplySignature
 };
 
 // Checks every entry of a reply package (all but "envelope.xml" and the signatures) against
-// the signature named after it ("doclist.xml" → "doclist.p7s"). Without a library every
-// signed entry counts as not checked, hence invalid.
+// its signature: the entry the document list names for it (Protection/SignFileName; the
+// envelope's for the list itself) when that is a bare file name the package holds, else the
+// one named after it ("doclist.xml" → "doclist.p7s"). A document the list names is always
+// checked. Without a library every signed entry counts as not checked, hence invalid.
 TReplySignature CheckReplyPackage(TSigningOperations* signing, const QString& packageFile);
 
 // A ".p7s" reply file: the signed data through CheckSignedFile; when the check fails, the
