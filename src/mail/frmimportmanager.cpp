@@ -126,6 +126,8 @@ void TfrmImportManager::buildWindow()
     tlMessages = new QTreeWidget;
     tlMessages->setObjectName(u"tlMessages"_s);
     tlMessages->setColumnCount(3);
+    // Several messages can be chosen and opened at once (Shift or Ctrl with the arrows).
+    tlMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tlMessages->setContextMenuPolicy(Qt::CustomContextMenu);
     gridArchive = new QTableWidget(0, 3);
     gridArchive->setObjectName(u"gridArchive"_s);
@@ -434,14 +436,14 @@ void TfrmImportManager::OpenMessageActionExecute()
         FInLoadProgress = false;
         return;
     }
-    TMessageNode* node = focusedMessage();
-    if (!node)
+    // The focused message and any others selected with it, fetched together.
+    const QList<TMessageNode*> nodes = chosenMessages();
+    if (nodes.isEmpty())
         return;
     messageFocusChanged();
     QApplication::processEvents();
     FInLoadProgress = true;
-    if (!openMessage(*node) && !node->message.FStream.isEmpty())
-        showHtml(QString::fromUtf8(node->message.FStream));
+    openMessages(nodes);
     FInLoadProgress = false;
 }
 

@@ -374,7 +374,7 @@ void saveImportProgress(TMainFrm& frm, const QString& language)
         release.tryAcquire(1, 30000);
         return QList<TEDSMailMessage>{};
     };
-    mailbox.fetch = [](const QString&, const QString&, QString*) { return QStringList(); };
+    mailbox.fetch = [](QList<TMessageFetch>&) {};
     mailbox.remove = [](const QStringList&) {};
     mailbox.notify = [](const QString&, const QString&) {};
     SetNextImportMailbox(mailbox);

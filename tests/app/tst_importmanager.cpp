@@ -30,6 +30,7 @@ struct TMailboxLog
 {
     QMutex lock;
     std::atomic<int> fetches = 0;
+    std::atomic<int> batches = 0;
     std::atomic<bool> listing = false;
     QStringList removed;
     QList<QPair<QString, QString>> notices; // body, recipient
@@ -114,9 +115,12 @@ private:
         mailbox.list = [messages](const QStringList&, const TMailProgress&, QString*) {
             return messages;
         };
-        mailbox.fetch = [log, attachments](const QString&, const QString& folder, QString*) {
-            ++log->fetches;
-            return attachments(folder);
+        mailbox.fetch = [log, attachments](QList<TMessageFetch>& fetches) {
+            ++log->batches;
+            for (TMessageFetch& fetch : fetches) {
+                ++log->fetches;
+                fetch.files = attachments(fetch.folder);
+            }
         };
         mailbox.remove = [log](const QStringList& ids) {
             QMutexLocker locked(&log->lock);
@@ -334,6 +338,56 @@ private Q_SLOTS:
         }));
         QVERIFY2(firstPage.contains(u"Помилка отримання вмісту повідомлення"_s),
                  qPrintable(firstPage));
+    }
+
+    // Messages chosen together are fetched in one batch, each into a folder of its own; each
+    // is then shown when focused without being fetched again.
+    void messagesChosenTogetherAreFetchedInOneBatch()
+    {
+        auto log = std::make_shared<TMailboxLog>();
+        TEDSMailMessage first = CustomsMessage(u"m1"_s);
+        first.FDateTimeStr = u"2024.01.31 14:05"_s;
+        TEDSMailMessage second = CustomsMessage(u"m2"_s);
+        second.FDateTimeStr = u"2024.01.31 12:00"_s;
+        auto folders = std::make_shared<QStringList>();
+        SetNextImportMailbox(scripted(log, {first, second}, [folders](const QString& folder) {
+            folders->append(folder);
+            const QString file = folder + u"/reply.zip"_s;
+            const QByteArray id = folders->size() == 1 ? "000015" : "000016";
+            return WriteReply(file, "<EdAction><ActionCode>3</ActionCode><MessageID>"
+                                    "20240131140509-" +
+                                        id + "</MessageID></EdAction>")
+                       ? QStringList{file}
+                       : QStringList();
+        }));
+        QString firstPage;
+        QString secondPage;
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            QTreeWidget* tree = messageTree(window);
+            QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            QCOMPARE(tree->currentItem()->text(2), u"2024.01.31 14:05"_s);
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Down, Qt::ShiftModifier);
+            QCOMPARE(tree->selectedItems().size(), 2);
+            QTest::keyClick(tree, Qt::Key_Return);
+            QTRY_COMPARE(log->fetches.load(), 2);
+            QCOMPARE(log->batches.load(), 1);
+            secondPage = html(window);
+            QTest::keyClick(tree, Qt::Key_Up);
+            firstPage = html(window);
+            QCOMPARE(log->fetches.load(), 2);
+        }));
+        QCOMPARE(folders->size(), 2);
+        QVERIFY(folders->at(0) != folders->at(1));
+        // Each message shows its own reply: one the first, the other the second.
+        const bool firstIs15 = firstPage.contains(u"20240131140509-000015"_s);
+        QVERIFY2(
+            firstPage.contains(firstIs15 ? u"20240131140509-000015"_s : u"20240131140509-000016"_s),
+            qPrintable(firstPage));
+        QVERIFY2(secondPage.contains(firstIs15 ? u"20240131140509-000016"_s
+                                               : u"20240131140509-000015"_s),
+                 qPrintable(secondPage));
+        QVERIFY2(secondPage.contains(u"Документ оформлено"_s), qPrintable(secondPage));
     }
 
     // A handled message is told and removed at closing only as the settings ask, and only
