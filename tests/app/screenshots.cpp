@@ -349,6 +349,9 @@ void saveImportManager(TMainFrm& frm, const QString& language)
     record.fileName = u"reply.imfx"_s;
     record.description = u"noreply@customs.gov.ua"_s;
     record.attach = bytes.readAll();
+    // Unsigned, as this reply is: the state the received folder lists.
+    record.signState = TMailFileRecord::SignMissing;
+    record.signInfo = u"doclist.xml, action.xml"_s;
     StoreMailFile(*db, record);
     TfrmImportManager window(db, &frm);
     window.prepare();
