@@ -408,8 +408,21 @@ void TfrmImportManager::openArchiveRecord()
         return;
     out.close();
     int count = 0;
-    ProcessReplyFile({}, file, nullptr, FhtmProducer, true, true, &count, nullptr, {FSigning});
+    TReplyFacts facts;
+    const QString error =
+        ProcessReplyFile({}, file, nullptr, FhtmProducer, true, true, &count, &facts, {FSigning});
     showHtml(FhtmProducer.text());
+    // A file archived before the state was kept gets the one just found, for the list.
+    if (record->dir == TMailFileRecord::Received &&
+        record->signState == TMailFileRecord::NotRecorded && error.isEmpty() && count > 0 &&
+        SetMailFileSignature(*FDatabase, record->dir, record->fileTime,
+                             facts.signature.archiveState(), facts.signature.archiveInfo())) {
+        const int row = gridArchive->currentRow();
+        TMailArchiveRow& changed = FArchiveRows[row];
+        changed.signState = facts.signature.archiveState();
+        changed.signInfo = facts.signature.archiveInfo();
+        gridArchive->setItem(row, 3, signatureItem(changed));
+    }
 }
 
 void TfrmImportManager::popupMenu(QWidget* list, const QPoint& pos)

@@ -263,12 +263,19 @@ private Q_SLOTS:
             QTRY_VERIFY(grid->isVisible());
             QCOMPARE(grid->rowCount(), 1);
             const QRect cell = grid->visualItemRect(grid->item(0, 1));
+            QCOMPARE(grid->item(0, 3)->text(), u"Стан підпису не збережено"_s);
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
             QTRY_VERIFY(html(window).contains(u"Відмова в оформленні"_s));
             page = html(window);
+            // Filed before the state was kept: the one found on opening is kept from now on.
+            QCOMPARE(grid->item(0, 3)->text(), u"Не підписано: doclist.xml, r.xml"_s);
         }));
         QVERIFY2(page.contains(u"20240131140509-000016"_s), qPrintable(page));
+        QCOMPARE(TStartedProgram::count(
+                     u"SELECT COUNT(*) FROM mail_files WHERE dir = 1 AND signstate = ?"_s,
+                     {int(TMailFileRecord::SignMissing)}),
+                 1);
     }
 
     void theFocusedFolderIsWhereTheNextOpeningStarts()
