@@ -11,8 +11,8 @@
 #include "signing/librarylocation.h"
 #include "signing/signingoperations.h"
 
+#include <QDir>
 #include <QFileInfo>
-
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <memory>
@@ -42,23 +42,19 @@ std::unique_ptr<TSigningOperations> Signing(QTextStream& err)
     return signing;
 }
 
-// False when a reply of the message is not verified.
-bool ProcessMessage(TDbDatabase& db, const TMailboxAccount& account, TEDSMailMessage& message,
+// False when a reply of the message is not verified. The message's attachments are
+// already on disk (fetched with the others).
+bool ProcessMessage(TDbDatabase& db, TEDSMailMessage& message, const TMessageFetch& fetched,
                     TSigningOperations& signing, QTextStream& out, QTextStream& err)
 {
-    QTemporaryDir folder;
-    QString body;
-    const QStringList files =
-        folder.isValid() ? FetchAttachments(account, message.FMessageID, folder.path(), &body)
-                         : QStringList();
-    if (files.isEmpty()) {
+    if (fetched.files.isEmpty()) {
         err << "plemoctl: " << message.FMessageID << ": "
-            << (body.isEmpty() ? u"no attachment"_s : body) << '\n';
+            << (fetched.bodyText.isEmpty() ? u"no attachment"_s : fetched.bodyText) << '\n';
         return true;
     }
     bool verified = true;
     THtmlProducer producer;
-    for (const QString& file : files) {
+    for (const QString& file : fetched.files) {
         const QString name = QFileInfo(file).fileName();
         int count = 0;
         TReplyFacts facts;
@@ -98,10 +94,26 @@ int RepliesCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, Q
         err << "plemoctl: " << status << '\n';
         return 1;
     }
+    // Every message into a folder of its own, fetched in one batch: one round of syncs.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        err << "plemoctl: " << folder.errorString() << '\n';
+        return 1;
+    }
+    QList<TMessageFetch> fetches;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const QString path = folder.filePath(QString::number(i));
+        if (!QDir().mkdir(path)) {
+            err << "plemoctl: " << path << ": cannot be made\n";
+            return 1;
+        }
+        fetches.append({messages[i].FMessageID, path, {}, {}});
+    }
+    FetchMessages(account, fetches);
     const std::unique_ptr<TSigningOperations> signing = Signing(err);
     bool verified = true;
-    for (TEDSMailMessage& message : messages)
-        verified = ProcessMessage(db, account, message, *signing, out, err) && verified;
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        verified = ProcessMessage(db, messages[i], fetches[i], *signing, out, err) && verified;
     return verified ? 0 : ReplyNotVerified;
 }
 

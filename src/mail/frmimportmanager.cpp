@@ -4,7 +4,9 @@
 
 #include "base/langtext.h"
 #include "mail/mailarchive.h"
+#include "mail/mailarchivelist.h"
 #include "mail/replysenders.h"
+#include "mail/replysignature.h"
 #include "mail/replyviewer.h"
 #include "settings/mailparams.h"
 #include "widgets/filechoice.h"
@@ -61,6 +63,19 @@ QString BareFileName(const QString& name)
     return bare == u"."_s || bare == u".."_s ? QString() : bare;
 }
 
+// The signature state the record was filed with; red when it is not a valid one.
+QTableWidgetItem* signatureItem(const TMailArchiveRow& record)
+{
+    const std::optional<TReplySignature> signature =
+        TReplySignature::FromArchive(record.signState, record.signInfo);
+    auto* item = new QTableWidgetItem(
+        signature ? signature->text()
+                  : PickLangText(u"Состояние подписи не сохранено|Стан підпису не збережено"));
+    if (!signature || !signature->verified())
+        item->setForeground(QColor(0xb0, 0, 0));
+    return item;
+}
+
 } // namespace
 
 QString TBackMessage::Answer() const
@@ -111,6 +126,8 @@ void TfrmImportManager::buildWindow()
     tlMessages = new QTreeWidget;
     tlMessages->setObjectName(u"tlMessages"_s);
     tlMessages->setColumnCount(3);
+    // Several messages can be chosen and opened at once (Shift or Ctrl with the arrows).
+    tlMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tlMessages->setContextMenuPolicy(Qt::CustomContextMenu);
     gridArchive = new QTableWidget(0, 3);
     gridArchive->setObjectName(u"gridArchive"_s);
@@ -324,12 +341,15 @@ void TfrmImportManager::tlFoldersFocusedNodeChanged(QTreeWidgetItem* current, QT
 void TfrmImportManager::showArchive(int folder)
 {
     const int dir = folder - SentFolder;
-    gridArchive->setHorizontalHeaderLabels(
-        {dir == TMailFileRecord::Sent ? PickLangText(u"Получатель|Отримувач")
-                                      : PickLangText(u"Отправитель|Відправник"),
-         PickLangText(u"Приложение|Додаток"),
-         dir == TMailFileRecord::Sent ? PickLangText(u"Отправлено|Відправлено")
-                                      : PickLangText(u"Получено|Отримано")});
+    const bool received = dir == TMailFileRecord::Received;
+    gridArchive->setColumnCount(received ? 4 : 3);
+    QStringList labels = {
+        received ? PickLangText(u"Отправитель|Відправник") : PickLangText(u"Получатель|Отримувач"),
+        PickLangText(u"Приложение|Додаток"),
+        received ? PickLangText(u"Получено|Отримано") : PickLangText(u"Отправлено|Відправлено")};
+    if (received)
+        labels << PickLangText(u"Подпись|Підпис");
+    gridArchive->setHorizontalHeaderLabels(labels);
     FArchiveRows = FDatabase ? ListMailFiles(*FDatabase, dir).value_or(QList<TMailArchiveRow>())
                              : QList<TMailArchiveRow>();
     const QSignalBlocker block(gridArchive);
@@ -340,6 +360,8 @@ void TfrmImportManager::showArchive(int folder)
         gridArchive->setItem(row, 1, new QTableWidgetItem(record.fileName));
         gridArchive->setItem(
             row, 2, new QTableWidgetItem(record.fileTime.toString(u"dd.MM.yyyy hh:mm:ss"_s)));
+        if (received)
+            gridArchive->setItem(row, 3, signatureItem(record));
     }
     FListStack->setCurrentWidget(gridArchive);
     if (!FArchiveRows.isEmpty())
@@ -386,8 +408,21 @@ void TfrmImportManager::openArchiveRecord()
         return;
     out.close();
     int count = 0;
-    ProcessReplyFile({}, file, nullptr, FhtmProducer, true, true, &count, nullptr, {FSigning});
+    TReplyFacts facts;
+    const QString error =
+        ProcessReplyFile({}, file, nullptr, FhtmProducer, true, true, &count, &facts, {FSigning});
     showHtml(FhtmProducer.text());
+    // A file archived before the state was kept gets the one just found, for the list.
+    if (record->dir == TMailFileRecord::Received &&
+        record->signState == TMailFileRecord::NotRecorded && error.isEmpty() && count > 0 &&
+        SetMailFileSignature(*FDatabase, record->dir, record->fileTime,
+                             facts.signature.archiveState(), facts.signature.archiveInfo())) {
+        const int row = gridArchive->currentRow();
+        TMailArchiveRow& changed = FArchiveRows[row];
+        changed.signState = facts.signature.archiveState();
+        changed.signInfo = facts.signature.archiveInfo();
+        gridArchive->setItem(row, 3, signatureItem(changed));
+    }
 }
 
 void TfrmImportManager::popupMenu(QWidget* list, const QPoint& pos)
@@ -414,14 +449,14 @@ void TfrmImportManager::OpenMessageActionExecute()
         FInLoadProgress = false;
         return;
     }
-    TMessageNode* node = focusedMessage();
-    if (!node)
+    // The focused message and any others selected with it, fetched together.
+    const QList<TMessageNode*> nodes = chosenMessages();
+    if (nodes.isEmpty())
         return;
     messageFocusChanged();
     QApplication::processEvents();
     FInLoadProgress = true;
-    if (!openMessage(*node) && !node->message.FStream.isEmpty())
-        showHtml(QString::fromUtf8(node->message.FStream));
+    openMessages(nodes);
     FInLoadProgress = false;
 }
 

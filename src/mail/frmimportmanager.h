@@ -102,7 +102,12 @@ private:
 
     void OpenMessageActionExecute();
     void DeleteMessageActionExecute();
-    bool openMessage(TMessageNode& node);
+    // Opens the messages, fetching those not opened yet (or whose reading failed) in one
+    // batch beside the window.
+    void openMessages(const QList<TMessageNode*>& nodes);
+    void showFetched(TMessageNode& node, const QStringList& files, const QString& body);
+    // The selected messages, the focused one first.
+    QList<TMessageNode*> chosenMessages() const;
     void openArchiveRecord();
     void queueHandled(const TEDSMailMessage& message, const QString& fileName);
     // Files the held-back replies of the focused message after the user confirmed it.

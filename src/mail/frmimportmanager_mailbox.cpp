@@ -215,29 +215,65 @@ void TfrmImportManager::btnAcceptReplyClick()
     showAcceptButton();
 }
 
-bool TfrmImportManager::openMessage(TMessageNode& node)
+QList<TfrmImportManager::TMessageNode*> TfrmImportManager::chosenMessages() const
+{
+    QList<TMessageNode*> nodes;
+    if (TMessageNode* focused = focusedMessage())
+        nodes << focused;
+    for (const QTreeWidgetItem* item : tlMessages->selectedItems()) {
+        auto* node = static_cast<TMessageNode*>(item->data(0, NodeRole).value<void*>());
+        if (node && !nodes.contains(node))
+            nodes << node;
+    }
+    return nodes;
+}
+
+void TfrmImportManager::openMessages(const QList<TMessageNode*>& nodes)
+{
+    QList<TMessageNode*> wanted;
+    for (TMessageNode* node : nodes)
+        if (!node->opened || node->message.FReadError)
+            wanted << node;
+    // Fetching waits on the server: beside the window; Cancel stops the connection. Every
+    // file of the batch is on disk before it returns, so before a message can be removed.
+    QTemporaryDir folder;
+    QList<TMessageFetch> fetches;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const QString path = folder.filePath(QString::number(i));
+        fetches.append({wanted[i]->message.FMessageID,
+                        folder.isValid() && QDir().mkdir(path) ? path : QString(),
+                        {},
+                        {}});
+    }
+    QList<TMessageFetch> ready;
+    for (const TMessageFetch& fetch : std::as_const(fetches))
+        if (!fetch.folder.isEmpty())
+            ready << fetch;
+    if (!ready.isEmpty()) {
+        const auto fetch = FMailbox.fetch;
+        RunWithProgress(
+            this,
+            ready.size() == 1
+                ? PickLangText(u"Получение сообщения…|Отримання повідомлення…")
+                : PickLangText(u"Получение сообщений (%1)…|Отримання повідомлень (%1)…")
+                      .arg(ready.size()),
+            [&](const std::shared_ptr<std::atomic<bool>>&) { fetch(ready); }, FMailbox.cancel);
+    }
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const bool fetched = !fetches[i].folder.isEmpty() && next < ready.size();
+        const TMessageFetch result = fetched ? ready[next++] : fetches[i];
+        showFetched(*wanted[i], result.files, result.bodyText);
+    }
+    messageFocusChanged();
+}
+
+void TfrmImportManager::showFetched(TMessageNode& node, const QStringList& files,
+                                    const QString& body)
 {
     TEDSMailMessage& message = node.message;
-    if (node.opened && !message.FReadError) {
-        showHtml(message.FLoadMessage);
-        return true;
-    }
     message.FReadError = false;
     message.FStream.clear();
-    QTemporaryDir folder;
-    QString body;
-    QStringList files;
-    if (folder.isValid()) {
-        // Fetching waits on the server: beside the window; Cancel stops the connection.
-        const auto fetch = FMailbox.fetch;
-        const QString id = message.FMessageID;
-        const QString path = folder.path();
-        RunWithProgress(
-            this, PickLangText(u"Получение сообщения…|Отримання повідомлення…"),
-            [&](const std::shared_ptr<std::atomic<bool>>&) { files = fetch(id, path, &body); },
-            FMailbox.cancel);
-    }
-    int errors = 0;
     if (!files.isEmpty()) {
         QStringList names;
         for (const QString& file : files)
@@ -255,10 +291,8 @@ bool TfrmImportManager::openMessage(TMessageNode& node)
                 node.heldBack << *facts.heldBack;
                 node.signatureText += facts.signature.text() + u'\n';
             }
-            showHtml(FhtmProducer.text());
             if (!error.isEmpty()) {
                 message.FReadError = true;
-                ++errors;
                 continue;
             }
             message.FLoadMessage = FhtmProducer.text();
@@ -272,11 +306,8 @@ bool TfrmImportManager::openMessage(TMessageNode& node)
                            : body;
         message.FStream = error.toHtmlEscaped().toUtf8();
         message.FReadError = true;
-        ++errors;
     }
     node.opened = true;
-    messageFocusChanged();
-    return errors == 0;
 }
 
 void TfrmImportManager::queueHandled(const TEDSMailMessage& message, const QString& fileName)

@@ -23,9 +23,7 @@ TImportMailbox TImportMailbox::FromMailParams()
                              QString* statusText) {
         return ListNewMessages(account, senders, progress, statusText);
     };
-    mailbox.fetch = [account](const QString& id, const QString& folder, QString* bodyText) {
-        return FetchAttachments(account, id, folder, bodyText);
-    };
+    mailbox.fetch = [account](QList<TMessageFetch>& fetches) { FetchMessages(account, fetches); };
     mailbox.remove = [account](const QStringList& ids) { DeleteMessages(account, ids); };
     mailbox.notify = [params, cancel = mailbox.cancel](const QString& body,
                                                        const QString& recipient) {

@@ -8,15 +8,15 @@
 #include <optional>
 
 // The mailbox as the reply import manager uses it: the listing (run off the GUI thread),
-// the attachments of one message, removal, and the receipt notice. Made from the mail
+// the attachments of messages, removal, and the receipt notice. Made from the mail
 // parameters; tests put a scripted one in its place.
 struct TImportMailbox
 {
     std::function<QList<TEDSMailMessage>(const QStringList& senders, const TMailProgress& progress,
                                          QString* statusText)>
         list;
-    std::function<QStringList(const QString& messageId, const QString& folder, QString* bodyText)>
-        fetch;
+    // Several messages at once, as FetchMessages does: every file is on disk before it returns.
+    std::function<void(QList<TMessageFetch>& fetches)> fetch;
     std::function<void(const QStringList& ids)> remove;
     std::function<void(const QString& body, const QString& recipient)> notify;
     // Set by the window to stop what the functions are doing on the network; they watch it.

@@ -1,5 +1,6 @@
 #include "mailarchive.h"
 
+#include "storage/datamodel.h"
 #include "storage/dbtable.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -8,6 +9,8 @@ namespace {
 
 // Free steps looked for after a taken one: an hour of files of one moment.
 constexpr int MaxSteps = 1800;
+// The size of the field signinfo.
+constexpr int SignInfoSize = 1000;
 
 } // namespace
 
@@ -24,6 +27,10 @@ TMailArchiveResult StoreMailFile(TDbDatabase& database, const TMailFileRecord& r
     if (record.fileName.isEmpty() || record.description.isEmpty() || record.attach.isEmpty())
         return TMailArchiveResult::NothingToStore;
     const QDateTime fileTime = MailFileTime(record.fileTime);
+    // A table made by an earlier version gets the signature fields first; should that fail,
+    // the file is still kept, without its state.
+    if (record.signState != TMailFileRecord::NotRecorded)
+        AddMissingFields(database, u"mail_files"_s);
     TDbTable table(&database);
     auto fail = [&] {
         if (error)
@@ -53,7 +60,10 @@ TMailArchiveResult StoreMailFile(TDbDatabase& database, const TMailFileRecord& r
         table.setField(u"dir", record.dir) && table.setField(u"cor_id", record.corId) &&
         table.setField(u"filetime", slot) && table.setField(u"filename", record.fileName) &&
         table.setField(u"description", record.description) &&
-        table.setField(u"sentby", record.sentBy) && table.setField(u"attach", record.attach);
+        table.setField(u"sentby", record.sentBy) && table.setField(u"attach", record.attach) &&
+        (!table.hasField(u"signstate") ||
+         (table.setField(u"signstate", record.signState) &&
+          table.setField(u"signinfo", record.signInfo.left(SignInfoSize))));
     if (!filled || !table.post())
         return fail();
     return TMailArchiveResult::Stored;

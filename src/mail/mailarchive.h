@@ -21,6 +21,16 @@ struct TMailFileRecord
         ByWebService = 2
     };
 
+    // A received file's signature as it was found when it was filed (TReplySignature's
+    // state); records filed before it was kept say NotRecorded.
+    enum SignState
+    {
+        NotRecorded = 0,
+        SignValid = 1,
+        SignInvalid = 2,
+        SignMissing = 3
+    };
+
     int dir = Sent;
     int corId = 0;
     QDateTime fileTime; // invalid means now
@@ -28,6 +38,8 @@ struct TMailFileRecord
     QString description; // the receiver of a sent file, the sender of a received one
     int sentBy = NotGiven;
     QByteArray attach;
+    int signState = NotRecorded;
+    QString signInfo; // the signers of a valid signature, else the reason
 };
 
 enum class TMailArchiveResult

@@ -122,6 +122,13 @@ void FetchMessages(const TMailboxAccount& account, QList<TMessageFetch>& fetches
 {
     TAttachmentBatch batch;
     for (TMessageFetch& fetch : fetches) {
+        // Cancelled: the messages not begun are not asked for; those done are still kept.
+        if (account.limits.cancel && account.limits.cancel->load()) {
+            fetch.files.clear();
+            fetch.bodyText = FetchErrorText(
+                PickLangText(u"получение прервано пользователем|отримання перервано користувачем"));
+            continue;
+        }
         QString error;
         std::optional<TMailContent> content;
         if (const std::optional<QByteArray> raw = RetrieveMessage(account, fetch.messageId, &error))

@@ -84,6 +84,8 @@ struct TMessageFetch
 // Fetches several messages as FetchAttachments does, each into its own folder. The
 // attachments are written first and synced together before it returns, so each is on disk
 // before its message can be deleted from the server.
+// Once the account's cancel flag is set, the messages not yet begun fail without a
+// connection.
 void FetchMessages(const TMailboxAccount& account, QList<TMessageFetch>& fetches);
 
 // Removes messages from the mailbox; IMAP keeps a copy in "PlemoRefuse". Errors are ignored.

@@ -1,12 +1,16 @@
 #include "replysignature.h"
 
 #include "base/langtext.h"
+#include "mail/mailarchive.h"
+#include "packages/imfxvalues.h"
 #include "packages/imfxzip.h"
 #include "signing/signingoperations.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <openssl/bio.h>
@@ -42,6 +46,44 @@ std::optional<QByteArray> readFile(const QString& path, qint64 limit)
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         return std::nullopt;
     return file.readAll();
+}
+
+// A name the package may give for a signature entry: a bare file name, nothing that
+// reaches into a folder.
+bool isBareName(const QString& name)
+{
+    return !name.isEmpty() && name.size() <= 255 && !name.contains(u'/') && !name.contains(u'\\') &&
+           name != u"."_s && name != u".."_s;
+}
+
+// The signature entries the package names: the document list's Protection/SignFileName for
+// each of its documents, the envelope's for the list itself. Keys are entry names in lower
+// case. listed gets the documents' own names: those are never taken for signatures.
+QHash<QString, QString> namedSignatures(TZipReader& zip, QSet<QString>* listed)
+{
+    QHash<QString, QString> named;
+    const auto readList = [&](const QString& entry, const char* element) {
+        const int index = zip.find(entry);
+        const std::optional<QByteArray> bytes = index < 0 ? std::nullopt : zip.read(index);
+        pugi::xml_document doc;
+        if (!bytes || !ParseXml(doc, *bytes, nullptr))
+            return;
+        const pugi::xml_node root = doc.document_element();
+        for (pugi::xml_node node = root.child(element); node; node = node.next_sibling(element)) {
+            const QString file = ElementValue(node.child("FileName")).trimmed().toLower();
+            const QString signature =
+                ElementValue(node.child("Protection").child("SignFileName")).trimmed();
+            if (file.isEmpty())
+                continue;
+            if (listed && QByteArrayView(element) == "Document")
+                listed->insert(file);
+            if (isBareName(signature))
+                named.insert(file, signature);
+        }
+    };
+    readList(u"doclist.xml"_s, "Document");
+    readList(u"envelope.xml"_s, "DocListFile");
+    return named;
 }
 
 QString libraryMissingText()
@@ -117,6 +159,45 @@ QString TReplySignature::text() const
                             : PickLangText(u"Не подписано: %1|Не підписано: %1").arg(reason);
 }
 
+int TReplySignature::archiveState() const
+{
+    switch (state) {
+    case State::Valid:
+        return TMailFileRecord::SignValid;
+    case State::Invalid:
+        return TMailFileRecord::SignInvalid;
+    case State::Unsigned:
+        break;
+    }
+    return TMailFileRecord::SignMissing;
+}
+
+QString TReplySignature::archiveInfo() const
+{
+    return state == State::Valid ? signers.join(u"; "_s) : reason;
+}
+
+std::optional<TReplySignature> TReplySignature::FromArchive(int state, const QString& info)
+{
+    TReplySignature signature;
+    switch (state) {
+    case TMailFileRecord::SignValid:
+        signature.state = State::Valid;
+        signature.signers = info.split(u"; "_s, Qt::SkipEmptyParts);
+        return signature;
+    case TMailFileRecord::SignInvalid:
+        signature.state = State::Invalid;
+        break;
+    case TMailFileRecord::SignMissing:
+        signature.state = State::Unsigned;
+        break;
+    default:
+        return std::nullopt;
+    }
+    signature.reason = info;
+    return signature;
+}
+
 QStringList SignatureSigners(const QByteArray& der)
 {
     QStringList subjects;
@@ -159,12 +240,24 @@ TReplySignature CheckReplyPackage(TSigningOperations* signing, const QString& pa
     bool libraryMissing = false;
     bool checkedAny = false;
     const QStringList names = zip.names();
+    QSet<QString> listed;
+    const QHash<QString, QString> named = namedSignatures(zip, &listed);
+    QSet<QString> signatureNames;
+    for (const QString& signature : named)
+        signatureNames.insert(signature.toLower());
     for (int i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
-        if (name.endsWith(u".p7s"_s, Qt::CaseInsensitive) ||
-            name.compare(u"envelope.xml"_s, Qt::CaseInsensitive) == 0)
+        const QString lower = name.toLower();
+        // A listed document is checked whatever else names it.
+        if (!listed.contains(lower) &&
+            (lower.endsWith(u".p7s"_s) || signatureNames.contains(lower) ||
+             lower == u"envelope.xml"_s))
             continue;
-        const int signatureIndex = zip.find(QFileInfo(name).completeBaseName() + u".p7s"_s);
+        // The signature the list names when the package has it, else the one named after the
+        // entry.
+        int signatureIndex = named.contains(lower) ? zip.find(named.value(lower)) : -1;
+        if (signatureIndex < 0)
+            signatureIndex = zip.find(QFileInfo(name).completeBaseName() + u".p7s"_s);
         if (signatureIndex < 0) {
             unsignedNames << name;
             continue;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TSigningOperations;
 
 // Whether a reply is what customs signed: every entry of a reply package checked against its
@@ -27,11 +29,19 @@ struct TReplySignature
     // One line in the interface language: signed by whom and valid, invalid and why, or not
     // signed.
     QString text() const;
+
+    // The state as the mail archive keeps it (TMailFileRecord::SignState) and its details
+    // (the signers, else the reason), and back; none for a record filed without a state.
+    int archiveState() const;
+    QString archiveInfo() const;
+    static std::optional<TReplySignature> FromArchive(int state, const QString& info);
 };
 
 // Checks every entry of a reply package (all but "envelope.xml" and the signatures) against
-// the signature named after it ("doclist.xml" → "doclist.p7s"). Without a library every
-// signed entry counts as not checked, hence invalid.
+// its signature: the entry the document list names for it (Protection/SignFileName; the
+// envelope's for the list itself) when that is a bare file name the package holds, else the
+// one named after it ("doclist.xml" → "doclist.p7s"). A document the list names is always
+// checked. Without a library every signed entry counts as not checked, hence invalid.
 TReplySignature CheckReplyPackage(TSigningOperations* signing, const QString& packageFile);
 
 // A ".p7s" reply file: the signed data through CheckSignedFile; when the check fails, the

@@ -103,6 +103,8 @@ int RenderReplyFile(const TArchiveReceived& archive, const QString& fileName,
         QFileInfo::exists(DiskPath(fileName))) {
         if (std::optional<TMailFileRecord> record =
                 ReceivedRecord(fileName, senderName, fileTime, key)) {
+            record->signState = signature.archiveState();
+            record->signInfo = signature.archiveInfo();
             if (signature.verified() || check.acceptUnverified)
                 archive(*record);
             else if (facts)

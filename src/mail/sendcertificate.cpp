@@ -55,6 +55,9 @@ QString archiveNote(TMailArchiveResult stored, const QString& error)
 
 TSendOutcome webRefusal(const TUploadResult& upload, const QString& packagePath)
 {
+    // Nothing reached the server: its text alone, not a refusal by the other side.
+    if (upload.notSent)
+        return failure(upload.errorText, packagePath);
     QString text = PickLangText(u"При обработке сообщения на стороне сервера получено "
                                 u"сообщение об ошибке:|При обробці повідомлення на стороні "
                                 u"сервера отримано повідомлення про помилку:") +

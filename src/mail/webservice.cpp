@@ -212,8 +212,10 @@ TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int
     const auto config = CurrentWebServiceConfig(&configError, &notConfigured);
     if (!config) {
         // Which value of which file or setting is wrong is what the user needs to fix it.
-        return {-1, notConfigured ? configError
-                                  : PickLangText(ServiceUnavailable) + u'\n' + configError};
+        return {-1,
+                notConfigured ? configError
+                              : PickLangText(ServiceUnavailable) + u'\n' + configError,
+                true};
     }
     return UploadPackage(*config, fileName, data, connectTimeoutMs, cancel);
 }
@@ -221,11 +223,13 @@ TUploadResult UploadPackage(const QString& fileName, const QByteArray& data, int
 TUploadResult UploadPackage(const TWebServiceConfig& config, const QString& fileName,
                             const QByteArray& data, int connectTimeoutMs, const TCancelFlag& cancel)
 {
+    TUploadResult notSent = failure(EncryptionFailed);
+    notSent.notSent = true;
     const auto key = ReadRsaKeyValue(ReadPublicKeyFile(config));
     if (!key)
-        return failure(EncryptionFailed);
+        return notSent;
     const auto encrypted = EncryptForService(*key, config.iv, data);
     if (!encrypted)
-        return failure(EncryptionFailed);
+        return notSent;
     return post(config, buildRequest(config, *encrypted, fileName), connectTimeoutMs, cancel);
 }

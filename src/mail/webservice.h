@@ -14,6 +14,9 @@ struct TUploadResult
 {
     int errorCode = 0;
     QString errorText;
+    // Nothing went to the server: the service is not configured or its configuration or key
+    // is unusable. The text says why on its own.
+    bool notSent = false;
 };
 
 // Encrypts the package for the service's key and uploads it (UploadImfx1), with the

@@ -131,7 +131,7 @@ TTableDef mailFiles()
     return {u"mail_files"_s,
             {integer(u"dir"_s), typed(u"filetime"_s, T::DateTime), integer(u"cor_id"_s),
              text(u"filename"_s, 260), text(u"description"_s, 200), integer(u"sentby"_s),
-             typed(u"attach"_s, T::Blob)},
+             typed(u"attach"_s, T::Blob), integer(u"signstate"_s), text(u"signinfo"_s, 1000)},
             {key(u"dir_filetime"_s, {u"dir"_s, u"filetime"_s})},
             0};
 }
@@ -227,4 +227,20 @@ bool CreateCertDataTables(TDbDatabase& db)
             return false;
     }
     return transaction.commit();
+}
+
+bool AddMissingFields(TDbDatabase& db, const QString& table)
+{
+    const std::optional<TTableDef> model = CertDataTable(table);
+    std::optional<TTableDef> current = db.tableDef(table);
+    if (!model || !current)
+        return false;
+    bool missing = false;
+    for (const TFieldDef& field : model->fields) {
+        if (current->fieldIndex(field.name) < 0) {
+            current->fields.append(field);
+            missing = true;
+        }
+    }
+    return !missing || db.restructureTable(*current);
 }

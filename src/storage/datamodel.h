@@ -15,3 +15,7 @@ std::optional<TTableDef> CertDataTable(const QString& name);
 
 // Creates every table that does not exist yet; false with the database's error otherwise.
 bool CreateCertDataTables(TDbDatabase& db);
+
+// Gives an existing table of the data model the fields the model has and the table lacks
+// (tables made by an earlier version); true when nothing was missing or all was added.
+bool AddMissingFields(TDbDatabase& db, const QString& table);

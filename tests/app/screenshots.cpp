@@ -349,6 +349,9 @@ void saveImportManager(TMainFrm& frm, const QString& language)
     record.fileName = u"reply.imfx"_s;
     record.description = u"noreply@customs.gov.ua"_s;
     record.attach = bytes.readAll();
+    // Unsigned, as this reply is: the state the received folder lists.
+    record.signState = TMailFileRecord::SignMissing;
+    record.signInfo = u"doclist.xml, action.xml"_s;
     StoreMailFile(*db, record);
     TfrmImportManager window(db, &frm);
     window.prepare();
@@ -374,7 +377,7 @@ void saveImportProgress(TMainFrm& frm, const QString& language)
         release.tryAcquire(1, 30000);
         return QList<TEDSMailMessage>{};
     };
-    mailbox.fetch = [](const QString&, const QString&, QString*) { return QStringList(); };
+    mailbox.fetch = [](QList<TMessageFetch>&) {};
     mailbox.remove = [](const QStringList&) {};
     mailbox.notify = [](const QString&, const QString&) {};
     SetNextImportMailbox(mailbox);

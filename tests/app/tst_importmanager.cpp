@@ -6,6 +6,7 @@
 #include "programfixture.h"
 #include "settings/mailparams.h"
 #include "support/modalhelper.h"
+#include "widgets/messageboxdlg.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -29,6 +30,7 @@ struct TMailboxLog
 {
     QMutex lock;
     std::atomic<int> fetches = 0;
+    std::atomic<int> batches = 0;
     std::atomic<bool> listing = false;
     QStringList removed;
     QList<QPair<QString, QString>> notices; // body, recipient
@@ -113,9 +115,12 @@ private:
         mailbox.list = [messages](const QStringList&, const TMailProgress&, QString*) {
             return messages;
         };
-        mailbox.fetch = [log, attachments](const QString&, const QString& folder, QString*) {
-            ++log->fetches;
-            return attachments(folder);
+        mailbox.fetch = [log, attachments](QList<TMessageFetch>& fetches) {
+            ++log->batches;
+            for (TMessageFetch& fetch : fetches) {
+                ++log->fetches;
+                fetch.files = attachments(fetch.folder);
+            }
         };
         mailbox.remove = [log](const QStringList& ids) {
             QMutexLocker locked(&log->lock);
@@ -258,12 +263,19 @@ private Q_SLOTS:
             QTRY_VERIFY(grid->isVisible());
             QCOMPARE(grid->rowCount(), 1);
             const QRect cell = grid->visualItemRect(grid->item(0, 1));
+            QCOMPARE(grid->item(0, 3)->text(), u"Стан підпису не збережено"_s);
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
             QTRY_VERIFY(html(window).contains(u"Відмова в оформленні"_s));
             page = html(window);
+            // Filed before the state was kept: the one found on opening is kept from now on.
+            QCOMPARE(grid->item(0, 3)->text(), u"Не підписано: doclist.xml, r.xml"_s);
         }));
         QVERIFY2(page.contains(u"20240131140509-000016"_s), qPrintable(page));
+        QCOMPARE(TStartedProgram::count(
+                     u"SELECT COUNT(*) FROM mail_files WHERE dir = 1 AND signstate = ?"_s,
+                     {int(TMailFileRecord::SignMissing)}),
+                 1);
     }
 
     void theFocusedFolderIsWhereTheNextOpeningStarts()
@@ -335,6 +347,56 @@ private Q_SLOTS:
                  qPrintable(firstPage));
     }
 
+    // Messages chosen together are fetched in one batch, each into a folder of its own; each
+    // is then shown when focused without being fetched again.
+    void messagesChosenTogetherAreFetchedInOneBatch()
+    {
+        auto log = std::make_shared<TMailboxLog>();
+        TEDSMailMessage first = CustomsMessage(u"m1"_s);
+        first.FDateTimeStr = u"2024.01.31 14:05"_s;
+        TEDSMailMessage second = CustomsMessage(u"m2"_s);
+        second.FDateTimeStr = u"2024.01.31 12:00"_s;
+        auto folders = std::make_shared<QStringList>();
+        SetNextImportMailbox(scripted(log, {first, second}, [folders](const QString& folder) {
+            folders->append(folder);
+            const QString file = folder + u"/reply.zip"_s;
+            const QByteArray id = folders->size() == 1 ? "000015" : "000016";
+            return WriteReply(file, "<EdAction><ActionCode>3</ActionCode><MessageID>"
+                                    "20240131140509-" +
+                                        id + "</MessageID></EdAction>")
+                       ? QStringList{file}
+                       : QStringList();
+        }));
+        QString firstPage;
+        QString secondPage;
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            QTreeWidget* tree = messageTree(window);
+            QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            QCOMPARE(tree->currentItem()->text(2), u"2024.01.31 14:05"_s);
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Down, Qt::ShiftModifier);
+            QCOMPARE(tree->selectedItems().size(), 2);
+            QTest::keyClick(tree, Qt::Key_Return);
+            QTRY_COMPARE(log->fetches.load(), 2);
+            QCOMPARE(log->batches.load(), 1);
+            secondPage = html(window);
+            QTest::keyClick(tree, Qt::Key_Up);
+            firstPage = html(window);
+            QCOMPARE(log->fetches.load(), 2);
+        }));
+        QCOMPARE(folders->size(), 2);
+        QVERIFY(folders->at(0) != folders->at(1));
+        // Each message shows its own reply: one the first, the other the second.
+        const bool firstIs15 = firstPage.contains(u"20240131140509-000015"_s);
+        QVERIFY2(
+            firstPage.contains(firstIs15 ? u"20240131140509-000015"_s : u"20240131140509-000016"_s),
+            qPrintable(firstPage));
+        QVERIFY2(secondPage.contains(firstIs15 ? u"20240131140509-000016"_s
+                                               : u"20240131140509-000015"_s),
+                 qPrintable(secondPage));
+        QVERIFY2(secondPage.contains(u"Документ оформлено"_s), qPrintable(secondPage));
+    }
+
     // A handled message is told and removed at closing only as the settings ask, and only
     // when its attachment showed no document.
     void closingSendsNoticesAndRemovesAsTheSettingsSay()
@@ -384,6 +446,47 @@ private Q_SLOTS:
             QVERIFY2(log->notices == notices, c.name);
             QVERIFY2(log->removed == (c.removed ? QStringList{u"m7"_s} : QStringList{}), c.name);
         }
+    }
+
+    // An unsigned reply accepted in the window is filed with its state, and the received
+    // folder's list says it is not signed without opening the record.
+    void acceptedUnsignedReplyShowsItsStateInTheArchive()
+    {
+        auto log = std::make_shared<TMailboxLog>();
+        SetNextImportMailbox(scripted(log, {CustomsMessage(u"m9"_s)}, [](const QString& folder) {
+            const QString file = folder + u"/reply.zip"_s;
+            return WriteReply(file, "<EdAction><ActionCode>1</ActionCode><MessageID>"
+                                    "20240131140509-000015</MessageID></EdAction>")
+                       ? QStringList{file}
+                       : QStringList();
+        }));
+        QString state;
+        QVERIFY(withManager([&](TfrmImportManager* window) {
+            QTreeWidget* tree = messageTree(window);
+            QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Return);
+            auto* accept = window->findChild<QPushButton*>(u"btnAcceptReply"_s);
+            QTRY_VERIFY(accept->isVisible());
+            QCOMPARE(archived(1), 0);
+            WhenModalShown<TMessageBoxDlg>(
+                [](TMessageBoxDlg* box) { QTest::mouseClick(box->btn1, Qt::LeftButton); });
+            QTest::mouseClick(accept, Qt::LeftButton);
+            QTRY_VERIFY(!accept->isVisible());
+            clickFolder(window, TfrmImportManager::ReceivedFolder);
+            auto* grid = window->findChild<QTableWidget*>(u"gridArchive"_s);
+            QTRY_VERIFY(grid->isVisible());
+            QCOMPARE(grid->rowCount(), 1);
+            QCOMPARE(grid->columnCount(), 4);
+            QCOMPARE(grid->horizontalHeaderItem(3)->text(), u"Підпис"_s);
+            state = grid->item(0, 3)->text();
+        }));
+        QVERIFY2(state.startsWith(u"Не підписано: "_s), qPrintable(state));
+        QVERIFY2(state.contains(u"doclist.xml"_s), qPrintable(state));
+        QCOMPARE(TStartedProgram::count(
+                     u"SELECT COUNT(*) FROM mail_files WHERE dir = 1 AND signstate = ?"_s,
+                     {int(TMailFileRecord::SignMissing)}),
+                 1);
     }
 
     void escapeDuringTheListingThrowsItsResultAway()

@@ -121,5 +121,14 @@ TEST(PlemoctlSend, DeliversToTheCustomsMailboxOrKeepsThePackage)
         EXPECT_EQ(archiveCount(*db, mailbox), c.status == 0 ? 1 : 0);
         EXPECT_EQ(QFile::exists(package), c.packageKept);
     }
+    // The web service is not configured: nothing is sent, and that is all it says.
+    writeSettings(home.path(), {}, UniqueAddress(u"eur1"_s), imfx);
+    const CtlResult web = plemoctl(home.path(), {u"send"_s, QString::number(corId), u"--web"_s});
+    EXPECT_EQ(web.status, 1);
+    EXPECT_TRUE(web.err.contains(u"Попередження\nВеб-сервіс митниці не налаштовано, не задано: "_s))
+        << qPrintable(web.err);
+    EXPECT_FALSE(web.err.contains(u"стороні сервера"_s)) << qPrintable(web.err);
+    EXPECT_FALSE(web.err.contains(u"відхилено"_s)) << qPrintable(web.err);
+    EXPECT_TRUE(QFile::exists(package));
     EXPECT_EQ(plemoctl(home.path(), {u"send"_s}).status, 2);
 }

@@ -1,7 +1,11 @@
 // The mail archive: one record per file and moment, and no file of the same moment dropped.
 #include "mail/mailarchive.h"
+#include "mail/mailarchivelist.h"
+#include "mail/replysignature.h"
 #include "replyfixture.h"
+#include "storage/datamodel.h"
 #include "storage/dbdatabase.h"
+#include "support/testdatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -78,3 +82,72 @@ TEST(MailArchive, KeepsEveryFileOnceWhateverItsMoment)
         EXPECT_EQ(bytes->toByteArray(), c.bytes);
     }
 }
+
+// A received file keeps the signature state it was filed with, and a table made before the
+// state was kept gains its fields without losing a record.
+class MailArchiveSignatures : public ::testing::TestWithParam<TEngine>
+{
+protected:
+    TestDatabase test{GetParam()};
+};
+
+TEST_P(MailArchiveSignatures, ReceivedFilesKeepTheirStateAndOldTablesGainIt)
+{
+    TDbDatabase* db = test.db();
+    ASSERT_TRUE(db) << qPrintable(test.error());
+    // The table as an earlier version made it.
+    std::optional<TTableDef> old = CertDataTable(u"mail_files"_s);
+    ASSERT_TRUE(old);
+    old->fields.removeIf([](const TFieldDef& field) { return field.name.startsWith(u"sign"); });
+    ASSERT_TRUE(db->createTable(*old)) << qPrintable(db->lastError());
+
+    const QDate day(2026, 12, 15);
+    auto record = [&](int minute, const QByteArray& bytes) {
+        TMailFileRecord r;
+        r.dir = TMailFileRecord::Received;
+        r.corId = 15;
+        r.fileTime = QDateTime(day, QTime(10, minute));
+        r.fileName = u"r%1.zip"_s.arg(minute);
+        r.description = u"eur1@customs.gov.ua"_s;
+        r.attach = bytes;
+        return r;
+    };
+    QString error;
+    ASSERT_EQ(StoreMailFile(*db, record(0, "filed before"), &error), TMailArchiveResult::Stored)
+        << qPrintable(error);
+    EXPECT_FALSE(db->tableDef(u"mail_files"_s)->field(u"signstate"_s));
+
+    using S = TReplySignature::State;
+    const TReplySignature states[] = {
+        {S::Valid, {u"CN=Customs Signer"_s, u"CN=Second"_s}, {}},
+        {S::Invalid, {}, u"doclist.xml: signature check failed"_s},
+        {S::Unsigned, {}, u"r.xml"_s},
+    };
+    for (int i = 0; i < 3; ++i) {
+        TMailFileRecord r = record(i + 1, "reply " + QByteArray::number(i));
+        r.signState = states[i].archiveState();
+        r.signInfo = states[i].archiveInfo();
+        ASSERT_EQ(StoreMailFile(*db, r, &error), TMailArchiveResult::Stored) << qPrintable(error);
+    }
+    const std::optional<QList<TMailArchiveRow>> rows =
+        ListMailFiles(*db, TMailFileRecord::Received);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 4);
+    EXPECT_EQ(rows->at(0).signState, TMailFileRecord::NotRecorded);
+    EXPECT_FALSE(TReplySignature::FromArchive(rows->at(0).signState, rows->at(0).signInfo));
+    EXPECT_EQ(MailFileBytes(*db, TMailFileRecord::Received, rows->at(0).fileTime),
+              QByteArray("filed before"));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TMailArchiveRow& row = rows->at(i + 1);
+        const std::optional<TReplySignature> back =
+            TReplySignature::FromArchive(row.signState, row.signInfo);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->state, states[i].state);
+        EXPECT_EQ(back->text(), states[i].text());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MailArchiveSignatures,
+                         ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
+                         [](const auto& info) { return std::string(EngineName(info.param)); });

@@ -1,3 +1,4 @@
+#include "base/langtext.h"
 #include "mail/mailbox.h"
 #include "mail/mailmessage.h"
 #include "mailservers.h"
@@ -157,4 +158,30 @@ TEST_F(MaildirTest, LargeMessagesAndUnsavedAttachments)
     body.clear();
     EXPECT_TRUE(FetchAttachments(account, u"201.small.host"_s, folder.path(), &body).isEmpty());
     EXPECT_TRUE(body.contains(u"a.xml"_s)) << qPrintable(body);
+}
+
+// A batch fetched after Cancel asks for nothing more: its messages fail with the reason and
+// leave no file.
+TEST_F(MaildirTest, ACancelledBatchFetchesNoMessage)
+{
+    put(u"new/300.g.host"_s, u"reply@customs.gov.ua"_s, u"one"_s, QDateTime::currentDateTime());
+    put(u"new/301.h.host"_s, u"reply@customs.gov.ua"_s, u"two"_s, QDateTime::currentDateTime());
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(u"a"_s) && QDir(folder.path()).mkpath(u"b"_s));
+    QList<TMessageFetch> fetches = {{u"300.g.host"_s, folder.filePath(u"a"_s), {}, {}},
+                                    {u"301.h.host"_s, folder.filePath(u"b"_s), {}, {}}};
+    account.limits.cancel = std::make_shared<std::atomic<bool>>(true);
+    FetchMessages(account, fetches);
+    for (const TMessageFetch& fetch : fetches) {
+        EXPECT_TRUE(fetch.files.isEmpty());
+        EXPECT_TRUE(fetch.bodyText.contains(
+            PickLangText(u"получение прервано пользователем|отримання перервано користувачем")))
+            << fetch.bodyText.toStdString();
+        EXPECT_TRUE(QDir(fetch.folder).isEmpty());
+    }
+    account.limits.cancel->store(false);
+    FetchMessages(account, fetches);
+    for (const TMessageFetch& fetch : fetches)
+        EXPECT_EQ(fetch.files, QStringList{fetch.folder + u"/a.xml"_s})
+            << fetch.bodyText.toStdString();
 }

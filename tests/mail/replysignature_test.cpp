@@ -125,6 +125,76 @@ TEST_F(ReplySignatureTest, PackagesAreCheckedEntryByEntry)
     }
 }
 
+// The document list names each document's signature entry, and the envelope names the
+// list's; those names are used when the package has them, else "<name>.p7s".
+TEST_F(ReplySignatureTest, SignaturesAreFoundByTheNamesTheListGives)
+{
+    const auto listNaming = [](const QString& signature) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cor version=\"3\">"
+                          "<Document><DocCode>61</DocCode><FileName>resp.xml</FileName>"
+                          "<Protection><MethodID>1</MethodID><SelfSigned>0</SelfSigned>"
+                          "<SignFileName>") +
+               signature.toUtf8() + "</SignFileName></Protection></Document></cor>";
+    };
+    const QByteArray envelope =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Envelope version=\"3\"><DocListFile>"
+        "<FileName>doclist.xml</FileName><Protection><SignFileName>list.sign</SignFileName>"
+        "</Protection></DocListFile></Envelope>";
+    const QByteArray named = listNaming(u"resp.sign"_s);
+    const QByteArray inFolder = listNaming(u"./resp.sign"_s);
+    const QByteArray absent = listNaming(u"gone.sign"_s);
+    struct Case
+    {
+        const char* name;
+        TEntries entries;
+        State state;
+        QString reasonStart;
+    };
+    const Case cases[] = {
+        {"signatures under the names given",
+         {{u"envelope.xml"_s, envelope},
+          {u"doclist.xml"_s, named},
+          {u"resp.xml"_s, response},
+          {u"list.sign"_s, byCustoms(named)},
+          {u"resp.sign"_s, byCustoms(response)}},
+         State::Valid,
+         {}},
+        {"the named signature counts, not the one named after the entry",
+         {{u"envelope.xml"_s, envelope},
+          {u"doclist.xml"_s, named},
+          {u"resp.xml"_s, response},
+          {u"list.sign"_s, byCustoms(named)},
+          {u"resp.sign"_s, byCustoms(named)},
+          {u"resp.p7s"_s, byCustoms(response)}},
+         State::Invalid,
+         u"resp.xml: "_s},
+        {"a name with a folder part is not taken",
+         {{u"envelope.xml"_s, envelope},
+          {u"doclist.xml"_s, inFolder},
+          {u"resp.xml"_s, response},
+          {u"list.sign"_s, byCustoms(inFolder)},
+          {u"resp.sign"_s, byCustoms(response)}},
+         State::Unsigned,
+         u"resp.xml"_s},
+        {"a named signature the package lacks gives way to <name>.p7s",
+         {{u"envelope.xml"_s, envelope},
+          {u"doclist.xml"_s, absent},
+          {u"resp.xml"_s, response},
+          {u"list.sign"_s, byCustoms(absent)},
+          {u"resp.p7s"_s, byCustoms(response)}},
+         State::Valid,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = WriteZip(home.path(u"named.imfx"_s), c.entries);
+        ASSERT_FALSE(file.isEmpty());
+        const TReplySignature result = CheckReplyPackage(&signing, file);
+        EXPECT_EQ(result.state, c.state) << qPrintable(result.text());
+        EXPECT_TRUE(result.reason.startsWith(c.reasonStart)) << qPrintable(result.reason);
+    }
+}
+
 TEST_F(ReplySignatureTest, WithoutALibraryNothingVerifies)
 {
     const QString file =

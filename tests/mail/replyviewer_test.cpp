@@ -160,6 +160,10 @@ TEST_F(ReplyViewerTest, ResponsesGiveTheirKeyAndAreArchivedWithIt)
         EXPECT_EQ(facts.certificateKey, c.key);
         EXPECT_EQ(facts.statuses, QStringList{c.status});
         EXPECT_EQ(storedKey(time), c.key);
+        // Filed with the state it was found in, for the archive's list.
+        const std::optional<QVariant> state = home.db().selectValue(
+            u"SELECT signstate FROM mail_files WHERE dir = 1 AND filetime = ?"_s, {time});
+        EXPECT_EQ(state.value_or(-1).toInt(), int(TMailFileRecord::SignValid));
         EXPECT_EQ(producer.text().contains(c.status), c.status != c.root);
     }
     EXPECT_EQ(home.archiveCount(), int(std::size(cases)));

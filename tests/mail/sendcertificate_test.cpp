@@ -159,7 +159,8 @@ TEST_P(SendCertificateTest, AFailedSendingKeepsThePackageAndSaysWhere)
     };
     const Case cases[] = {
         {"mail server refuses the login", u"wrong"_s, false, u"збережено у теку:\n"_s + dir.path()},
-        {"web service refuses", QString(), true, u"Повідомлення відхилено."_s},
+        // The built-in configuration holds placeholders only: nothing is sent.
+        {"web service not configured", QString(), true, u"(plemoctl setting set)"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +171,11 @@ TEST_P(SendCertificateTest, AFailedSendingKeepsThePackageAndSaysWhere)
         EXPECT_FALSE(outcome.delivered);
         EXPECT_NE(outcome.icon, TSendOutcome::Information);
         EXPECT_TRUE(outcome.text.endsWith(c.says)) << qPrintable(outcome.text);
+        if (c.useWeb) {
+            EXPECT_TRUE(outcome.text.startsWith(u"Веб-сервіс митниці не налаштовано"_s))
+                << qPrintable(outcome.text);
+            EXPECT_FALSE(outcome.text.contains(u"стороні сервера"_s)) << qPrintable(outcome.text);
+        }
         EXPECT_EQ(outcome.packagePath, dir.filePath(ProposedPackageName(corId)));
         QFile package(outcome.packagePath);
         ASSERT_TRUE(package.open(QIODevice::ReadOnly));
