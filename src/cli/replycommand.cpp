@@ -112,8 +112,15 @@ int RepliesCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, Q
     FetchMessages(account, fetches);
     const std::unique_ptr<TSigningOperations> signing = Signing(err);
     bool verified = true;
-    for (qsizetype i = 0; i < messages.size(); ++i)
+    bool fetched = true;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
         verified = ProcessMessage(db, messages[i], fetches[i], *signing, out, err) && verified;
+        fetched = fetched && !fetches[i].failed;
+    }
+    // A message that could not be fetched stays on the server for the next run, but this run
+    // did not read the mailbox through.
+    if (!fetched)
+        return 1;
     return verified ? 0 : ReplyNotVerified;
 }
 

@@ -125,6 +125,7 @@ void FetchMessages(const TMailboxAccount& account, QList<TMessageFetch>& fetches
         // Cancelled: the messages not begun are not asked for; those done are still kept.
         if (account.limits.cancel && account.limits.cancel->load()) {
             fetch.files.clear();
+            fetch.failed = true;
             fetch.bodyText = FetchErrorText(
                 PickLangText(u"получение прервано пользователем|отримання перервано користувачем"));
             continue;
@@ -141,6 +142,7 @@ void FetchMessages(const TMailboxAccount& account, QList<TMessageFetch>& fetches
             content.reset();
         }
         fetch.files = content ? content->files : QStringList();
+        fetch.failed = !content;
         fetch.bodyText = content ? content->bodyText : FetchErrorText(error);
     }
     QString error;
@@ -150,6 +152,7 @@ void FetchMessages(const TMailboxAccount& account, QList<TMessageFetch>& fetches
         if (fetch.files.isEmpty())
             continue;
         fetch.files.clear();
+        fetch.failed = true;
         fetch.bodyText = FetchErrorText(error);
     }
 }

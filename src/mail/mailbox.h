@@ -77,8 +77,9 @@ struct TMessageFetch
 {
     QString messageId;
     QString folder;
-    QStringList files; // saved attachments, full paths; empty on failure
-    QString bodyText;  // the message's texts, or the error
+    QStringList files;   // saved attachments, full paths; empty on failure
+    QString bodyText;    // the message's texts, or the error
+    bool failed = false; // not fetched, or its attachments not saved
 };
 
 // Fetches several messages as FetchAttachments does, each into its own folder. The

@@ -201,6 +201,9 @@ TEST_P(MailboxTransport, FetchOfSeveralMessagesSavesEachIntoItsFolder)
         << fetches[0].bodyText.toStdString();
     EXPECT_EQ(fetches[0].bodyText, u"Reply attached."_s);
     EXPECT_TRUE(fetches[1].files.isEmpty());
+    // Told apart from a message that has no attachment, so callers can report the failure.
+    EXPECT_TRUE(fetches[1].failed);
+    EXPECT_FALSE(fetches[0].failed || fetches[2].failed);
     EXPECT_TRUE(fetches[1].bodyText.contains(u"999999"_s) ||
                 fetches[1].bodyText.startsWith(
                     PickLangText(u" Ошибка получения содержимого сообщения:| Помилка "
