@@ -1,5 +1,7 @@
 #include "replycommand.h"
 
+#include "storedsettings.h"
+
 #include "base/htmlproducer.h"
 #include "base/langtext.h"
 #include "base/xmlinifile.h"
@@ -20,27 +22,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The mail parameters as the program stored them at its last shutdown.
-TMailParams StoredMailParams()
-{
-    const TXmlIniFile ini;
-    TMainWindowSettings window;
-    TMailParams mail;
-    ReadMainSettingsLines(ini.ReadSectionValues(u"main"_s, u"PrivateSettings"_s), window, mail);
-    return mail;
-}
-
-std::unique_ptr<TSigningOperations> Signing(QTextStream& err)
-{
-    auto signing =
-        std::make_unique<TSigningOperations>(FindEdsLibraryFolder(EdsLibraryPathSetting()));
-    signing->setLoadErrorHandler([&err](const QString& text) {
-        err << "plemoctl: " << PickLangText(EdsInitErrorText()) << ": " << PickLangText(text)
-            << '\n';
-    });
-    return signing;
-}
 
 // False when a reply of the message is not verified. The message's attachments are
 // already on disk (fetched with the others).
@@ -81,7 +62,8 @@ int RepliesCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, Q
 {
     if (!args.isEmpty())
         return ReplyUsage;
-    const TMailParams params = StoredMailParams();
+    TMailParams params;
+    ReadStoredMainSettings(params);
     const TMailboxAccount account = MailboxAccountFrom(params);
     QString status;
     QList<TEDSMailMessage> messages = ListNewMessages(account, ReplySenders(params), {}, &status);
@@ -110,7 +92,7 @@ int RepliesCommand(TDbDatabase& db, const QStringList& args, QTextStream& out, Q
         fetches.append({messages[i].FMessageID, path, {}, {}});
     }
     FetchMessages(account, fetches);
-    const std::unique_ptr<TSigningOperations> signing = Signing(err);
+    const std::unique_ptr<TSigningOperations> signing = OpenStoredSigningLibrary(err);
     bool verified = true;
     bool fetched = true;
     for (qsizetype i = 0; i < messages.size(); ++i) {
@@ -129,7 +111,7 @@ int ReplyFileCommand(const QStringList& args, QTextStream& out, QTextStream& err
     if (args.size() != 1)
         return ReplyUsage;
     const QString file = args.first();
-    const std::unique_ptr<TSigningOperations> signing = Signing(err);
+    const std::unique_ptr<TSigningOperations> signing = OpenStoredSigningLibrary(err);
     THtmlProducer producer;
     int count = 0;
     TReplyFacts facts;

@@ -1,5 +1,7 @@
 #include "sendcommand.h"
 
+#include "storedsettings.h"
+
 #include "base/langtext.h"
 #include "base/xmlinifile.h"
 #include "mail/sendcertificate.h"
@@ -19,12 +21,8 @@ namespace {
 // The settings the program reads at start-up that sending depends on.
 void loadSettings()
 {
-    const TXmlIniFile ini;
-    TMainWindowSettings window;
-    ReadMainSettingsLines(ini.ReadSectionValues(u"main"_s, u"PrivateSettings"_s), window,
-                          MailParams());
-    SetCurrentLanguage(window.currentLanguage == LangRussian ? LangRussian : LangUkrainian);
-    ReadCommonSettings(ini);
+    UseStoredLanguage(ReadStoredMainSettings(MailParams()));
+    ReadCommonSettings(TXmlIniFile());
 }
 
 } // namespace

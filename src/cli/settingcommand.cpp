@@ -1,5 +1,7 @@
 #include "cli/settingcommand.h"
 
+#include "cli/passwordfile.h"
+
 #include "base/xmlinifile.h"
 #include "settings/namedsettings.h"
 
@@ -30,20 +32,6 @@ int getSetting(const QString& section, const QString& key, QTextStream& out, QTe
     return 0;
 }
 
-// The first line of a password file, without its line break.
-std::optional<QString> readPasswordFile(const QString& name, QTextStream& err)
-{
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err << "plemoctl: " << name << ": " << file.errorString() << '\n';
-        return std::nullopt;
-    }
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
-}
-
 int setSetting(const QStringList& args, QTextStream& err)
 {
     const QString& section = args[0];
@@ -54,7 +42,7 @@ int setSetting(const QStringList& args, QTextStream& err)
             err << "plemoctl: " << section << ' ' << key << " is not a password\n";
             return 1;
         }
-        const std::optional<QString> password = readPasswordFile(args[3], err);
+        const std::optional<QString> password = ReadPasswordFile(args[3], err);
         if (!password)
             return 1;
         value = *password;

@@ -1,5 +1,8 @@
 #include "cli/signingcommand.h"
 
+#include "cli/passwordfile.h"
+#include "cli/storedsettings.h"
+
 #include "base/langtext.h"
 #include "base/xmlinifile.h"
 #include "settings/mainsettings.h"
@@ -15,47 +18,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The interface language of the stored settings, so the library's causes read as in the
-// program.
-void useStoredLanguage()
-{
-    const TXmlIniFile ini;
-    TMainWindowSettings window;
-    TMailParams mail;
-    ReadMainSettingsLines(ini.ReadSectionValues(u"main"_s, u"PrivateSettings"_s), window, mail);
-    SetCurrentLanguage(window.currentLanguage == LangRussian ? LangRussian : LangUkrainian);
-}
-
-std::unique_ptr<TSigningOperations> openLibrary(QTextStream& err)
-{
-    auto signing =
-        std::make_unique<TSigningOperations>(FindEdsLibraryFolder(EdsLibraryPathSetting()));
-    signing->setLoadErrorHandler([&err](const QString& text) {
-        err << "plemoctl: " << PickLangText(EdsInitErrorText()) << ": " << PickLangText(text)
-            << '\n';
-    });
-    return signing;
-}
-
 QString libraryFile(const TSigningOperations& signing)
 {
     return TEdsLibrary(signing.LibraryFolder()).filePath();
-}
-
-// The first line of the file, without its line break; none when it cannot be read.
-std::optional<QString> readPassword(const QString& file, QTextStream& err)
-{
-    QFile secret(file);
-    if (!secret.open(QIODevice::ReadOnly)) {
-        err << "plemoctl: " << file << ": " << secret.errorString() << '\n';
-        return std::nullopt;
-    }
-    QByteArray line = secret.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    const QString password = QString::fromUtf8(line);
-    line.fill('\0');
-    return password;
 }
 
 QString validity(const QString& stamp)
@@ -85,10 +50,10 @@ int setCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (key.isEmpty() || passwordFile.isEmpty())
         return 2;
-    const std::optional<QString> password = readPassword(passwordFile, err);
+    const std::optional<QString> password = ReadPasswordFile(passwordFile, err);
     if (!password)
         return 1;
-    const auto signing = openLibrary(err);
+    const auto signing = OpenStoredSigningLibrary(err);
     TEdsLibrary* library = signing->ReadyLibrary();
     if (!library)
         return 1;
@@ -115,7 +80,7 @@ int setCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int checkCommand(QTextStream& out, QTextStream& err)
 {
-    const auto signing = openLibrary(err);
+    const auto signing = OpenStoredSigningLibrary(err);
     TEdsLibrary* library = signing->ReadyLibrary();
     if (!library)
         return 1;
@@ -147,7 +112,8 @@ int checkCommand(QTextStream& out, QTextStream& err)
 
 int SigningCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    useStoredLanguage();
+    TMailParams mail;
+    UseStoredLanguage(ReadStoredMainSettings(mail));
     if (args.value(0) == u"set"_s)
         return setCommand(args.mid(1), out, err);
     if (args.size() == 1 && args[0] == u"check"_s)
