@@ -347,8 +347,8 @@ private Q_SLOTS:
         QTRY_COMPARE(Ui(frm).pages->currentWidget(), Ui(frm).PrintPage);
         QVERIFY2(browseText().startsWith(u"Гортати (1/"_s) && !browseText().endsWith(u"/1)"_s),
                  qPrintable(browseText()));
-        QCOMPARE(Part<QRadioButton>(frm, u"rbOnePage"_s)->text(), u"Одна страница"_s);
-        QCOMPARE(Part<QRadioButton>(frm, u"rbTwoPages"_s)->text(), u"Две страницы"_s);
+        QCOMPARE(Part<QRadioButton>(frm, u"rbOnePage"_s)->text(), u"Одна сторінка"_s);
+        QCOMPARE(Part<QRadioButton>(frm, u"rbTwoPages"_s)->text(), u"Дві сторінки"_s);
     }
 
     // A statement whose text cannot be composed shows its first page and says what is missing.
