@@ -73,6 +73,8 @@ public:
 
     bool hasField(QStringView name) const { return FDef.fieldIndex(name) >= 0; }
     QVariant field(QStringView name);
+    // The field at a position of def().fields: no lookup by name, for readers of every field.
+    QVariant fieldAt(int index);
     bool isNull(QStringView name) { return field(name).isNull(); }
     bool setField(QStringView name, const QVariant& value);
 
