@@ -48,6 +48,7 @@ void TDbTable::close()
     FState = State::Inactive;
     FDef = {};
     FSelectList.clear();
+    FQuotedNames.clear();
     FIndexFields.clear();
     FIndexColumns.clear();
     FRanged = false;
@@ -131,6 +132,7 @@ bool TDbTable::ensureIndex(const QString& indexName, const QString& indexFieldNa
         return fail(FDatabase->lastError());
     FDef = std::move(changed);
     FSelectList.clear();
+    FQuotedNames.clear();
     return true;
 }
 
@@ -146,13 +148,19 @@ QString TDbTable::fieldExpression(const QString& field) const
 
 QString TDbTable::selectList() const
 {
-    if (FSelectList.isEmpty()) {
-        QStringList columns = {u"_refnr"_s};
-        for (const TFieldDef& f : FDef.fields)
-            columns << TDbDatabase::quoted(f.name);
-        FSelectList = columns.join(u", "_s);
-    }
+    if (FSelectList.isEmpty())
+        FSelectList = (QStringList{u"_refnr"_s} + quotedNames()).join(u", "_s);
     return FSelectList;
+}
+
+const QStringList& TDbTable::quotedNames() const
+{
+    if (FQuotedNames.size() != FDef.fields.size()) {
+        FQuotedNames.clear();
+        for (const TFieldDef& f : FDef.fields)
+            FQuotedNames << TDbDatabase::quoted(f.name);
+    }
+    return FQuotedNames;
 }
 
 QString TDbTable::orderBy(Direction direction) const
@@ -675,7 +683,7 @@ bool TDbTable::post()
     for (int i = 0; i < FDef.fields.size(); ++i) {
         if (!FModified[i])
             continue;
-        columns << TDbDatabase::quoted(FDef.fields[i].name);
+        columns << quotedNames()[i];
         values << ToSqlValue(FDatabase->engine(), FDef.fields[i].type, FEditRow.values[i]);
     }
     const QString table = TDbDatabase::quoted(FDef.name);
@@ -686,7 +694,7 @@ bool TDbTable::post()
     if (FState == State::Insert && FDatabase->engine() == TEngine::SQLite) {
         for (int i = 0; i < FDef.fields.size(); ++i)
             if (FDef.fields[i].type == TFieldType::AutoInc && FEditRow.values[i].isNull()) {
-                const QString column = TDbDatabase::quoted(FDef.fields[i].name);
+                const QString& column = quotedNames()[i];
                 if (const qsizetype at = columns.indexOf(column); at >= 0) {
                     columns.removeAt(at);
                     values.removeAt(at);

@@ -110,6 +110,7 @@ private:
     void setWindow(QList<Row> rows, int pos);
     const Row* current() const;
     QString selectList() const;
+    const QStringList& quotedNames() const;
     QString orderBy(Direction direction) const;
     QString rangeCondition(QVariantList& values) const;
     QString keysetCondition(const Row& row, Direction direction, bool inclusive,
@@ -121,6 +122,7 @@ private:
     TDbDatabase* FDatabase;
     TTableDef FDef;
     mutable QString FSelectList;
+    mutable QStringList FQuotedNames; // the fields' names as SQL writes them, in order
     QStringList FIndexFields;
     QList<int> FIndexColumns; // field positions of the index fields
     bool FReadOnly = false;
