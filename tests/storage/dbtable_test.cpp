@@ -60,6 +60,25 @@ QStringList column(TDbTable& t, QStringView field)
 
 } // namespace
 
+// Stored dates are read by hand in their usual form: every text gives what Qt's ISO reading
+// gives.
+TEST(FieldType, StoredDatesReadAsQtReadsThem)
+{
+    const QString cases[] = {u"2026-02-03"_s, u"0999-12-31"_s,
+                             u"9999-12-31"_s, u"0000-01-01"_s,
+                             u"2026-02-30"_s, u"2026-13-01"_s,
+                             u"2026-00-10"_s, u"2026/02/03"_s,
+                             u"2026-2-03"_s,  u"2026-02-03T10:00:00"_s,
+                             u"2026-02-0x"_s, u"２０２６-02-03"_s,
+                             u""_s,           u"20260203"_s,
+                             u" 2026-02-03"_s};
+    for (const QString& text : cases) {
+        const QVariant read = FromSqlValue(TFieldType::Date, text);
+        EXPECT_EQ(read.toDate(), QDate::fromString(text, Qt::ISODate)) << qPrintable(text);
+        EXPECT_EQ(read.typeId(), QMetaType::QDate) << qPrintable(text);
+    }
+}
+
 class DbTableTest : public ::testing::TestWithParam<TEngine>
 {
 protected:
