@@ -1,5 +1,5 @@
-// Packages of a certificate with 3 attached documents of 3 pages each (scanned pages of
-// 150 KB that do not compress, as JPEG files do not). Export to .imfx against raw libzip
+// Packages of a certificate with 10 scans of 1 MB (2 attached documents of 5 pages; scanned
+// pages that do not compress, as JPEG files do not). Export to .imfx against raw libzip
 // writing the same entry bytes with Deflate; import into a fresh database against raw libzip
 // unpacking, pugixml parsing, the pages decoded and written out, and raw SQLite inserting the
 // same rows the import stored.
@@ -36,9 +36,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int Documents = 3;
-constexpr int PagesPerDocument = 3;
-constexpr int PageBytes = 150 * 1024;
+constexpr int Documents = 2;
+constexpr int PagesPerDocument = 5;
+constexpr int PageBytes = 1024 * 1024;
 constexpr int GoodsLines = 10;
 const char* const CertTables[] = {"cert", "cert_client", "cert_goods", "cert_docs", "cert_img"};
 
@@ -304,7 +304,7 @@ int main(int argc, char** argv)
                              die(result.error);
                      }},
                      {[&] { writeArchive(rawPackage, entries); }});
-    report("export 3 documents x 3 pages", oursExport, rawExport, 1.5);
+    report("export a package with 10 scans of 1 MB", oursExport, rawExport, 1.5);
 
     // Import, each run into a fresh copy of the pattern database and an empty page folder.
     int run = 0;
@@ -355,6 +355,6 @@ int main(int argc, char** argv)
                       }});
     importDb.reset();
     sqlite3_close(raw);
-    report("import into a fresh database", oursImport, rawImport, 3);
+    report("import that package into a fresh database", oursImport, rawImport, 3);
     return 0;
 }

@@ -125,14 +125,13 @@ bool TImfxImageDoc::LoadFromBuffer(const QByteArray& bytes, const TPageReading& 
         // Line breaks are allowed in the text; anything else outside Base64 spoils the page.
         QByteArray encoded(child.child_value("page_image"));
         encoded.removeIf([](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
-        auto decoded =
-            QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded = DecodeBase64Strict(encoded);
         encoded.clear();
         if (!decoded)
             return pageFail(PickLangText(u"изображение не в Base64|зображення не в Base64"));
-        if (decoded.decoded.isEmpty())
+        if (decoded->isEmpty())
             continue;
-        page.FStream = std::move(decoded.decoded);
+        page.FStream = std::move(*decoded);
         if (QByteArrayView(child.child_value("page_zip_status")) == "1") {
             const std::optional<QByteArray> inner = UnzipFirstEntry(page.FStream, budget, &reason);
             if (!inner)

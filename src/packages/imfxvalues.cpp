@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,11 +62,51 @@ QDateTime ReadXmlDate(QStringView text)
 
 qint32 PackageCrc(QByteArrayView bytes)
 {
-    const z_crc_t* table = get_crc_table();
-    quint32 crc = 0;
-    for (const char c : bytes)
-        crc = (crc >> 8) ^ table[(crc ^ quint8(c)) & 0xFF];
-    return qint32(crc);
+    // zlib inverts the register before and after; starting from ~0 and inverting its result
+    // gives the register started at 0 without the final inversion, at zlib's speed.
+    const quint32 zlib = quint32(
+        crc32_z(0xFFFFFFFFul, reinterpret_cast<const Bytef*>(bytes.data()), size_t(bytes.size())));
+    return qint32(~zlib);
+}
+
+std::optional<QByteArray> DecodeBase64Strict(QByteArrayView text)
+{
+    const auto qtDecode = [](QByteArrayView all) -> std::optional<QByteArray> {
+        auto result = QByteArray::fromBase64Encoding(all.toByteArray(),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
+        if (!result)
+            return std::nullopt;
+        return std::move(result.decoded);
+    };
+    static const auto table = [] {
+        std::array<qint8, 256> t;
+        t.fill(-1);
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[quint8(alphabet[i])] = qint8(i);
+        return t;
+    }();
+    // Whole groups of four before the last group: each gives three bytes and leaves no bits
+    // over, so the last group (padding, a short tail) is Qt's to judge as before.
+    const qsizetype groups = text.size() / 4 > 0 ? text.size() / 4 - 1 : 0;
+    QByteArray out(groups * 3 + 3, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const quint8*>(text.data());
+    auto* to = reinterpret_cast<quint8*>(out.data());
+    for (qsizetype g = 0; g < groups; ++g, in += 4, to += 3) {
+        const int a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
+        if ((a | b | c | d) < 0)
+            return qtDecode(text); // an error, or a character Qt reads its own way
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+        to[0] = quint8(v >> 16);
+        to[1] = quint8(v >> 8);
+        to[2] = quint8(v);
+    }
+    const auto tail = qtDecode(text.sliced(groups * 4));
+    if (!tail)
+        return std::nullopt;
+    out.truncate(groups * 3);
+    out += *tail;
+    return out;
 }
 
 QString ClientUori(const QString& country, const QString& code)

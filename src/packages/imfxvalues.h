@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 #include <pugixml.hpp>
 
 // Values as package entries write and read them.
@@ -18,6 +20,9 @@ QDateTime ReadXmlDate(QStringView text);
 // The check value of an entry: the CRC-32 table of ZIP, but with the register starting at 0
 // and no final inversion, as a signed number. Not the ZIP check value.
 qint32 PackageCrc(QByteArrayView bytes);
+// Base64 read as QByteArray::fromBase64Encoding reads it with AbortOnBase64DecodingErrors
+// (same bytes, same refusals), with a fast path for the plain alphabet; none when refused.
+std::optional<QByteArray> DecodeBase64Strict(QByteArrayView text);
 
 // The exporter identification of a Ukrainian client code ("UA" + 11 digits, third character
 // "1" when the fourth is "0"); empty when the country is not exactly "UA" or the code is blank.

@@ -50,7 +50,7 @@ std::optional<TGoodsLayout> LayoutGoodsTable(const TElem& elem, const QList<TPri
                 layout.firstUnfitLine = int(r) + 1;
                 return layout;
             }
-            layout.cells << TGoodsCell{cell, text, font};
+            layout.cells << TGoodsCell{cell, text, font, needed};
         }
         ++layout.rowsFitted;
         layout.usedHeight = y + rowHeight;
@@ -85,7 +85,8 @@ void DrawGoodsTable(QPainter& painter, const TElem& elem, const TGoodsLayout& la
 
 QRect GoodsCellInk(const TGoodsCell& cell)
 {
-    return QFontMetrics(cell.font).boundingRect(cell.rect, CellFlags, cell.text);
+    // The layout measured this very rectangle, flags, text and font.
+    return cell.ink;
 }
 
 QString GoodsOverflowWarning()

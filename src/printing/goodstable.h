@@ -16,6 +16,7 @@ struct TGoodsCell
     QRect rect;
     QString text;
     QFont font;
+    QRect ink; // where its text's ink falls, measured when the table was laid out
 };
 
 // Where the goods lines go in the goods area. Rows follow each other 5 pixels apart; a row is

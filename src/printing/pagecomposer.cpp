@@ -14,6 +14,9 @@ namespace {
 // The drawing surface's font and colour: set by elements, kept for the ones after them.
 void applyFont(QPainter& painter, const TFontChange& change, const TPageUnits& units)
 {
+    // Most elements change nothing: the painter keeps its font and pen as they are.
+    if (!change.name && !change.style && !change.size && !change.color)
+        return;
     QFont font = painter.font();
     if (change.name)
         font.setFamily(*change.name);
@@ -192,4 +195,9 @@ std::optional<TComposedPage> ComposePage(const TPrintTemplate& tmpl, const TPrin
                                          int mode, const TComposeOptions& options, QString* error)
 {
     return TComposer(tmpl, record, mode, options).run(error);
+}
+
+bool ElementDrawn(const TElem& elem, int mode)
+{
+    return !skipped(elem, mode);
 }

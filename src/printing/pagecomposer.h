@@ -52,3 +52,6 @@ std::optional<TComposedPage> ComposePage(const TPrintTemplate& tmpl, const TPrin
 
 // The page size a template gives, in 96-dpi pixels.
 QSize TemplatePageSize(const TPrintTemplate& tmpl);
+
+// Whether an element is drawn in a print mode (non-printable ones never are).
+bool ElementDrawn(const TElem& elem, int mode);

@@ -4,6 +4,7 @@
 #include "printrecord.h"
 #include "statement.h"
 #include "storage/dbtable.h"
+#include "templatecache.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -114,13 +115,13 @@ bool TPrintPages::MakePrintablePage(TDbDatabase& db, qint64 corId, int mode, TTe
     if (xml.isNull())
         return fail(u"the certificate type has no %1"_s.arg(templateField(kind)));
     QString error;
-    const auto tmpl = ParsePrintTemplate(xml.toString(), &error);
+    const auto tmpl = CachedPrintTemplate(loaded->cert.value(u"cor_type"_s).toInt(), int(kind),
+                                          xml.toString(), &error);
     if (!tmpl)
         return fail(error);
-    const auto record = LoadPrintRecord(db, corId, *tmpl, &error);
-    if (!record)
-        return fail(error);
-    auto composed = ComposePage(*tmpl, *record, mode, options, &error);
+    // The certificate row read with the type serves the record too.
+    const TPrintRecord record = LoadPrintRecord(db, corId, loaded->cert, *tmpl, mode);
+    auto composed = ComposePage(*tmpl, record, mode, options, &error);
     if (!composed)
         return fail(error);
     if (composed->goodsOverflow && !FGoodsOverflow) {

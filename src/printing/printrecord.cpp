@@ -1,6 +1,7 @@
 #include "printrecord.h"
 
 #include "fieldtext.h"
+#include "pagecomposer.h"
 #include "printtemplate.h"
 #include "storage/dbtable.h"
 
@@ -8,11 +9,22 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-TPrintRow currentRow(TDbTable& table)
+// The lower-case names of a table's fields, in their order, made once per table read.
+QStringList lowerNames(const TDbTable& table)
+{
+    QStringList names;
+    names.reserve(table.def().fields.size());
+    for (const TFieldDef& field : table.def().fields)
+        names << field.name.toLower();
+    return names;
+}
+
+TPrintRow currentRow(TDbTable& table, const QStringList& names)
 {
     TPrintRow row;
-    for (const TFieldDef& field : table.def().fields)
-        row.fields.insert(field.name.toLower(), table.field(field.name));
+    row.fields.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        row.fields.insert(names[i], table.fieldAt(i));
     return row;
 }
 
@@ -27,7 +39,7 @@ std::optional<TPrintRow> relatedRow(TDbDatabase& db, const QString& table, const
     TDbTable source(&db);
     if (!source.open(table, keyField, true) || !source.locate({key}))
         return std::nullopt;
-    return currentRow(source);
+    return currentRow(source, lowerNames(source));
 }
 
 std::optional<QList<TPrintRow>> goodsRows(TDbDatabase& db, const QString& table,
@@ -36,9 +48,10 @@ std::optional<QList<TPrintRow>> goodsRows(TDbDatabase& db, const QString& table,
     TDbTable goods(&db);
     if (!goods.open(table, index, true) || !goods.setRange({corId}))
         return std::nullopt;
+    const QStringList names = lowerNames(goods);
     QList<TPrintRow> rows;
     for (goods.first(); !goods.eof(); goods.next())
-        rows << currentRow(goods);
+        rows << currentRow(goods, names);
     return rows;
 }
 
@@ -67,7 +80,7 @@ std::optional<TPrintRow> LoadCertRow(TDbDatabase& db, qint64 corId, QString* err
             *error = u"certificate %1 not found"_s.arg(corId);
         return std::nullopt;
     }
-    return currentRow(cert);
+    return currentRow(cert, lowerNames(cert));
 }
 
 std::optional<TPrintRecord> LoadPrintRecord(TDbDatabase& db, qint64 corId,
@@ -76,11 +89,19 @@ std::optional<TPrintRecord> LoadPrintRecord(TDbDatabase& db, qint64 corId,
     auto cert = LoadCertRow(db, corId, error);
     if (!cert)
         return std::nullopt;
+    return LoadPrintRecord(db, corId, std::move(*cert), tmpl);
+}
+
+TPrintRecord LoadPrintRecord(TDbDatabase& db, qint64 corId, TPrintRow cert,
+                             const TPrintTemplate& tmpl, int mode)
+{
     TPrintRecord record;
     record.corId = corId;
-    record.cert = *cert;
+    record.cert = std::move(cert);
     for (const QList<TElem>& group : tmpl.groups) {
         for (const TElem& elem : group) {
+            if (mode != 0 && !ElementDrawn(elem, mode))
+                continue;
             if (elem.element == 7) {
                 const QString key = TPrintRecord::goodsKey(elem.goodsTable, elem.goodsIndex);
                 if (!record.goods.contains(key))

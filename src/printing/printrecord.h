@@ -39,5 +39,10 @@ struct TPrintRecord
 std::optional<TPrintRecord> LoadPrintRecord(TDbDatabase& db, qint64 corId,
                                             const TPrintTemplate& tmpl, QString* error);
 
+// The same, from the certificate row already read, with only what the elements drawn in a
+// print mode name (every element's when the mode is 0).
+TPrintRecord LoadPrintRecord(TDbDatabase& db, qint64 corId, TPrintRow cert,
+                             const TPrintTemplate& tmpl, int mode = 0);
+
 // The certificate row alone.
 std::optional<TPrintRow> LoadCertRow(TDbDatabase& db, qint64 corId, QString* error);

@@ -48,6 +48,7 @@ void TDbTable::close()
     FState = State::Inactive;
     FDef = {};
     FSelectList.clear();
+    FQuotedNames.clear();
     FIndexFields.clear();
     FIndexColumns.clear();
     FRanged = false;
@@ -131,6 +132,7 @@ bool TDbTable::ensureIndex(const QString& indexName, const QString& indexFieldNa
         return fail(FDatabase->lastError());
     FDef = std::move(changed);
     FSelectList.clear();
+    FQuotedNames.clear();
     return true;
 }
 
@@ -146,13 +148,19 @@ QString TDbTable::fieldExpression(const QString& field) const
 
 QString TDbTable::selectList() const
 {
-    if (FSelectList.isEmpty()) {
-        QStringList columns = {u"_refnr"_s};
-        for (const TFieldDef& f : FDef.fields)
-            columns << TDbDatabase::quoted(f.name);
-        FSelectList = columns.join(u", "_s);
-    }
+    if (FSelectList.isEmpty())
+        FSelectList = (QStringList{u"_refnr"_s} + quotedNames()).join(u", "_s);
     return FSelectList;
+}
+
+const QStringList& TDbTable::quotedNames() const
+{
+    if (FQuotedNames.size() != FDef.fields.size()) {
+        FQuotedNames.clear();
+        for (const TFieldDef& f : FDef.fields)
+            FQuotedNames << TDbDatabase::quoted(f.name);
+    }
+    return FQuotedNames;
 }
 
 QString TDbTable::orderBy(Direction direction) const
@@ -596,8 +604,12 @@ void TDbTable::refresh()
 
 QVariant TDbTable::field(QStringView name)
 {
-    const int i = FDef.fieldIndex(name);
-    if (i < 0)
+    return fieldAt(FDef.fieldIndex(name));
+}
+
+QVariant TDbTable::fieldAt(int i)
+{
+    if (i < 0 || i >= FDef.fields.size())
         return {};
     if (FState == State::Edit || FState == State::Insert)
         return FEditRow.values.value(i);
@@ -671,13 +683,28 @@ bool TDbTable::post()
     for (int i = 0; i < FDef.fields.size(); ++i) {
         if (!FModified[i])
             continue;
-        columns << TDbDatabase::quoted(FDef.fields[i].name);
+        columns << quotedNames()[i];
         values << ToSqlValue(FDatabase->engine(), FDef.fields[i].type, FEditRow.values[i]);
     }
     const QString table = TDbDatabase::quoted(FDef.name);
+    // A new row on the embedded engine: its auto-increment fields left empty take the record
+    // reference the row gets, as the AFTER trigger would set them, but in the INSERT itself,
+    // so that the row is written once and comes back with the statement.
+    QStringList numbered;
+    if (FState == State::Insert && FDatabase->engine() == TEngine::SQLite) {
+        for (int i = 0; i < FDef.fields.size(); ++i)
+            if (FDef.fields[i].type == TFieldType::AutoInc && FEditRow.values[i].isNull()) {
+                const QString& column = quotedNames()[i];
+                if (const qsizetype at = columns.indexOf(column); at >= 0) {
+                    columns.removeAt(at);
+                    values.removeAt(at);
+                }
+                numbered << column;
+            }
+    }
     // The stored row comes back with the statement, unless an AFTER trigger still changes it
     // (the embedded engine's auto-increment fields): then it is read again.
-    const bool rowReturned = returnsFinalRow();
+    const bool rowReturned = returnsFinalRow() || !numbered.isEmpty();
     const QString returning = u" RETURNING "_s + (rowReturned ? selectList() : u"_refnr"_s);
     QString sqlText;
     if (FState == State::Edit) {
@@ -688,6 +715,16 @@ bool TDbTable::post()
         sqlText = u"UPDATE %1 SET %2 = ? WHERE _refnr = ?"_s.arg(table, columns.join(u" = ?, "_s)) +
                   returning;
         values << FEditRow.refNr;
+    } else if (!numbered.isEmpty()) {
+        // The reference AUTOINCREMENT would give: past the highest ever handed out.
+        const QStringList next(numbered.size() + 1, u"n"_s);
+        sqlText = u"INSERT INTO %1 (%2) SELECT %3 FROM (SELECT MAX(COALESCE((SELECT seq FROM "
+                  "sqlite_sequence WHERE name = ? COLLATE NOCASE), 0), COALESCE((SELECT "
+                  "MAX(_refnr) FROM %1), 0)) + 1 AS n)"_s.arg(
+                      table, (QStringList{u"_refnr"_s} + numbered + columns).join(u", "_s),
+                      (next + QStringList(columns.size(), u"?"_s)).join(u", "_s)) +
+                  returning;
+        values << FDef.name; // its mark comes after the columns' in the text
     } else if (columns.isEmpty()) {
         sqlText = u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table) + returning;
     } else {

@@ -73,6 +73,8 @@ public:
 
     bool hasField(QStringView name) const { return FDef.fieldIndex(name) >= 0; }
     QVariant field(QStringView name);
+    // The field at a position of def().fields: no lookup by name, for readers of every field.
+    QVariant fieldAt(int index);
     bool isNull(QStringView name) { return field(name).isNull(); }
     bool setField(QStringView name, const QVariant& value);
 
@@ -108,6 +110,7 @@ private:
     void setWindow(QList<Row> rows, int pos);
     const Row* current() const;
     QString selectList() const;
+    const QStringList& quotedNames() const;
     QString orderBy(Direction direction) const;
     QString rangeCondition(QVariantList& values) const;
     QString keysetCondition(const Row& row, Direction direction, bool inclusive,
@@ -119,6 +122,7 @@ private:
     TDbDatabase* FDatabase;
     TTableDef FDef;
     mutable QString FSelectList;
+    mutable QStringList FQuotedNames; // the fields' names as SQL writes them, in order
     QStringList FIndexFields;
     QList<int> FIndexColumns; // field positions of the index fields
     bool FReadOnly = false;

@@ -112,6 +112,31 @@ QString SqlColumnType(TEngine engine, TFieldType type)
     }
 }
 
+namespace {
+
+// The stored form "yyyy-MM-dd" read by hand (grids and pages read hundreds of dates at a
+// time); anything else, and year 0, as QDate::fromString reads ISO dates.
+QDate isoDate(const QString& text)
+{
+    const auto digit = [&text](int at) {
+        const char16_t c = text[at].unicode();
+        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+    };
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        int parts[8];
+        const int at[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+        bool digits = true;
+        for (int i = 0; i < 8 && digits; ++i)
+            digits = (parts[i] = digit(at[i])) >= 0;
+        const int year = parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+        if (digits && year > 0)
+            return QDate(year, parts[4] * 10 + parts[5], parts[6] * 10 + parts[7]);
+    }
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+} // namespace
+
 QVariant FromSqlValue(TFieldType type, const QVariant& value)
 {
     if (value.isNull())
@@ -120,9 +145,7 @@ QVariant FromSqlValue(TFieldType type, const QVariant& value)
     case TFieldType::Boolean:
         return value.toBool();
     case TFieldType::Date:
-        return value.typeId() == QMetaType::QDate
-                   ? value
-                   : QVariant(QDate::fromString(value.toString(), Qt::ISODate));
+        return value.typeId() == QMetaType::QDate ? value : QVariant(isoDate(value.toString()));
     case TFieldType::Time:
         return value.typeId() == QMetaType::QTime
                    ? value

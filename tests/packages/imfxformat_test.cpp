@@ -31,6 +31,35 @@ TEST(ImfxFormat, PackageCrcIsTheZeroStartVariantAsSignedNumber)
     EXPECT_NE(quint32(PackageCrc("123456789")), 0xCBF43926u);
 }
 
+// The fast reader must take and refuse exactly what Qt's strict reader does.
+TEST(ImfxFormat, Base64IsReadAsQtReadsIt)
+{
+    QByteArray long_;
+    for (int i = 0; i < 3000; ++i)
+        long_ += char(i * 37 + i / 7);
+    const QByteArray encoded = long_.toBase64();
+    QList<QByteArray> cases = {"",           "Zg==",     "Zm8=",      "Zm9v",     "Zm9vYg==",
+                               "Zm9vYg",     "Zm9vYg=",  "Zm9v=mFy",  "Zm9vY===", "Zm9v!mFy",
+                               "Zm9vYmFy",   "Zm9vYmF=", "=Zm9vYmFy", "Z",        "Zm9",
+                               "Zm9vYmFy-_", encoded};
+    QByteArray broken = encoded;
+    broken[100] = '*';
+    cases << broken;
+    QByteArray padInside = encoded;
+    padInside[200] = '=';
+    cases << padInside;
+    cases << encoded.left(encoded.size() - 1) << encoded.left(encoded.size() - 2) << encoded + "A";
+    for (const QByteArray& text : cases) {
+        const auto qt =
+            QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        const std::optional<QByteArray> ours = DecodeBase64Strict(text);
+        ASSERT_EQ(ours.has_value(), bool(qt)) << text.left(40).constData();
+        if (ours)
+            EXPECT_EQ(*ours, qt.decoded) << text.left(40).constData();
+    }
+    EXPECT_EQ(DecodeBase64Strict(encoded).value_or(QByteArray()), long_);
+}
+
 TEST(ImfxFormat, ClientUori)
 {
     const struct

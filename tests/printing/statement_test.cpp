@@ -158,6 +158,37 @@ TEST_P(PrintPagesTest, UnusableTypeOrTemplateAppendsNothing)
     EXPECT_FALSE(pages.lastError().isEmpty());
 }
 
+// Parsed templates are kept between pages; a template changed in the database is used at
+// once, and the old one again when it is put back.
+TEST_P(PrintPagesTest, ChangedTemplatePrintsAtOnce)
+{
+    const qint64 corId = addCertificate(1, u"DE"_s);
+    const auto captions = [&] {
+        TPrintPages pages;
+        EXPECT_TRUE(pages.MakePrintablePage(*test.db(), corId, pmBlankOnly, tkCertificate))
+            << qPrintable(pages.lastError());
+        return pages.PageCount() == 1 ? texts(pages, 0) : QStringList();
+    };
+    const QStringList before = captions();
+    ASSERT_TRUE(before.contains(u"EUR.1"_s));
+    QList<QVariantList> rows;
+    ASSERT_TRUE(
+        test.db()->selectRows(u"SELECT print_mask FROM cert_types WHERE cor_type = 1"_s, {}, rows));
+    ASSERT_EQ(rows.size(), 1);
+    const QString stored = rows[0][0].toString();
+    ASSERT_TRUE(stored.contains(u"EUR.1"_s));
+    QString changed = stored;
+    changed.replace(u"EUR.1"_s, u"EUR.ONE"_s);
+    ASSERT_TRUE(
+        test.db()->exec(u"UPDATE cert_types SET print_mask = ? WHERE cor_type = 1"_s, {changed}));
+    const QStringList after = captions();
+    EXPECT_FALSE(after.contains(u"EUR.1"_s));
+    EXPECT_TRUE(after.contains(u"EUR.ONE"_s));
+    ASSERT_TRUE(
+        test.db()->exec(u"UPDATE cert_types SET print_mask = ? WHERE cor_type = 1"_s, {stored}));
+    EXPECT_EQ(captions(), before);
+}
+
 TEST_P(PrintPagesTest, StatementFollowsItsFirstPage)
 {
     TPrintPages pages;

@@ -60,6 +60,25 @@ QStringList column(TDbTable& t, QStringView field)
 
 } // namespace
 
+// Stored dates are read by hand in their usual form: every text gives what Qt's ISO reading
+// gives.
+TEST(FieldType, StoredDatesReadAsQtReadsThem)
+{
+    const QString cases[] = {u"2026-02-03"_s, u"0999-12-31"_s,
+                             u"9999-12-31"_s, u"0000-01-01"_s,
+                             u"2026-02-30"_s, u"2026-13-01"_s,
+                             u"2026-00-10"_s, u"2026/02/03"_s,
+                             u"2026-2-03"_s,  u"2026-02-03T10:00:00"_s,
+                             u"2026-02-0x"_s, u"２０２６-02-03"_s,
+                             u""_s,           u"20260203"_s,
+                             u" 2026-02-03"_s};
+    for (const QString& text : cases) {
+        const QVariant read = FromSqlValue(TFieldType::Date, text);
+        EXPECT_EQ(read.toDate(), QDate::fromString(text, Qt::ISODate)) << qPrintable(text);
+        EXPECT_EQ(read.typeId(), QMetaType::QDate) << qPrintable(text);
+    }
+}
+
 class DbTableTest : public ::testing::TestWithParam<TEngine>
 {
 protected:
@@ -160,7 +179,32 @@ TEST_P(DbTableTest, AutoIncrementNumbersNewRecords)
     t.last();
     ASSERT_TRUE(t.remove());
     ASSERT_TRUE(t.append() && t.post());
-    EXPECT_GT(t.field(u"id").toInt(), ids[2]);
+    const int afterDelete = t.field(u"id").toInt();
+    EXPECT_GT(afterDelete, ids[2]);
+    // The embedded engine numbers in the INSERT itself, from the row's record reference as
+    // its trigger does: a number given is kept, and a row that plain SQL adds (numbered by
+    // the trigger) takes a number of its own.
+    if (GetParam() != TEngine::SQLite)
+        return;
+    ASSERT_TRUE(t.append() && t.setField(u"id", afterDelete + 100) && t.post());
+    EXPECT_EQ(t.field(u"id").toInt(), afterDelete + 100);
+    ASSERT_TRUE(t.append() && t.post());
+    EXPECT_GT(t.field(u"id").toInt(), afterDelete);
+    QList<QVariantList> refs;
+    ASSERT_TRUE(db->selectRows(u"SELECT COUNT(*) FROM Mixed WHERE id <> _refnr"_s, {}, refs));
+    EXPECT_EQ(refs[0][0].toInt(), 1) << "only the row whose number was given";
+    const int beforeSql = t.field(u"id").toInt();
+    ASSERT_TRUE(db->exec(u"INSERT INTO Mixed (NAME_EN) VALUES (?)"_s, {u"plain"_s}));
+    ASSERT_TRUE(t.append() && t.post());
+    EXPECT_GT(t.field(u"id").toInt(), beforeSql + 1);
+    // Every number is unique, and the stored row is what the cursor shows.
+    QList<QVariantList> rows;
+    ASSERT_TRUE(db->selectRows(u"SELECT COUNT(*), COUNT(DISTINCT id) FROM Mixed"_s, {}, rows));
+    EXPECT_EQ(rows[0][0], rows[0][1]);
+    ASSERT_TRUE(t.locate({t.field(u"id")}));
+    // A number already taken is refused, and nothing is stored.
+    ASSERT_TRUE(t.append() && t.setField(u"id", ids[0]) && t.post() == false);
+    t.cancel();
 }
 
 TEST_P(DbTableTest, CursorFollowsTheIndexOrder)
