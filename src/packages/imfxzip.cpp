@@ -1,6 +1,7 @@
 #include "imfxzip.h"
 
 #include "base/langtext.h"
+#include "base/zipinmemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,45 +316,22 @@ void TZipWriter::discard()
 
 std::optional<QByteArray> ZipOneEntry(const QString& name, const QByteArray& bytes)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_error_fini(&error);
-    if (!memory)
+    TZipInMemory zip;
+    zip_t* archive = zip.archive();
+    if (!archive)
         return std::nullopt;
-    zip_source_keep(memory);
-    zip_t* archive = zip_open_from_source(memory, ZIP_TRUNCATE, nullptr);
-    if (!archive) {
-        zip_source_free(memory);
-        zip_source_free(memory);
-        return std::nullopt;
-    }
     zip_source_t* entry =
         zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
     const zip_int64_t index =
         entry ? zip_file_add(archive, name.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0 ||
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0 ||
-        zip_close(archive) != 0) {
-        if (index < 0 && entry)
+    if (index < 0) {
+        if (entry)
             zip_source_free(entry);
-        zip_discard(archive);
-        zip_source_free(memory);
         return std::nullopt;
     }
-    std::optional<QByteArray> result;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-        zip_source_open(memory) == 0) {
-        QByteArray out(qsizetype(stat.size), Qt::Uninitialized);
-        const zip_int64_t n = zip_source_read(memory, out.data(), stat.size);
-        zip_source_close(memory);
-        if (n == zip_int64_t(stat.size))
-            result = out;
-    }
-    zip_source_free(memory);
-    return result;
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
+        return std::nullopt;
+    return zip.finish();
 }
 
 std::optional<QByteArray> UnzipFirstEntry(const QByteArray& archive, const TZipLimits& limits,

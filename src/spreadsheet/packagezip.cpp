@@ -7,6 +7,7 @@
 #include "workbookreaders.h"
 
 #include "base/xmlbytewriter.h"
+#include "base/zipinmemory.h"
 
 #include <QHash>
 #include <QSet>
@@ -206,19 +207,10 @@ struct TEntry
 // copied as they are stored.
 std::optional<QByteArray> rewriteArchive(zip_t* source, const QHash<QString, QByteArray>& parts)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_error_fini(&error);
-    if (!memory)
+    TZipInMemory zip;
+    zip_t* archive = zip.archive();
+    if (!archive)
         return std::nullopt;
-    zip_source_keep(memory);
-    zip_t* archive = zip_open_from_source(memory, ZIP_TRUNCATE, nullptr);
-    if (!archive) {
-        zip_source_free(memory);
-        zip_source_free(memory);
-        return std::nullopt;
-    }
     bool ok = true;
     QSet<QString> written;
     auto add = [&](const QString& name, zip_source_t* entry) {
@@ -241,24 +233,9 @@ std::optional<QByteArray> rewriteArchive(zip_t* source, const QHash<QString, QBy
             add(part.key(),
                 zip_source_buffer(archive, part->constData(), zip_uint64_t(part->size()), 0));
     }
-    if (!ok || zip_close(archive) != 0) {
-        zip_discard(archive);
-        zip_source_free(memory);
+    if (!ok)
         return std::nullopt;
-    }
-    std::optional<QByteArray> result;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-        zip_source_open(memory) == 0) {
-        QByteArray out(qsizetype(stat.size), Qt::Uninitialized);
-        const zip_int64_t n = zip_source_read(memory, out.data(), stat.size);
-        zip_source_close(memory);
-        if (n == zip_int64_t(stat.size))
-            result = std::move(out);
-    }
-    zip_source_free(memory);
-    return result;
+    return zip.finish();
 }
 
 } // namespace
