@@ -4,14 +4,15 @@
 #include "wndstate.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
+class TEditorDocuments;
 class TRegisterExchange;
+class TRegisterPackages;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -28,7 +29,6 @@ class TRegisterView;
 class TRibbon;
 class TRibbonTab;
 class TWindowMessage;
-class TImfxImageDocuments;
 
 // The program's main window: the ribbon, the four pages it switches, the status bar, and
 // the window's part in start-up, language, skins and shutdown.
@@ -108,19 +108,13 @@ private:
     bool LoadCertificate();
     bool EnsureFillDateIndex();
 
-    // The package commands (mainfrm_packages.cpp).
+    // The register's package and exchange commands and the editor's attached documents, each
+    // its own class; the window creates them and routes its buttons there (mainfrm_packages.cpp).
+    void createPackageOwners();
     void bindPackageCommands();
-    qint64 certificateReadyForExport();
-    void btnImportIMFXClick();
-    void importPackageFile(const QString& path);
-    // The register's export, sign-and-send and replies (registerexchange.cpp).
+    std::unique_ptr<TEditorDocuments> FDocuments;
+    std::unique_ptr<TRegisterPackages> FPackages;
     std::unique_ptr<TRegisterExchange> FExchange;
-    TImfxImageDocuments& documentList();
-    // The attached-documents window and the list following the editor's certificate.
-    void bindDocumentCommands();
-    void openDocuments(std::optional<QPoint> anchor);
-    void followEditorDocuments(qint64 corId, bool asNew);
-    std::unique_ptr<TImfxImageDocuments> DocImgList;
 
     TDbTable ListTable;
     // The print sub-menu's template entries from doc_mask, in index order.
@@ -199,7 +193,6 @@ private:
     void FocusField(QObject* control);
     void ZoomBarChange();
     void FormActivate();
-    void AttachDocsWindow(QObject* window, bool attach);
 
     // The print page and the print commands' routing (mainfrm_printing.cpp).
     TPrintView* createPrintView();
@@ -208,6 +201,4 @@ private:
     void printFromList(int kind);
 
     bool FClosed = false;
-    // The attached-documents window, closed whenever this window is activated.
-    QPointer<QWidget> FDocsWindow;
 };
