@@ -9,6 +9,7 @@
 #include "certpage/certeditpage.h"
 #include "editordocuments.h"
 #include "packages/imfximagedocuments.h"
+#include "printtemplates.h"
 #include "refdata/datacache.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
@@ -44,6 +45,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     applyInitialGeometry();
 
     createRibbon();
+    FPrintTemplates = std::make_unique<TPrintTemplates>(btnPrintMenu, this);
     createPages();
     createStatusBar();
     rib->SetTabVisible(ribSet, false);

@@ -24,6 +24,7 @@ class QToolButton;
 class TRadioGroup;
 class TSettingsPage;
 class TCertEditPage;
+class TPrintTemplates;
 class TPrintView;
 class TRegisterView;
 class TRibbon;
@@ -117,8 +118,8 @@ private:
     std::unique_ptr<TRegisterExchange> FExchange;
 
     TDbTable ListTable;
-    // The print sub-menu's template entries from doc_mask, in index order.
-    QList<QAction*> FTemplateActions;
+    // The print sub-menu's template entries from doc_mask.
+    std::unique_ptr<TPrintTemplates> FPrintTemplates;
 
     TRibbon* rib = nullptr;
     TRibbonTab* ribList = nullptr;
@@ -184,9 +185,6 @@ private:
     void FormShow();
     void FormClose();
     void DeferredInit();
-    void fillPrintTemplates();
-    // A print menu template entry: the template in the rich-text window.
-    void btnEditFileMaskClick(QAction* sender);
     void readEdsLibraryPath();
     void ListReady();
     void FocusControl(QObject* control);

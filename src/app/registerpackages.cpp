@@ -77,6 +77,12 @@ qint64 TRegisterPackages::certificateReadyForExport()
     return ShowErrorList(FHost.window, PickLangText(ExportQuestion), list) ? corId : 0;
 }
 
+void TRegisterPackages::settleAbandonedImports()
+{
+    if (TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias))
+        RemoveAbandonedImportFiles(*db, ImportImagesFolder());
+}
+
 void TRegisterPackages::btnImportIMFXClick()
 {
     TDbDatabase* db = dmRemote().GetDatabase(CertDataAlias);

@@ -39,6 +39,8 @@ public:
     // The stored certificate must be ready: the editor's changes saved, or the stored one
     // checked and its gaps accepted. The key of the certificate to export, 0 to stop.
     qint64 certificateReadyForExport();
+    // Page files an import killed before its end left aside are settled at the next start.
+    void settleAbandonedImports();
 
 private:
     // The import itself, after the user chose or confirmed the file.
