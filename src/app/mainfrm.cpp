@@ -7,11 +7,14 @@
 #include "base/windowmessages.h"
 #include "captiontable.h"
 #include "certpage/certeditpage.h"
+#include "editordocuments.h"
 #include "packages/imfximagedocuments.h"
+#include "printtemplates.h"
 #include "refdata/datacache.h"
 #include "register/registermodel.h"
 #include "register/registerview.h"
 #include "registerexchange.h"
+#include "registerpackages.h"
 #include "widgets/accessiblenames.h"
 #include "widgets/previewcursors.h"
 #include "widgets/printercheck.h"
@@ -35,12 +38,14 @@ using namespace Qt::Literals::StringLiterals;
 TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
 {
     Initialized = false;
+    createPackageOwners();
     setObjectName(u"MainFrm"_s);
     InstallAccessibleNames();
     setWindowTitle(MainWindowTitle());
     applyInitialGeometry();
 
     createRibbon();
+    FPrintTemplates = std::make_unique<TPrintTemplates>(btnPrintMenu, this);
     createPages();
     createStatusBar();
     rib->SetTabVisible(ribSet, false);
@@ -95,7 +100,7 @@ bool TMainFrm::event(QEvent* event)
         if (message->wParam == 0)
             ListReady();
         else if (message->wParam == 1)
-            AttachDocsWindow(message->control, message->lParam > 0);
+            FDocuments->attachWindow(message->control, message->lParam > 0);
         return true;
     case WM_DEFERREDINIT:
         DeferredInit();
@@ -121,13 +126,7 @@ void TMainFrm::changeEvent(QEvent* event)
 
 void TMainFrm::FormActivate()
 {
-    if (FDocsWindow)
-        FDocsWindow->close();
-}
-
-void TMainFrm::AttachDocsWindow(QObject* window, bool attach)
-{
-    FDocsWindow = attach ? qobject_cast<QWidget*>(window) : nullptr;
+    FDocuments->closeWindow();
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event)

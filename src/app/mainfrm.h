@@ -4,14 +4,13 @@
 #include "wndstate.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QAction;
+class TEditorDocuments;
 class TRegisterExchange;
+class TRegisterPackages;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,12 +22,12 @@ class QToolButton;
 class TRadioGroup;
 class TSettingsPage;
 class TCertEditPage;
+class TPrintTemplates;
 class TPrintView;
 class TRegisterView;
 class TRibbon;
 class TRibbonTab;
 class TWindowMessage;
-class TImfxImageDocuments;
 
 // The program's main window: the ribbon, the four pages it switches, the status bar, and
 // the window's part in start-up, language, skins and shutdown.
@@ -108,23 +107,17 @@ private:
     bool LoadCertificate();
     bool EnsureFillDateIndex();
 
-    // The package commands (mainfrm_packages.cpp).
+    // The register's package and exchange commands and the editor's attached documents, each
+    // its own class; the window creates them and routes its buttons there (mainfrm_packages.cpp).
+    void createPackageOwners();
     void bindPackageCommands();
-    qint64 certificateReadyForExport();
-    void btnImportIMFXClick();
-    void importPackageFile(const QString& path);
-    // The register's export, sign-and-send and replies (registerexchange.cpp).
+    std::unique_ptr<TEditorDocuments> FDocuments;
+    std::unique_ptr<TRegisterPackages> FPackages;
     std::unique_ptr<TRegisterExchange> FExchange;
-    TImfxImageDocuments& documentList();
-    // The attached-documents window and the list following the editor's certificate.
-    void bindDocumentCommands();
-    void openDocuments(std::optional<QPoint> anchor);
-    void followEditorDocuments(qint64 corId, bool asNew);
-    std::unique_ptr<TImfxImageDocuments> DocImgList;
 
     TDbTable ListTable;
-    // The print sub-menu's template entries from doc_mask, in index order.
-    QList<QAction*> FTemplateActions;
+    // The print sub-menu's template entries from doc_mask.
+    std::unique_ptr<TPrintTemplates> FPrintTemplates;
 
     TRibbon* rib = nullptr;
     TRibbonTab* ribList = nullptr;
@@ -190,16 +183,12 @@ private:
     void FormShow();
     void FormClose();
     void DeferredInit();
-    void fillPrintTemplates();
-    // A print menu template entry: the template in the rich-text window.
-    void btnEditFileMaskClick(QAction* sender);
     void readEdsLibraryPath();
     void ListReady();
     void FocusControl(QObject* control);
     void FocusField(QObject* control);
     void ZoomBarChange();
     void FormActivate();
-    void AttachDocsWindow(QObject* window, bool attach);
 
     // The print page and the print commands' routing (mainfrm_printing.cpp).
     TPrintView* createPrintView();
@@ -208,6 +197,4 @@ private:
     void printFromList(int kind);
 
     bool FClosed = false;
-    // The attached-documents window, closed whenever this window is activated.
-    QPointer<QWidget> FDocsWindow;
 };

@@ -5,6 +5,7 @@
 #include "base/langtext.h"
 #include "base/windowmessages.h"
 #include "certpage/certeditpage.h"
+#include "editordocuments.h"
 #include "refdata/freedir.h"
 #include "register/registerfollower.h"
 #include "register/registerview.h"
@@ -74,7 +75,7 @@ void TMainFrm::CreateCertificatePages()
         [](int zoom, int dirId, QWidget* opener, const QString& search, bool shortView) {
             return OpenFreeDir(zoom, dirId, opener, search, {}, shortView);
         });
-    CertPage->setDocumentList(&documentList());
+    CertPage->setDocumentList(&FDocuments->documentList());
     connect(CertPage, &TCertEditPage::importGoodsRequested, this, [this] {
         CertPage->openGoodsImport(ZoomBar->value(),
                                   QRect(CertPage->mapToGlobal(QPoint()), CertPage->size()));
@@ -84,7 +85,6 @@ void TMainFrm::CreateCertificatePages()
     bindEditorCommands();
     bindShortcuts();
     bindPackageCommands();
-    bindDocumentCommands();
     bindGoodsCapacityCheck();
     addStatementToGridMenu();
     connect(CertPage, &TCertEditPage::certificateSaved, this, [this] {
@@ -143,7 +143,7 @@ void TMainFrm::OpenCertificateFromList(qint64 corId, bool asNew)
 {
     if (!CertPage || !CertPage->OpenCertificate(corId, asNew))
         return;
-    followEditorDocuments(corId, asNew);
+    FDocuments->followEditor(corId, asNew);
     WndState = editorState();
     rib->SetActiveTab(ribEdit);
     updateModeTexts();
@@ -158,7 +158,7 @@ void TMainFrm::PrepareNewCertificate()
 {
     if (CertPage)
         CertPage->PrepareNewCertificate();
-    followEditorDocuments(0, false);
+    FDocuments->followEditor(0, false);
     WndState = editorState();
 }
 
@@ -169,7 +169,7 @@ bool TMainFrm::LoadCertificate()
     const qint64 current = RegisterView->currentCorId();
     if (current <= 0 || !CertPage->LoadCertificate(current))
         return false;
-    followEditorDocuments(current, false);
+    FDocuments->followEditor(current, false);
     WndState = editorState();
     return true;
 }

@@ -8,7 +8,6 @@
 #include "printing/printpages.h"
 #include "printview.h"
 #include "register/registerview.h"
-#include "widgets/messageboxdlg.h"
 #include "widgets/radiogroup.h"
 #include "widgets/ribbon.h"
 
@@ -78,17 +77,10 @@ void TMainFrm::printFromList(int kind)
         rib->SetActiveTab(ribPrint);
 }
 
-// After a save, while the user still has the certificate in front of him: goods that the
-// print template's goods area cannot hold, named by their first line.
+// After a save the print page names the goods its template cannot hold.
 void TMainFrm::bindGoodsCapacityCheck()
 {
-    connect(CertPage, &TCertEditPage::certificateSaved, this, [this](qint64 corId) {
-        TDbDatabase* db = ListTable.database();
-        const int line = db ? FirstUnfitGoodsLine(*db, corId) : 0;
-        if (line > 0)
-            ShowMessageDlg(PickLangText(GoodsCapacityWarning(line)),
-                           u"Предупреждение|Попередження"_s, 0, false, MB_OK | MB_ICONWARNING);
-    });
+    connect(CertPage, &TCertEditPage::certificateSaved, PrintPage, &TPrintView::warnUnfitGoods);
 }
 
 // The statement by country also sits in the register grid's context menu: the same

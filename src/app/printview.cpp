@@ -167,6 +167,15 @@ int TPrintView::mode() const
     return FRibbon.mode->Value();
 }
 
+void TPrintView::warnUnfitGoods(qint64 corId)
+{
+    TDbDatabase* db = FHost.database();
+    const int line = db ? FirstUnfitGoodsLine(*db, corId) : 0;
+    if (line > 0)
+        ShowMessageDlg(PickLangText(GoodsCapacityWarning(line)), u"Предупреждение|Попередження"_s,
+                       0, false, MB_OK | MB_ICONWARNING);
+}
+
 QWidget* TPrintView::firstControl() const
 {
     return cbZoom;

@@ -56,6 +56,9 @@ public:
     void showAlignmentPage();
     // The print mode chosen on the ribbon (1 data only, 2 blank only, 3 data on blank).
     int mode() const;
+    // After a save, while the user still has the certificate in front of him: goods that the
+    // print template's goods area cannot hold, named by their first line.
+    void warnUnfitGoods(qint64 corId);
 
     // The commands of the ribbon's print group.
     void btnCertPrintClick();
