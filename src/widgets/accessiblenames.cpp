@@ -137,6 +137,13 @@ protected:
             if (widget->isWindow())
                 NameAccessibly(widget);
         }
+        // A tip that comes later (a field marked invalid) is read out at once, not at the
+        // window's next showing.
+        if (event->type() == QEvent::ToolTipChange && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->focusPolicy() != Qt::NoFocus)
+                describe(widget);
+        }
         return QObject::eventFilter(watched, event);
     }
 };
