@@ -87,7 +87,7 @@ constexpr TCaptionEntry Captions[] = {
      u"довжина name+address не більше 300 символів (до 50 символів у рядку)",
      TCaptionKind::Caption},
     {u"lbl_goods", u"ИНФОРМАЦИЯ О ТОВАРЕ|ІНФОРМАЦІЯ ПРО ТОВАР", TCaptionKind::Caption},
-    {u"lbl_language", u"Язык заполнения сертификата|Мова заповнення сертифікату",
+    {u"lbl_language", u"Язык заполнения сертификата|Мова заповнення сертифіката",
      TCaptionKind::Caption},
     {u"lbl_conditions",
      u"Обстоятельства, которые позволили товарам соответствовать указанным выше "

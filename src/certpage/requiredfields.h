@@ -30,6 +30,6 @@ QList<TRuleFailure> CheckStoredCertificate(TDbDatabase& db, qint64 corId,
 
 // The questions of the missing-fields dialog.
 inline const QString SaveQuestion =
-    QStringLiteral("Сохранять данные сертификата?|Зберігати дані сертифікату?");
+    QStringLiteral("Сохранять данные сертификата?|Зберігати дані сертифіката?");
 inline const QString ExportQuestion =
     QStringLiteral("Сформировать электронную копию ?|Сформувати електронну копію ?");

@@ -37,7 +37,7 @@ QString ExportDoneText(const QString& path)
 QString ExportFailedText(const QString& error)
 {
     return PickLangText(u"При создании электронной копии сертификата возникла ошибка:|"
-                        u"При створенні електронної копії сертифікату виникла помилка:") +
+                        u"При створенні електронної копії сертифіката виникла помилка:") +
            u"\r\n"_s + PickLangText(error);
 }
 
