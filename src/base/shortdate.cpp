@@ -32,11 +32,52 @@ QString ShortDateTimeText(const QDateTime& stamp)
     return stamp.isValid() ? stamp.toString(u"dd.MM.yyyy hh:mm"_s) : QString();
 }
 
+namespace {
+
+// Digits from `at` up to the next dot or the end; -1 when there are none or other characters.
+int DigitsUpTo(QStringView text, qsizetype& at, qsizetype most)
+{
+    int value = 0;
+    const qsizetype start = at;
+    while (at < text.size() && text[at] != u'.') {
+        const char16_t c = text[at].unicode();
+        if (c < u'0' || c > u'9' || at - start == most)
+            return -1;
+        value = value * 10 + (c - u'0');
+        ++at;
+    }
+    return at > start ? value : -1;
+}
+
+// "d.M.yyyy" with one or two digits for day and month and four for the year, read by hand:
+// the general format reader costs over a microsecond a date, and a workbook's goods lines
+// each carry the invoice date. Nothing for other shapes, which take the general way.
+std::optional<QDate> ReadPlainShortDate(QStringView text)
+{
+    qsizetype at = 0;
+    const int day = DigitsUpTo(text, at, 2);
+    if (day < 0 || at == text.size())
+        return std::nullopt;
+    ++at;
+    const int month = DigitsUpTo(text, at, 2);
+    if (month < 0 || at == text.size())
+        return std::nullopt;
+    const qsizetype yearStart = ++at;
+    const int year = DigitsUpTo(text, at, 4);
+    if (year < 0 || at != text.size() || at - yearStart != 4)
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
+} // namespace
+
 std::optional<QDate> ReadShortDate(QStringView text)
 {
     const QStringView trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QDate();
+    if (const std::optional<QDate> plain = ReadPlainShortDate(trimmed); plain && plain->isValid())
+        return plain;
     for (const QString& format : {u"dd.MM.yyyy"_s, u"d.M.yyyy"_s}) {
         const QDate date = QDate::fromString(trimmed.toString(), format);
         if (date.isValid())

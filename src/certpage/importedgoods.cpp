@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include <charconv>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -28,13 +30,41 @@ QString textOf(const pugi::xml_node& node)
     return QString::fromUtf8(node.text().get());
 }
 
+// A plain decimal ("-12.5", "40"), as a workbook's weight is written, read by std::from_chars,
+// several times faster than Qt's reader and giving the same double; other texts give none.
+std::optional<double> PlainDecimal(QStringView text)
+{
+    char ascii[32];
+    if (text.isEmpty() || text.size() > qsizetype(sizeof ascii))
+        return std::nullopt;
+    qsizetype at = text[0] == u'-' ? 1 : 0;
+    const auto digits = [&] {
+        const qsizetype start = at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+        return at > start;
+    };
+    if (!digits() || (at < text.size() && (text[at++] != u'.' || !digits())) || at != text.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        ascii[i] = char(text[i].unicode());
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii, ascii + text.size(), value);
+    if (error != std::errc() || end != ascii + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // The weight as a number and the invoice date as a date, as the grid holds what the user
 // types; text that is neither stays text, so that the save's date check names it.
 QVariant typedValue(int index, const QString& text)
 {
     if (index == 1) {
+        const QString trimmed = text.trimmed();
+        if (const std::optional<double> plain = PlainDecimal(trimmed))
+            return *plain;
         bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
+        const double number = trimmed.toDouble(&ok);
         return ok ? QVariant(number) : QVariant(text);
     }
     if (index == 5) {

@@ -114,7 +114,11 @@ bool WritePartTo(GMimePart* part, int handle)
     const int fd = ::dup(handle);
     if (fd < 0)
         return false;
-    GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));
+    // A pipe stream, not an fs one: GMime's fs stream fsyncs the file on every flush, which
+    // made a batch pay one sync per attachment. The caller syncs. The buffer gathers the
+    // decoder's small writes into blocks.
+    GPtr<GMimeStream> file(g_mime_stream_pipe_new(fd));
+    GPtr<GMimeStream> stream(g_mime_stream_buffer_new(file.get(), GMIME_STREAM_BUFFER_BLOCK_WRITE));
     return g_mime_data_wrapper_write_to_stream(content, stream.get()) >= 0 &&
            g_mime_stream_flush(stream.get()) == 0;
 }

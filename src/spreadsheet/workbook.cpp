@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,13 +100,38 @@ std::optional<double> SerialToJulian(double serial, TDateSystem system)
     return julian;
 }
 
+namespace {
+
+// QString::number(value, 'g', 15) for the usual numbers, through std::to_chars, which is
+// several times faster: both round to the same 15 digits and drop trailing zeros. Qt writes
+// whole numbers of many trailing zeros, zero, and anything needing an exponent otherwise, so
+// those take Qt's way.
+QString NumberText(double value)
+{
+    if (std::isfinite(value) && value != 0) {
+        char text[32];
+        const auto [end, error] =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+        const std::string_view written(text, std::size_t(end - text));
+        if (error == std::errc() && written.find('e') == std::string_view::npos) {
+            const bool whole = written.find('.') == std::string_view::npos;
+            const std::size_t lastDigit = written.find_last_not_of('0');
+            if (!whole || written.size() - 1 - lastDigit <= 4)
+                return QString::fromLatin1(written.data(), qsizetype(written.size()));
+        }
+    }
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
 QString CellValueText(const TCellValue& value)
 {
     switch (value.kind) {
     case TCellValue::Kind::Empty:
         return {};
     case TCellValue::Kind::Number:
-        return QString::number(value.number, 'g', 15);
+        return NumberText(value.number);
     case TCellValue::Kind::Bool:
         return value.number != 0 ? u"TRUE"_s : u"FALSE"_s;
     case TCellValue::Kind::Text:

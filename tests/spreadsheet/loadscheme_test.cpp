@@ -234,6 +234,47 @@ TEST_F(GoodsImport, ClearFlagAndTheDocumentShape)
     EXPECT_EQ(lines[0][0].toString(), u"Barley"_s);
 }
 
+// The editor takes a weight as the number Qt's reader makes of it, and keeps text that is no
+// number as text.
+TEST(ImportedGoods, WeightsAreTheNumbersQtReads)
+{
+    for (const QString& weight : {u"12.5"_s,
+                                  u"-40"_s,
+                                  u" 7 "_s,
+                                  u"0.1"_s,
+                                  u"0.30000000000000004"_s,
+                                  u"123456789012345"_s,
+                                  u"99999999999999999999"_s,
+                                  u"1e5"_s,
+                                  u"1.5E-3"_s,
+                                  u"+3"_s,
+                                  u".5"_s,
+                                  u"5."_s,
+                                  u"-"_s,
+                                  u"1.2.3"_s,
+                                  u"1,5"_s,
+                                  u"12kg"_s,
+                                  u"0x10"_s,
+                                  u"inf"_s,
+                                  u"٣"_s,
+                                  u"--1"_s}) {
+        const QString document = u"<xlsload><clear>0</clear><record><column><index>1</index>"
+                                 u"<value>%1</value></column></record></xlsload>"_s.arg(weight);
+        QList<QVariantList> lines;
+        ASSERT_TRUE(AppendImportedGoods(document, lines)) << qPrintable(weight);
+        ASSERT_EQ(lines.size(), 1);
+        const QVariant taken = lines[0][1];
+        bool ok = false;
+        const double number = weight.trimmed().toDouble(&ok);
+        if (ok) {
+            ASSERT_EQ(taken.typeId(), QMetaType::Double) << qPrintable(weight);
+            EXPECT_EQ(taken.toDouble(), number) << qPrintable(weight);
+        } else {
+            EXPECT_EQ(taken, QVariant(weight)) << qPrintable(weight);
+        }
+    }
+}
+
 TEST_F(GoodsImport, TheLoadRangeIsBounded)
 {
     const auto book = open("million.xlsx");

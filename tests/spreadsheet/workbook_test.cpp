@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 #if defined(__has_feature)
@@ -281,6 +284,50 @@ TEST(SerialDates, BothDateSystems)
     }
     EXPECT_FALSE(SerialToJulian(-1, TDateSystem::Days1900));
     EXPECT_FALSE(SerialToJulian(1e12, TDateSystem::Days1900));
+}
+
+// A number's value text is what Qt writes with 15 significant digits, whichever way it is
+// made: fractions, whole numbers with and without trailing zeros, tiny and huge values.
+TEST(CellValues, NumberTextIsQtsFifteenDigits)
+{
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  12.5,
+                                  0.1 + 0.2,
+                                  1.0 / 3,
+                                  100.0,
+                                  10000.0,
+                                  100000.0,
+                                  1e6,
+                                  1234500000.0,
+                                  1e15,
+                                  1e16,
+                                  1e21,
+                                  123456789012345678.0,
+                                  0.001,
+                                  0.0001,
+                                  0.00012,
+                                  0.00001,
+                                  1.5e-7,
+                                  -2.75e-5,
+                                  999999999999999.0,
+                                  9.99999999999999e14,
+                                  2.5e300,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (double scale = 1e-6; scale < 1e18; scale *= 7.3)
+        for (const double base : {1.0, 1.25, 3.14159265358979, 42.0, 1000.0})
+            values.push_back(base * scale);
+    for (const double value : values) {
+        TCellValue cell;
+        cell.kind = TCellValue::Kind::Number;
+        cell.number = value;
+        EXPECT_EQ(CellValueText(cell), QString::number(value, 'g', 15)) << value;
+    }
 }
 
 TEST(WorkbookPackage, RefusesWhatIsNotAnArchive)
