@@ -92,6 +92,18 @@ private:
         return frm->findChild<TfrmCertDocuments*>();
     }
 
+    // The register's New, the documents window from the ribbon, shown, and its New row;
+    // none when the window did not come.
+    TfrmCertDocuments* newCertificateWithADocumentRow()
+    {
+        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
+        TfrmCertDocuments* window = openFromRibbon();
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        press(window, window->btnNew);
+        return window;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -240,11 +252,8 @@ private Q_SLOTS:
 
     void codeCellPicksFromTheDocumentKinds()
     {
-        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
-        TfrmCertDocuments* window = openFromRibbon();
+        TfrmCertDocuments* window = newCertificateWithADocumentRow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        press(window, window->btnNew);
         QTreeWidgetItem* row = window->Grid->currentItem();
         QVERIFY(row);
         row->setText(1, u"CARNET 7"_s);
@@ -298,11 +307,8 @@ private Q_SLOTS:
 
     void codeButtonAnswersCtrlEnterAndAClosedPickerChangesNothing()
     {
-        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
-        TfrmCertDocuments* window = openFromRibbon();
+        TfrmCertDocuments* window = newCertificateWithADocumentRow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        press(window, window->btnNew);
         QTreeWidgetItem* row = window->Grid->currentItem();
         QVERIFY(row);
         row->setText(0, u"380"_s);
@@ -322,11 +328,8 @@ private Q_SLOTS:
 
     void codeStillBeingTypedAtClosingIsKept()
     {
-        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
-        TfrmCertDocuments* window = openFromRibbon();
+        TfrmCertDocuments* window = newCertificateWithADocumentRow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        press(window, window->btnNew);
         window->Grid->setFocus();
         QTest::keyClick(window->Grid, Qt::Key_F2);
         QLineEdit* editor = nullptr;
@@ -344,11 +347,8 @@ private Q_SLOTS:
     // row; Ctrl turns back to the file dialog. The choice is kept for the next opening.
     void pathsTypedByHand()
     {
-        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
-        TfrmCertDocuments* window = openFromRibbon();
+        TfrmCertDocuments* window = newCertificateWithADocumentRow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        press(window, window->btnNew);
         QTreeWidgetItem* document = window->Grid->currentItem();
         auto* bar = Part<QToolBar>(window, u"DocsToolbar"_s);
         QTest::mouseClick(bar->widgetForAction(window->btnAddImage), Qt::LeftButton,
@@ -403,11 +403,8 @@ private Q_SLOTS:
     // so the next time.
     void pathButtonMenuAndCaptions()
     {
-        QTest::mouseClick(Part<QToolButton>(Ui(frm).rib, u"btnNewCert"_s), Qt::LeftButton);
-        TfrmCertDocuments* window = openFromRibbon();
+        TfrmCertDocuments* window = newCertificateWithADocumentRow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        press(window, window->btnNew);
         QTreeWidgetItem* document = window->Grid->currentItem();
         const QString first = scanFile(u"first.png"_s);
         SetNextFileChoice(QStringList{first});

@@ -50,6 +50,24 @@ protected:
         return file.fileName();
     }
 
+    // A package of entries and the state its check must give; the reason starts as given.
+    struct Case
+    {
+        const char* name;
+        TEntries entries;
+        State state;
+        QString reasonStart;
+    };
+    TReplySignature checked(const Case& c, const QString& fileName)
+    {
+        const QString file = WriteZip(home.path(fileName), c.entries);
+        EXPECT_FALSE(file.isEmpty());
+        const TReplySignature result = CheckReplyPackage(&signing, file);
+        EXPECT_EQ(result.state, c.state) << qPrintable(result.text());
+        EXPECT_TRUE(result.reason.startsWith(c.reasonStart)) << qPrintable(result.reason);
+        return result;
+    }
+
     ReplyHome home;
     TestCa ca;
     EnvGuard settings{"EUCUSTOM_SETTINGS", ca.settingsFile().toLocal8Bit()};
@@ -64,13 +82,6 @@ protected:
 TEST_F(ReplySignatureTest, PackagesAreCheckedEntryByEntry)
 {
     const QByteArray forged = Response(u"EdAction"_s, u"3"_s, u"20240131140509-000016"_s);
-    struct Case
-    {
-        const char* name;
-        TEntries entries;
-        State state;
-        QString reasonStart;
-    };
     const Case cases[] = {
         {"signed by customs",
          {{u"envelope.xml"_s, Envelope},
@@ -114,11 +125,7 @@ TEST_F(ReplySignatureTest, PackagesAreCheckedEntryByEntry)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = WriteZip(home.path(u"reply.imfx"_s), c.entries);
-        ASSERT_FALSE(file.isEmpty());
-        const TReplySignature result = CheckReplyPackage(&signing, file);
-        EXPECT_EQ(result.state, c.state) << qPrintable(result.text());
-        EXPECT_TRUE(result.reason.startsWith(c.reasonStart)) << qPrintable(result.reason);
+        const TReplySignature result = checked(c, u"reply.imfx"_s);
         EXPECT_EQ(result.signers.join(u';').contains(u"CN=Test Exporter"_s),
                   c.state == State::Valid)
             << qPrintable(result.signers.join(u';'));
@@ -143,13 +150,6 @@ TEST_F(ReplySignatureTest, SignaturesAreFoundByTheNamesTheListGives)
     const QByteArray named = listNaming(u"resp.sign"_s);
     const QByteArray inFolder = listNaming(u"./resp.sign"_s);
     const QByteArray absent = listNaming(u"gone.sign"_s);
-    struct Case
-    {
-        const char* name;
-        TEntries entries;
-        State state;
-        QString reasonStart;
-    };
     const Case cases[] = {
         {"signatures under the names given",
          {{u"envelope.xml"_s, envelope},
@@ -187,11 +187,7 @@ TEST_F(ReplySignatureTest, SignaturesAreFoundByTheNamesTheListGives)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = WriteZip(home.path(u"named.imfx"_s), c.entries);
-        ASSERT_FALSE(file.isEmpty());
-        const TReplySignature result = CheckReplyPackage(&signing, file);
-        EXPECT_EQ(result.state, c.state) << qPrintable(result.text());
-        EXPECT_TRUE(result.reason.startsWith(c.reasonStart)) << qPrintable(result.reason);
+        checked(c, u"named.imfx"_s);
     }
 }
 
