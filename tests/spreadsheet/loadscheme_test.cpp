@@ -286,6 +286,136 @@ TEST_F(GoodsImport, TheLoadRangeIsBounded)
     EXPECT_EQ(result.lines, TLoadScheme::MaxLines);
 }
 
+// One goods value as "type:text", control characters and lone surrogates spelt out, so that a
+// difference in type or in a single character shows.
+QString describe(const QVariant& value)
+{
+    if (value.isNull())
+        return u"null"_s;
+    if (value.typeId() == QMetaType::QDate)
+        return u"date:"_s + value.toDate().toString(Qt::ISODate);
+    if (value.typeId() == QMetaType::Double)
+        return u"double:"_s + QString::number(value.toDouble(), 'g', 17);
+    QString text = u"text:"_s;
+    for (const QChar c : value.toString()) {
+        if (c.unicode() < 32 || c.isSurrogate())
+            text += u"\\x"_s + QString::number(c.unicode(), 16);
+        else
+            text += c;
+    }
+    return text;
+}
+
+// Every cell kind and awkward text a sheet may hold reaches the editor as one value: markup
+// characters, line ends, control characters, blank and padded texts, non-ASCII and
+// surrogate pairs, shown numbers and dates, empty cells and rows.
+TEST(ImportedGoods, TheValuesTheEditorTakesFromASheet)
+{
+    using K = TCellValue::Kind;
+    const auto text = [](const QString& value) { return TCellValue{K::Text, 0, value}; };
+    const auto number = [](double value, const QString& shown = {}) {
+        return TCellValue{K::Number, value, shown};
+    };
+    const double day = double(QDate(2026, 3, 15).toJulianDay());
+    const struct
+    {
+        const char* what;
+        TCellValue description, weight, unitCode, unitName;
+        // Description, weight, unit code, unit name, invoice number, date.
+        QStringList line;
+    } cases[] = {
+        {"markup characters",
+         text(u"Steel & <pipes> \"A\" 'B' ]]>"_s),
+         number(1000.25),
+         text(u"166"_s),
+         text(u"кг"_s),
+         {u"text:Steel & <pipes> \"A\" 'B' ]]>"_s, u"double:1000.25"_s, u"text:166"_s, u"text:кг"_s,
+          u"text:00123"_s, u"date:2026-03-15"_s}},
+        {"line ends and control characters",
+         text(u"one\r\ntwo\rthree\nfour\tfive\x01six\x1f"_s),
+         number(0.1 + 0.2),
+         {},
+         text(u"x\u0000y"_s),
+         {u"text:one\\xatwo\\xathree\\xafour\\x9five\\x1six\\x1f"_s,
+          u"double:0.29999999999999999"_s, u"null"_s, u"text:x"_s, u"text:00123"_s,
+          u"date:2026-03-15"_s}},
+        {"blank and padded texts",
+         text(u"   "_s),
+         text(u" 7 "_s),
+         text(u"  pad  "_s),
+         text(u"\t"_s),
+         {u"text:"_s, u"double:7"_s, u"text:  pad  "_s, u"text:"_s, u"text:00123"_s,
+          u"date:2026-03-15"_s}},
+        {"non-ASCII, a surrogate pair and a lone surrogate",
+         text(u"Соняшникова олія € 😀"_s),
+         text(u"12,5"_s),
+         text(QString(QChar(0xd800)) + u"z"_s),
+         text(u"ü"_s),
+         {u"text:Соняшникова олія € \\xd83d\\xde00"_s, u"text:12,5"_s, u"text:?z"_s, u"text:ü"_s,
+          u"text:00123"_s, u"date:2026-03-15"_s}},
+        {"shown numbers and dates, a weight shown otherwise",
+         TCellValue{K::Date, day, u"15 March"_s},
+         number(1e20, u"1E+20"_s),
+         number(42, u"042"_s),
+         TCellValue{K::Bool, 1, {}},
+         {u"text:15 March"_s, u"double:1e+20"_s, u"text:042"_s, u"text:TRUE"_s, u"text:00123"_s,
+          u"date:2026-03-15"_s}},
+        {"a date as the weight, an error as the unit",
+         text(u"Oil"_s),
+         TCellValue{K::Date, day, u"15.03"_s},
+         TCellValue{K::Error, 0, u"#N/A"_s},
+         {},
+         {u"text:Oil"_s, u"text:15.03.2026"_s, u"text:#N/A"_s, u"null"_s, u"text:00123"_s,
+          u"date:2026-03-15"_s}},
+        {"only the weight",
+         {},
+         number(-3.5),
+         {},
+         {},
+         {u"null"_s, u"double:-3.5"_s, u"null"_s, u"null"_s, u"text:00123"_s,
+          u"date:2026-03-15"_s}},
+        {"an empty row gives no line", {}, {}, {}, {}, {}},
+    };
+    TWorkbook book;
+    book.sheets.resize(1);
+    TSheet& sheet = book.sheets[0];
+    sheet.append(0, 1, number(123, u"00123"_s));
+    sheet.append(1, 1, TCellValue{K::Date, day, u"15.03.2026"_s});
+    int row = 2;
+    for (const auto& c : cases) {
+        int column = 0;
+        for (const TCellValue* value : {&c.description, &c.weight, &c.unitCode, &c.unitName}) {
+            if (value->kind != K::Empty)
+                sheet.append(row, column, *value);
+            ++column;
+        }
+        ++row;
+    }
+    sheet.finish();
+    TLoadScheme scheme = schemeOf({3, row, u"A", u"B", u"D", u"B1", u"B2"});
+    scheme.item(TLoadScheme::UnitCode).setColumn(2);
+
+    const TGoodsImport result = BuildGoodsImport(book, 0, scheme, false);
+    ASSERT_EQ(result.result, TGoodsImport::Result::Loaded);
+    QList<QVariantList> lines;
+    ASSERT_TRUE(AppendImportedGoods(result.document, lines));
+    QStringList taken;
+    for (const QVariantList& line : lines) {
+        QStringList values;
+        for (const QVariant& value : line)
+            values << describe(value);
+        taken << values.join(u" | "_s);
+    }
+    QStringList expected;
+    for (const auto& c : cases) {
+        if (!c.line.isEmpty())
+            expected << c.line.join(u" | "_s);
+    }
+    ASSERT_EQ(taken.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(taken[i].toStdString(), expected[i].toStdString()) << cases[i].what;
+}
+
 class SchemeStore : public ::testing::Test
 {
 protected:
