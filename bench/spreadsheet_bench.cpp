@@ -1,7 +1,8 @@
-// Loading goods from an invoice workbook as the import window does: a 5 000-row .xlsx, written
-// here as Excel writes it (shared strings, relative part names, a date style), opened as a
-// workbook, its rows turned into goods lines by a scheme and taken as the editor's goods
-// lines, against liborcus alone loading the same file into its spreadsheet model.
+// Loading goods from an invoice workbook as the import does: a 5 000-row .xlsx, written here
+// as Excel writes it (shared strings, relative part names, a date style), opened as a
+// workbook, its rows turned into the goods document by a scheme and taken as the editor's
+// goods lines from the window's message, against liborcus alone loading the same file into
+// its spreadsheet model.
 
 #include "benchpair.h"
 #include "certpage/importedgoods.h"
@@ -204,8 +205,10 @@ QList<QVariantList> loadGoods(const QString& fileName, const TLoadScheme& scheme
     const TGoodsImport goods = BuildGoodsImport(*book, 0, scheme, true);
     if (goods.result != TGoodsImport::Result::Loaded || goods.lines != GoodsRows)
         die(u"the scheme gives %1 lines: %2"_s.arg(goods.lines).arg(goods.message));
+    // The window sends the document to the editor as a window message's text.
+    const QString message = QString::fromUtf8(goods.document);
     QList<QVariantList> lines;
-    if (!AppendImportedGoods(goods.document, lines) || lines.size() != GoodsRows)
+    if (!AppendImportedGoods(message, lines) || lines.size() != GoodsRows)
         die(u"the editor takes %1 lines"_s.arg(lines.size()));
     return lines;
 }
@@ -259,14 +262,14 @@ int main(int argc, char** argv)
     TGoodsImport goods;
     const auto [build, orcusBuild] = medianMicros(
         11, [&] { goods = BuildGoodsImport(*book, 0, scheme, true); }, raw);
-    report("  the scheme giving the goods lines", build, orcusBuild, 0);
+    report("  the scheme writing the goods document", build, orcusBuild, 0);
     const auto [take, orcusTake] = medianMicros(
         11,
         [&] {
             QList<QVariantList> taken;
-            AppendImportedGoods(goods.document, taken);
+            AppendImportedGoods(QString::fromUtf8(goods.document), taken);
         },
         raw);
-    report("  the editor taking them", take, orcusTake, 0);
+    report("  the message, the editor taking it", take, orcusTake, 0);
     return 0;
 }

@@ -9,21 +9,15 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <charconv>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Parsed in place, so the text is not copied once more: `utf8` must outlive `xml`.
-bool parse(const QString& document, QByteArray& utf8, pugi::xml_document& xml)
-{
-    utf8 = document.toUtf8();
-    // No DTD processing: entity declarations are not expanded.
-    return bool(xml.load_buffer_inplace(utf8.data(), size_t(utf8.size()),
-                                        pugi::parse_default & ~pugi::parse_doctype,
-                                        pugi::encoding_utf8));
-}
 
 QString textOf(const pugi::xml_node& node)
 {
@@ -32,39 +26,39 @@ QString textOf(const pugi::xml_node& node)
 
 // A plain decimal ("-12.5", "40"), as a workbook's weight is written, read by std::from_chars,
 // several times faster than Qt's reader and giving the same double; other texts give none.
-std::optional<double> PlainDecimal(QStringView text)
+std::optional<double> PlainDecimal(std::string_view text)
 {
-    char ascii[32];
-    if (text.isEmpty() || text.size() > qsizetype(sizeof ascii))
+    if (text.empty() || text.size() > 32)
         return std::nullopt;
-    qsizetype at = text[0] == u'-' ? 1 : 0;
+    std::size_t at = text[0] == '-' ? 1 : 0;
     const auto digits = [&] {
-        const qsizetype start = at;
-        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
             ++at;
         return at > start;
     };
-    if (!digits() || (at < text.size() && (text[at++] != u'.' || !digits())) || at != text.size())
+    if (!digits() || (at < text.size() && (text[at++] != '.' || !digits())) || at != text.size())
         return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        ascii[i] = char(text[i].unicode());
     double value = 0;
-    const auto [end, error] = std::from_chars(ascii, ascii + text.size(), value);
-    if (error != std::errc() || end != ascii + text.size())
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
 }
 
 // The weight as a number and the invoice date as a date, as the grid holds what the user
 // types; text that is neither stays text, so that the save's date check names it.
-QVariant typedValue(int index, const QString& text)
+QVariant typedValue(int index, const char* utf8)
 {
     if (index == 1) {
-        const QString trimmed = text.trimmed();
-        if (const std::optional<double> plain = PlainDecimal(trimmed))
+        // A plain decimal has nothing to trim and reads alike as UTF-8.
+        if (const std::optional<double> plain = PlainDecimal(utf8))
             return *plain;
+    }
+    const QString text = QString::fromUtf8(utf8);
+    if (index == 1) {
         bool ok = false;
-        const double number = trimmed.toDouble(&ok);
+        const double number = text.trimmed().toDouble(&ok);
         return ok ? QVariant(number) : QVariant(text);
     }
     if (index == 5) {
@@ -75,27 +69,71 @@ QVariant typedValue(int index, const QString& text)
     return text;
 }
 
+// A column's index: the usual single digit read directly, anything else as Qt reads it.
+std::optional<int> columnIndex(const char* text)
+{
+    if (text[0] >= '0' && text[0] <= '9' && text[1] == 0)
+        return text[0] - '0';
+    bool ok = false;
+    const int index = QString::fromUtf8(text).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(index) : std::nullopt;
+}
+
+// The last value taken in each column: invoice numbers, dates and units repeat on every
+// line, and one shared value is read once and held once.
+class TValueCache
+{
+public:
+    QVariant value(int index, const char* utf8)
+    {
+        TLast& last = FLast[std::size_t(index)];
+        if (!last.text || std::strcmp(last.text, utf8) != 0) {
+            last.text = utf8;
+            last.value = typedValue(index, utf8);
+        }
+        return last.value;
+    }
+
+private:
+    struct TLast
+    {
+        const char* text = nullptr; // in the parsed document
+        QVariant value;
+    };
+    std::array<TLast, GoodsLineColumns> FLast;
+};
+
 } // namespace
 
 bool AppendImportedGoods(const QString& document, QList<QVariantList>& lines)
 {
-    QByteArray utf8;
+    return AppendImportedGoods(document.toUtf8(), lines);
+}
+
+bool AppendImportedGoods(QByteArray document, QList<QVariantList>& lines)
+{
     pugi::xml_document xml;
-    if (!parse(document, utf8, xml))
+    // Parsed in place (a shared array is copied first); no DTD processing: entity
+    // declarations are not expanded. An element's first text is kept in the element, not a
+    // node of its own: a third fewer nodes, and text() reads the same.
+    const unsigned options =
+        (pugi::parse_default & ~pugi::parse_doctype) | pugi::parse_embed_pcdata;
+    if (!xml.load_buffer_inplace(document.data(), size_t(document.size()), options,
+                                 pugi::encoding_utf8))
         return false;
     const pugi::xml_node root = xml.document_element();
     if (textOf(root.child("clear")).trimmed() == u"1")
         lines.clear();
+    TValueCache values;
     for (pugi::xml_node record = root.child("record"); record; record = record.next_sibling()) {
         pugi::xml_node column = record.child("column");
         if (!column)
             continue;
         QVariantList line(GoodsLineColumns);
         for (; column; column = column.next_sibling()) {
-            bool ok = false;
-            const int index = textOf(column.child("index")).trimmed().toInt(&ok);
-            if (ok && index >= 0 && index < GoodsLineColumns)
-                line[index] = typedValue(index, textOf(column.child("value")));
+            const std::optional<int> index = columnIndex(column.child("index").text().get());
+            if (index && *index >= 0 && *index < GoodsLineColumns)
+                line[*index] = values.value(*index, column.child("value").text().get());
         }
         lines.append(line);
     }

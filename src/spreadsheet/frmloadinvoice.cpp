@@ -645,7 +645,7 @@ void TfrmLoadInvoice::btnLoadClick()
     case TGoodsImport::Result::Loaded:
         if (FOpener)
             SendWindowMessage(FOpener, WM_DIRRESULT, this, DirImportedGoods, FTarget.ticket,
-                              result.document);
+                              QString::fromUtf8(result.document));
         btnSaveSchemeClick(false);
         if (!result.notice.isEmpty())
             ShowMessageDlg(PickLangText(result.notice),

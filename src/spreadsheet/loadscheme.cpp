@@ -1,10 +1,10 @@
 #include "loadscheme.h"
 
 #include "base/shortdate.h"
-#include "base/xmlbytewriter.h"
 #include "workbook.h"
 
-#include <pugixml.hpp>
+#include <algorithm>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,11 +32,162 @@ TGoodsImport refused(const QString& message)
     return result;
 }
 
-void addColumn(pugi::xml_node record, int index, const QString& value)
+// A byte buffer written through a pointer: a load of thousands of lines makes megabytes of
+// document, and QByteArray's appends cost more than the writing.
+class TByteBuffer
 {
-    pugi::xml_node column = record.append_child("column");
-    column.append_child("index").text().set(index);
-    column.append_child("value").text().set(value.toUtf8().constData());
+public:
+    explicit TByteBuffer(qsizetype capacity) { FBytes.resize(qMax<qsizetype>(capacity, 64)); }
+    // Room for up to `size` bytes at the end; close() says how many were written.
+    char* open(qsizetype size)
+    {
+        if (FUsed + size > FBytes.size())
+            FBytes.resize(qMax(FBytes.size() * 2, FUsed + size));
+        return FBytes.data() + FUsed;
+    }
+    void close(const char* end) { FUsed = end - FBytes.constData(); }
+    void put(const char* text, qsizetype size)
+    {
+        std::memcpy(open(size), text, std::size_t(size));
+        FUsed += size;
+    }
+    template <std::size_t N> void put(const char (&text)[N]) { put(text, qsizetype(N - 1)); }
+    void put(const QByteArray& bytes) { put(bytes.constData(), bytes.size()); }
+    qsizetype size() const { return FUsed; }
+    void truncate(qsizetype size) { FUsed = size; }
+    QByteArray take()
+    {
+        FBytes.resize(FUsed);
+        return std::move(FBytes);
+    }
+
+private:
+    QByteArray FBytes;
+    qsizetype FUsed = 0;
+};
+
+// Bytes an escaped character may take: "&amp;" or a reference "&#NN;".
+constexpr qsizetype MaxEscaped = 5;
+
+// One ASCII character of element text as pugixml writes it: "&", "<", ">" and control
+// characters other than tab and line ends as references.
+char* putAscii(char* out, char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && c != '&' && c != '<' && c != '>') {
+        *out++ = c;
+        return out;
+    }
+    const auto copy = [&out](const char* text, std::size_t size) {
+        std::memcpy(out, text, size);
+        out += size;
+    };
+    if (c == '&')
+        copy("&amp;", 5);
+    else if (c == '<')
+        copy("&lt;", 4);
+    else if (c == '>')
+        copy("&gt;", 4);
+    else if (c == '\t' || c == '\n' || c == '\r')
+        *out++ = c;
+    else {
+        const char reference[] = {'&', '#', char('0' + code / 10), char('0' + code % 10), ';'};
+        copy(reference, sizeof reference);
+    }
+    return out;
+}
+
+// Element text as pugixml writes it from UTF-8: up to the first NUL, escaped.
+void putUtf8Text(TByteBuffer& buffer, const char* text, qsizetype size)
+{
+    char* out = buffer.open(size * MaxEscaped);
+    for (qsizetype i = 0; i < size && text[i] != 0; ++i)
+        out = putAscii(out, text[i]);
+    buffer.close(out);
+}
+
+// A cell's text as element text, encoded straight into the buffer. Surrogates (and a lone
+// one's replacement) are left to Qt's encoder.
+void putText(TByteBuffer& buffer, QStringView text)
+{
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+        const QByteArray utf8 = text.toUtf8();
+        putUtf8Text(buffer, utf8.constData(), utf8.size());
+        return;
+    }
+    char* out = buffer.open(text.size() * MaxEscaped);
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c == 0)
+            break;
+        if (c < 0x80) {
+            out = putAscii(out, char(c));
+        } else if (c < 0x800) {
+            *out++ = char(0xc0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3f));
+        } else {
+            *out++ = char(0xe0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3f));
+            *out++ = char(0x80 | (c & 0x3f));
+        }
+    }
+    buffer.close(out);
+}
+
+// The result document, written as pugixml saved its tree before: raw, no declaration.
+class TGoodsDocument
+{
+public:
+    TGoodsDocument(bool clearEarlier, qsizetype rows) : FBytes(rows * 256)
+    {
+        FBytes.put("<xlsload><clear>");
+        FBytes.put(clearEarlier ? "1" : "0", 1);
+        FBytes.put("</clear>");
+    }
+    void beginRecord()
+    {
+        FRecord = FBytes.size();
+        FBytes.put("<record>");
+    }
+    void dropRecord() { FBytes.truncate(FRecord); }
+    void endRecord() { FBytes.put("</record>"); }
+    // Index is a goods grid column, 0 to 5.
+    void column(int index, QStringView value)
+    {
+        beginColumn(index);
+        putText(FBytes, value);
+        FBytes.put("</value></column>");
+    }
+    // A value already written as element text.
+    void writtenColumn(int index, const QByteArray& text)
+    {
+        beginColumn(index);
+        FBytes.put(text);
+        FBytes.put("</value></column>");
+    }
+    QByteArray finish()
+    {
+        FBytes.put("</xlsload>");
+        return FBytes.take();
+    }
+
+private:
+    void beginColumn(int index)
+    {
+        char start[] = "<column><index>0</index><value>";
+        start[15] = char('0' + index);
+        FBytes.put(start);
+    }
+
+    TByteBuffer FBytes;
+    qsizetype FRecord = 0;
+};
+
+QByteArray writtenText(const QString& value)
+{
+    TByteBuffer text(value.size() * MaxEscaped);
+    putText(text, value);
+    return text.take();
 }
 
 } // namespace
@@ -268,11 +419,11 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
             invoiceDate = ShortDateText(date);
     }
 
-    pugi::xml_document xml;
-    pugi::xml_node root = xml.append_child("xlsload");
-    root.append_child("clear").text().set(clearEarlier ? "1" : "0");
+    const QByteArray numberText = writtenText(invoiceNumber);
+    const QByteArray dateText = writtenText(invoiceDate);
+    TGoodsDocument document(clearEarlier, qsizetype(end) - start + 1);
     for (int row = start; row <= end; ++row) {
-        pugi::xml_node record = root.append_child("record");
+        document.beginRecord();
         bool any = false;
         for (const TLoadXlsItem* it : columns) {
             // Texts as the sheet shows them; the weight, a number, as its value.
@@ -281,30 +432,27 @@ TGoodsImport BuildGoodsImport(const TWorkbook& book, int sheetIndex, const TLoad
                                      : book.cellText(sheetIndex, row, it->column);
             if (text.isEmpty())
                 continue;
-            addColumn(record, it->number - TLoadScheme::Description, text);
+            document.column(it->number - TLoadScheme::Description, text);
             any = true;
         }
         if (!any) {
-            root.remove_child(record);
+            document.dropRecord();
             continue;
         }
         if (!invoiceNumber.isEmpty())
-            addColumn(record, 4, invoiceNumber);
+            document.writtenColumn(4, numberText);
         if (!invoiceDate.isEmpty())
-            addColumn(record, 5, invoiceDate);
+            document.writtenColumn(5, dateText);
         else if (!unreadDate.isEmpty())
             result.undatedRows.append(row + 1);
+        document.endRecord();
         ++result.lines;
     }
     if (result.lines == 0) {
         result.result = TGoodsImport::Result::NoLines;
         return result;
     }
-    // Straight into one buffer: thousands of lines make megabytes of text.
-    QByteArray text;
-    TXmlByteWriter writer(text);
-    xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    result.document = QString::fromUtf8(text);
+    result.document = document.finish();
     result.result = TGoodsImport::Result::Loaded;
     if (!result.undatedRows.isEmpty())
         result.notice = UndatedLinesText(unreadDate, result.undatedRows);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -86,8 +87,8 @@ struct TGoodsImport
         Refused
     };
     Result result = Result::NothingChosen;
-    QString document; // root <xlsload>, no declaration
-    QString message;  // bilingual, for Refused
+    QByteArray document; // UTF-8, root <xlsload>, no declaration
+    QString message;     // bilingual, for Refused
     int lines = 0;
     QList<int> undatedRows; // sheet rows (from 1) loaded without the date that could not be read
     QString notice;         // bilingual, names those rows; empty when there are none

@@ -148,7 +148,7 @@ TLoadScheme schemeOf(const Places& places)
 }
 
 // The goods lines the editor makes of a result, each as "description/weight/.../date".
-QStringList editorLines(const QString& document)
+QStringList editorLines(const QByteArray& document)
 {
     QList<QVariantList> lines;
     EXPECT_TRUE(AppendImportedGoods(document, lines));
@@ -226,8 +226,8 @@ TEST_F(GoodsImport, ClearFlagAndTheDocumentShape)
     const auto book = open("dates1900.xls");
     ASSERT_TRUE(book);
     const TGoodsImport result = BuildGoodsImport(*book, 0, schemeOf({7, 7, u"C"}), true);
-    EXPECT_EQ(result.document, u"<xlsload><clear>1</clear><record><column><index>0</index>"
-                               u"<value>Barley</value></column></record></xlsload>"_s);
+    EXPECT_EQ(result.document, "<xlsload><clear>1</clear><record><column><index>0</index>"
+                               "<value>Barley</value></column></record></xlsload>");
     QList<QVariantList> lines = {{u"earlier"_s}};
     ASSERT_TRUE(AppendImportedGoods(result.document, lines));
     ASSERT_EQ(lines.size(), 1);

@@ -486,8 +486,8 @@ private Q_SLOTS:
             BuildGoodsImport(*TWorkbook::open(TestWorkbook(u"long_invoice.xlsx"_s), nullptr), 0,
                              w.window->scheme(), false);
         QCOMPARE(result.lines, 13);
-        QVERIFY(result.document.contains(u"Steel pipes, lot 6<"_s));
-        QVERIFY(result.document.contains(u"L-300"_s));
+        QVERIFY(result.document.contains("Steel pipes, lot 6<"));
+        QVERIFY(result.document.contains("L-300"));
     }
 };
 

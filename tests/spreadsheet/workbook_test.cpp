@@ -226,11 +226,10 @@ TEST_P(OfficeWorkbook, ShowsCellsAsTheSheetDoes)
     scheme.item(TLoadScheme::InvoiceDate).setColumn(1);
     const TGoodsImport result = BuildGoodsImport(*book, 0, scheme, false);
     ASSERT_EQ(result.result, TGoodsImport::Result::Loaded) << result.message.toStdString();
-    EXPECT_TRUE(
-        result.document.contains(formats ? u"<value>00123</value>"_s : u"<value>123</value>"_s))
+    EXPECT_TRUE(result.document.contains(formats ? "<value>00123</value>" : "<value>123</value>"))
         << result.document.toStdString();
-    EXPECT_TRUE(result.document.contains(u"<value>1234.5</value>"_s));
-    EXPECT_TRUE(result.document.contains(u"<value>02.06.2025</value>"_s));
+    EXPECT_TRUE(result.document.contains("<value>1234.5</value>"));
+    EXPECT_TRUE(result.document.contains("<value>02.06.2025</value>"));
     EXPECT_TRUE(result.undatedRows.isEmpty());
 }
 
