@@ -80,6 +80,36 @@ TEST(AppendImportedGoods, ClearAndAppend)
     EXPECT_EQ(lines.size(), 3);
 }
 
+// A value is the first text of its element, however the message spells it.
+TEST(AppendImportedGoods, AValueIsItsElementsFirstText)
+{
+    const struct
+    {
+        const char16_t* value; // the inside of <value>
+        const char16_t* taken;
+    } cases[] = {
+        {u"a<![CDATA[b]]>c", u"a"},
+        {u"<![CDATA[b]]>a", u"b"},
+        {u"<![CDATA[]]>a", u""},
+        {u"<!--note-->x", u"x"},
+        {u"<?pi x?>p", u"p"},
+        {u"  <b>in</b> after", u" after"},
+        {u"   ", u""},
+        {u"", u""},
+        {u"&amp;&lt;&unknown;&#65;", u"&<&unknown;A"},
+        {u"one\r\ntwo", u"one\ntwo"},
+    };
+    for (const auto& c : cases) {
+        const QString document = u"<xlsload><record>text<column><index> 3 </index><value>"_s +
+                                 QString::fromUtf16(c.value) +
+                                 u"</value></column>tail</record></xlsload>"_s;
+        QList<QVariantList> lines;
+        ASSERT_TRUE(AppendImportedGoods(document, lines)) << document.toStdString();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0][3], QVariant(QString::fromUtf16(c.taken))) << document.toStdString();
+    }
+}
+
 TEST(FirstPickedRecord, ReadsTheFirstRecordOnly)
 {
     const auto record = FirstPickedRecord(
