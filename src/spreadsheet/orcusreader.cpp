@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace ss = orcus::spreadsheet;
 
@@ -77,7 +79,9 @@ private:
             switch (cell.get_value_type()) {
             case ixion::cell_value_t::string:
                 value.kind = TCellValue::Kind::Text;
-                value.text = fromUtf8(cell.get_string_value());
+                value.text = cell.get_type() == ixion::celltype_t::string
+                                 ? pooledText(model, cell.get_string_identifier())
+                                 : fromUtf8(cell.get_string_value());
                 break;
             case ixion::cell_value_t::numeric: {
                 value.kind = TCellValue::Kind::Number;
@@ -114,6 +118,25 @@ private:
             value = {};
         }
         return value;
+    }
+
+    // A text cell's text, made once per text of the workbook's pool: a text on every row (a
+    // unit, a country) is then one shared string.
+    const QString& pooledText(const ixion::model_context& model, ixion::string_id_t id)
+    {
+        if (FTexts.empty())
+            FTexts.resize(model.get_string_count());
+        if (id >= FTexts.size()) {
+            const std::string* text = model.get_string(id);
+            FUnpooled = text ? fromUtf8(*text) : QString();
+            return FUnpooled;
+        }
+        std::optional<QString>& text = FTexts[id];
+        if (!text) {
+            const std::string* pooled = model.get_string(id);
+            text = pooled ? fromUtf8(*pooled) : QString();
+        }
+        return *text;
     }
 
     struct TFormat
@@ -177,6 +200,8 @@ private:
     const ss::document& FDoc;
     bool FByIndex;
     QHash<std::size_t, TFormat> FFormats;
+    std::vector<std::optional<QString>> FTexts; // by pool identifier
+    QString FUnpooled;
 };
 
 } // namespace

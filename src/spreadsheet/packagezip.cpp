@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
@@ -350,51 +351,62 @@ bool ReadWorkbookPackage(const QByteArray& data, TWorkbookPackage* package, QStr
                 replaced.insert(part.key(), *relative);
         }
     }
-    pugi::xml_document shared;
-    const bool hadShared = parts.contains(u"xl/sharedStrings.xml"_s);
-    if (!hadShared || !parse(shared, parts.value(u"xl/sharedStrings.xml"_s)) ||
-        !shared.document_element()) {
-        shared.reset();
-        shared.append_child("sst").append_attribute("xmlns") =
-            "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    }
-    pugi::xml_node sst = shared.document_element();
-    int strings = 0;
-    for (pugi::xml_node item = sst.first_child(); item; item = item.next_sibling())
-        strings += localName(item.name()) == u"si" ? 1 : 0;
-    const int before = strings;
-    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-        if (part.key().startsWith(u"xl/worksheets/"_s) && !part.key().endsWith(u".rels"_s)) {
-            if (auto sharedSheet = shareInlineTexts(part.value(), sst, &strings))
-                replaced.insert(part.key(), *sharedSheet);
+    // Only worksheets holding inline texts are kept among the parts; without them the shared
+    // strings stay as they are, unread.
+    const bool inlineTexts = std::any_of(parts.keyBegin(), parts.keyEnd(), [](const QString& name) {
+        return name.startsWith(u"xl/worksheets/"_s) && !name.endsWith(u".rels"_s);
+    });
+    if (inlineTexts) {
+        pugi::xml_document shared;
+        const bool hadShared = parts.contains(u"xl/sharedStrings.xml"_s);
+        if (!hadShared || !parse(shared, parts.value(u"xl/sharedStrings.xml"_s)) ||
+            !shared.document_element()) {
+            shared.reset();
+            shared.append_child("sst").append_attribute("xmlns") =
+                "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
         }
-    }
-    if (strings > before) {
-        if (sst.attribute("uniqueCount"))
-            sst.attribute("uniqueCount").set_value(strings);
-        sst.remove_attribute("count");
-        replaced.insert(u"xl/sharedStrings.xml"_s, written(shared));
-        if (!hadShared) {
-            pugi::xml_document rels;
-            const QString relsName = u"xl/_rels/workbook.xml.rels"_s;
-            const QByteArray relsBytes = replaced.value(relsName, parts.value(relsName));
-            if (parse(rels, relsBytes) && rels.document_element()) {
-                pugi::xml_node root = rels.document_element();
-                pugi::xml_node link = root.append_child((prefixOf(root) + "Relationship").c_str());
-                link.append_attribute("Id") = "rIdPlemoShared";
-                link.append_attribute("Type") = "http://schemas.openxmlformats.org/"
-                                                "officeDocument/2006/relationships/sharedStrings";
-                link.append_attribute("Target") = "sharedStrings.xml";
-                replaced.insert(relsName, written(rels));
+        pugi::xml_node sst = shared.document_element();
+        int strings = 0;
+        for (pugi::xml_node item = sst.first_child(); item; item = item.next_sibling())
+            strings += localName(item.name()) == u"si" ? 1 : 0;
+        const int before = strings;
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+            if (part.key().startsWith(u"xl/worksheets/"_s) && !part.key().endsWith(u".rels"_s)) {
+                if (auto sharedSheet = shareInlineTexts(part.value(), sst, &strings))
+                    replaced.insert(part.key(), *sharedSheet);
             }
-            pugi::xml_document types;
-            if (parse(types, parts.value(u"[Content_Types].xml"_s)) && types.document_element()) {
-                pugi::xml_node root = types.document_element();
-                pugi::xml_node type = root.append_child((prefixOf(root) + "Override").c_str());
-                type.append_attribute("PartName") = "/xl/sharedStrings.xml";
-                type.append_attribute("ContentType") =
-                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
-                replaced.insert(u"[Content_Types].xml"_s, written(types));
+        }
+        if (strings > before) {
+            if (sst.attribute("uniqueCount"))
+                sst.attribute("uniqueCount").set_value(strings);
+            sst.remove_attribute("count");
+            replaced.insert(u"xl/sharedStrings.xml"_s, written(shared));
+            if (!hadShared) {
+                pugi::xml_document rels;
+                const QString relsName = u"xl/_rels/workbook.xml.rels"_s;
+                const QByteArray relsBytes = replaced.value(relsName, parts.value(relsName));
+                if (parse(rels, relsBytes) && rels.document_element()) {
+                    pugi::xml_node root = rels.document_element();
+                    pugi::xml_node link =
+                        root.append_child((prefixOf(root) + "Relationship").c_str());
+                    link.append_attribute("Id") = "rIdPlemoShared";
+                    link.append_attribute("Type") =
+                        "http://schemas.openxmlformats.org/"
+                        "officeDocument/2006/relationships/sharedStrings";
+                    link.append_attribute("Target") = "sharedStrings.xml";
+                    replaced.insert(relsName, written(rels));
+                }
+                pugi::xml_document types;
+                if (parse(types, parts.value(u"[Content_Types].xml"_s)) &&
+                    types.document_element()) {
+                    pugi::xml_node root = types.document_element();
+                    pugi::xml_node type = root.append_child((prefixOf(root) + "Override").c_str());
+                    type.append_attribute("PartName") = "/xl/sharedStrings.xml";
+                    type.append_attribute("ContentType") =
+                        "application/"
+                        "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+                    replaced.insert(u"[Content_Types].xml"_s, written(types));
+                }
             }
         }
     }
