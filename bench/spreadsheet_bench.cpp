@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     TGoodsImport goods;
     const auto [build, orcusBuild] = medianMicros(
         11, [&] { goods = BuildGoodsImport(*book, 0, scheme, true); }, raw);
-    report("  the scheme writing the goods document", build, orcusBuild, 0);
+    report("  the scheme writing the document", build, orcusBuild, 0);
     const auto [take, orcusTake] = medianMicros(
         11,
         [&] {

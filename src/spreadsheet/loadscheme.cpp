@@ -134,11 +134,12 @@ void putText(TByteBuffer& buffer, QStringView text)
     buffer.close(out);
 }
 
-// The result document, written as pugixml saved its tree before: raw, no declaration.
+// The result document, written as pugixml saved its tree before: raw, no declaration. Room
+// for a line of some 500 bytes is taken at once; pages left unwritten cost nothing.
 class TGoodsDocument
 {
 public:
-    TGoodsDocument(bool clearEarlier, qsizetype rows) : FBytes(rows * 256)
+    TGoodsDocument(bool clearEarlier, qsizetype rows) : FBytes(rows * 512)
     {
         FBytes.put("<xlsload><clear>");
         FBytes.put(clearEarlier ? "1" : "0", 1);
