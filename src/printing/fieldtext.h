@@ -6,7 +6,7 @@
 #include <optional>
 
 struct TPrintRecord;
-struct TPrintRow;
+class TPrintRow;
 
 // The word "[from]" stands for in a certificate's language (" від " for "UK"); empty for a
 // language without one.

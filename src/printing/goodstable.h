@@ -8,7 +8,7 @@
 
 #include <optional>
 
-struct TPrintRow;
+class TPrintRow;
 class QPainter;
 
 struct TGoodsCell
