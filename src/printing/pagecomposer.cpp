@@ -131,7 +131,10 @@ private:
         }
         case 4:
         case 5: {
-            painter.save();
+            // Only the pen and brush change: saving the whole painter state costs more
+            // than the line.
+            const QPen pen = painter.pen();
+            const QBrush brush = painter.brush();
             painter.setPen(QPen(Qt::black, qMax(1, elem.penwidth), Qt::SolidLine, Qt::SquareCap,
                                 Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
@@ -141,7 +144,8 @@ private:
                 painter.drawLine(rect.left(), rect.top(), rect.left(), rect.top() + rect.height());
             else
                 painter.drawLine(rect.left(), rect.top(), rect.left() + rect.width(), rect.top());
-            painter.restore();
+            painter.setPen(pen);
+            painter.setBrush(brush);
             return true;
         }
         case 7:
