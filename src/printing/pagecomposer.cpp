@@ -4,6 +4,7 @@
 #include "goodstable.h"
 #include "pageunits.h"
 #include "printrecord.h"
+#include "wrappedtext.h"
 
 #include <QPainter>
 
@@ -124,9 +125,9 @@ private:
             return true;
         }
         case 3: {
-            QRect ink;
-            painter.drawText(rect, format, QString(elem.caption).replace(u"\r\n"_s, u"\n"_s), &ink);
-            page.captions << ink;
+            // A caption is the template's own text: laid out once for every page.
+            page.captions << DrawFixedText(painter, rect, alignmentFlags(elem.alignment),
+                                           QString(elem.caption).replace(u"\r\n"_s, u"\n"_s));
             return true;
         }
         case 4:
