@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -20,6 +21,11 @@ QString FieldDisplayText(const QVariant& value);
 // the reason) when an item names no field of the row: the template is wrong.
 std::optional<QString> BuildFieldText(const QString& fieldList, const TPrintRow& row,
                                       const QString& certLanguage, QString* error);
+
+// The same with the list already split at ";" and the word "[from]" stands for: for a list
+// printed over many rows.
+std::optional<QString> BuildFieldText(const QStringList& items, const TPrintRow& row,
+                                      const QString& fromWord, QString* error);
 
 // The text of a field list over its source: the certificate, or the row of another table
 // found by the key pair ("cor_cli1_id;cor_cli_id"). A table or row that cannot be found

@@ -30,18 +30,23 @@ std::optional<TGoodsLayout> LayoutGoodsTable(const TElem& elem, const QList<TPri
     layout.areaTop = units.px(elem.Top) + pageOffset.y();
     layout.areaHeight = units.px(elem.Height);
     layout.lineCount = int(rows.size());
-    // The columns' fonts, made once for all the rows.
+    // The columns' fonts and field lists, made once for all the rows.
     QList<QFont> fonts;
+    QList<QStringList> fieldLists;
     fonts.reserve(elem.columns.size());
-    for (const TTabCol& column : elem.columns)
+    fieldLists.reserve(elem.columns.size());
+    for (const TTabCol& column : elem.columns) {
         fonts << GoodsColumnFont(column, units);
+        fieldLists << (column.dbfield.isEmpty() ? QStringList() : column.dbfield.split(u';'));
+    }
+    const QString fromWord = FromWord(certLanguage);
     int y = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         int rowHeight = 0;
         for (qsizetype c = 0; c < elem.columns.size(); ++c) {
             const TTabCol& column = elem.columns[c];
             QString text;
-            if (auto built = BuildFieldText(column.dbfield, rows[r], certLanguage, error))
+            if (auto built = BuildFieldText(fieldLists[c], rows[r], fromWord, error))
                 text = built->replace(u"\r\n"_s, u"\n"_s);
             else
                 return std::nullopt;

@@ -5,6 +5,8 @@
 #include "printtemplate.h"
 #include "storage/dbdatabase.h"
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -39,12 +41,33 @@ QString orderTerm(TEngine engine, const TFieldDef& field)
     return term + (engine == TEngine::PostgreSQL ? u" ASC NULLS FIRST"_s : u" ASC"_s);
 }
 
-// A value as TDbTable::fieldAt gives it. Text the embedded engine hands over as UTF-8
-// bytes becomes a string at once, as FromSqlValue would make it, without its general path.
+// A value as TDbTable::fieldAt gives it. What the embedded engine hands over most (text as
+// UTF-8 bytes, whole numbers, doubles) becomes what FromSqlValue would make of it without
+// its general conversions; everything else goes through FromSqlValue.
 QVariant fieldValue(TFieldType type, const QVariant& stored)
 {
-    if (IsStringType(type) && stored.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(*static_cast<const QByteArray*>(stored.constData()));
+    switch (stored.typeId()) {
+    case QMetaType::QByteArray:
+        if (IsStringType(type))
+            return QString::fromUtf8(*static_cast<const QByteArray*>(stored.constData()));
+        break;
+    case QMetaType::LongLong:
+        if (IsIntegerType(type)) {
+            const qint64 value = *static_cast<const qint64*>(stored.constData());
+            if (type == TFieldType::Int64 || type == TFieldType::Word32)
+                return value;
+            if (value >= std::numeric_limits<int>::min() &&
+                value <= std::numeric_limits<int>::max())
+                return int(value);
+        }
+        break;
+    case QMetaType::Double:
+        if (IsFloatType(type))
+            return stored;
+        break;
+    default:
+        break;
+    }
     return FromSqlValue(type, stored);
 }
 
