@@ -46,6 +46,9 @@ QString orderTerm(TEngine engine, const TFieldDef& field)
 // its general conversions; everything else goes through FromSqlValue.
 QVariant fieldValue(TFieldType type, const QVariant& stored)
 {
+    // A null, typed or not, reads as no value at all.
+    if (stored.isNull())
+        return {};
     switch (stored.typeId()) {
     case QMetaType::QByteArray:
         if (IsStringType(type))
