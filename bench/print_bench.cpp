@@ -178,7 +178,8 @@ std::vector<TDrawOp> recordPicture(const QPicture& picture)
     return ops;
 }
 
-QPicture drawBare(const std::vector<TDrawOp>& ops, QSize size)
+// The time of closing the picture (Qt sums its bytes then) goes to closeMicros when given.
+QPicture drawBare(const std::vector<TDrawOp>& ops, QSize size, double* closeMicros = nullptr)
 {
     QPicture picture;
     picture.setBoundingRect(QRect(QPoint(0, 0), size));
@@ -201,7 +202,11 @@ QPicture drawBare(const std::vector<TDrawOp>& ops, QSize size)
             painter.setBrush(Qt::NoBrush);
         }
     }
+    QElapsedTimer timer;
+    timer.start();
     painter.end();
+    if (closeMicros)
+        *closeMicros = double(timer.nsecsElapsed()) / 1000.0;
     return picture;
 }
 
@@ -511,9 +516,18 @@ int main(int argc, char** argv)
         const double readRecord = timed([&] { (void)LoadPrintRecord(*db, corId, *tmpl, &error); });
         const double compose =
             timed([&] { (void)ComposePage(*tmpl, *record, pmDataOnBlank, {}, &error); });
+        std::vector<double> closes;
+        const double bareDrawing = timed([&] {
+            double close = 0;
+            (void)drawBare(ops, composed->size, &close);
+            closes.push_back(close);
+        });
+        std::sort(closes.begin(), closes.end());
         std::printf("  parts: certificate and type rows %.1f us, template parsed %.1f us (%lld "
                     "characters), record read %.1f us, composed %.1f us\n",
                     readCert, parse, qint64(xml.size()), readRecord, compose);
+        std::printf("  bare drawing %.1f us, of which closing its picture %.1f us\n", bareDrawing,
+                    closes[closes.size() / 2]);
     }
 
     // Each mode with its template and record read, as printing does, against bare drawing of
@@ -535,6 +549,14 @@ int main(int argc, char** argv)
             [&] { (void)drawBare(modeOps, modePage->size); });
         const QByteArray what = "compose EUR.1 page read, " + QByteArray(name);
         report(what.constData(), ours, raw, 1.5);
+        const auto [oursCompose, rawDrawing] = medianMicros(
+            201,
+            [&] {
+                if (!ComposePage(*tmpl, *record, mode, {}, &error))
+                    die(error);
+            },
+            [&] { (void)drawBare(modeOps, modePage->size); });
+        report("  composition alone", oursCompose, rawDrawing, 0);
         // The same page against raw SQLite reading the rows this mode prints (and the
         // template's row) followed by bare drawing.
         TRawRecordReader rawRecord(dbFile, *db, LoadPrintRecord(*db, corId, *cert, *tmpl, mode),
