@@ -27,10 +27,13 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -175,7 +178,8 @@ std::vector<TDrawOp> recordPicture(const QPicture& picture)
     return ops;
 }
 
-QPicture drawBare(const std::vector<TDrawOp>& ops, QSize size)
+// The time of closing the picture (Qt sums its bytes then) goes to closeMicros when given.
+QPicture drawBare(const std::vector<TDrawOp>& ops, QSize size, double* closeMicros = nullptr)
 {
     QPicture picture;
     picture.setBoundingRect(QRect(QPoint(0, 0), size));
@@ -198,7 +202,11 @@ QPicture drawBare(const std::vector<TDrawOp>& ops, QSize size)
             painter.setBrush(Qt::NoBrush);
         }
     }
+    QElapsedTimer timer;
+    timer.start();
     painter.end();
+    if (closeMicros)
+        *closeMicros = double(timer.nsecsElapsed()) / 1000.0;
     return picture;
 }
 
@@ -220,6 +228,124 @@ bool sameTexts(const std::vector<TTextOp>& a, const std::vector<TTextOp>& b)
                           const QPointF d = x.baseline - y.baseline;
                           return x.text == y.text && std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1;
                       });
+}
+
+// Raw SQLite reading the rows a page is made of (the certificate, its type when asked, the rows its
+// elements name by key, the goods rows) with statements prepared once, each value copied out
+// as the C API gives it.
+class TRawRecordReader
+{
+public:
+    using TValue = std::variant<std::monostate, qint64, double, std::string>;
+
+    TRawRecordReader(const QString& file, TDbDatabase& db, const TPrintRecord& record,
+                     bool withType)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &FDb, SQLITE_OPEN_READONLY,
+                            nullptr) != SQLITE_OK)
+            die(u"cannot open %1"_s.arg(file));
+        add(db, u"cert"_s, u"cor_id"_s, u"cor_id"_s, record.corId);
+        if (withType)
+            add(db, u"cert_types"_s, u"cor_type"_s, u"cor_type"_s,
+                record.cert.value(u"cor_type"_s).toLongLong());
+        for (auto it = record.related.cbegin(); it != record.related.cend(); ++it) {
+            const QStringList key = it.key().split(u';');
+            add(db, key[0], key[1], key[1], key[2].toLongLong());
+        }
+        for (auto it = record.goods.cbegin(); it != record.goods.cend(); ++it) {
+            const QStringList key = it.key().split(u';');
+            add(db, key[0], key[1], key.mid(1).join(u';'), record.corId);
+        }
+    }
+    ~TRawRecordReader()
+    {
+        for (const TRead& read : FReads)
+            sqlite3_finalize(read.statement);
+        sqlite3_close(FDb);
+    }
+    TRawRecordReader(const TRawRecordReader&) = delete;
+    TRawRecordReader& operator=(const TRawRecordReader&) = delete;
+
+    // Every row of every read; the number of values read.
+    qsizetype read(std::vector<std::vector<TValue>>& rows)
+    {
+        rows.clear();
+        qsizetype values = 0;
+        for (const TRead& read : FReads) {
+            sqlite3_bind_int64(read.statement, 1, read.key);
+            const int columns = sqlite3_column_count(read.statement);
+            while (sqlite3_step(read.statement) == SQLITE_ROW) {
+                std::vector<TValue>& row = rows.emplace_back();
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(read.statement, c)) {
+                    case SQLITE_INTEGER:
+                        row.emplace_back(qint64(sqlite3_column_int64(read.statement, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.emplace_back(sqlite3_column_double(read.statement, c));
+                        break;
+                    case SQLITE_NULL:
+                        row.emplace_back();
+                        break;
+                    default: {
+                        const auto* text =
+                            static_cast<const char*>(sqlite3_column_blob(read.statement, c));
+                        row.emplace_back(
+                            std::string(text, size_t(sqlite3_column_bytes(read.statement, c))));
+                    }
+                    }
+                }
+                values += columns;
+            }
+            sqlite3_reset(read.statement);
+        }
+        return values;
+    }
+
+private:
+    struct TRead
+    {
+        sqlite3_stmt* statement;
+        qint64 key;
+    };
+
+    // The table's fields in their order, the rows whose key field holds the key, in the
+    // index's order.
+    void add(TDbDatabase& db, const QString& table, const QString& keyField, const QString& order,
+             qint64 key)
+    {
+        const auto def = db.tableDef(table);
+        if (!def)
+            die(db.lastError());
+        QStringList columns;
+        for (const TFieldDef& field : def->fields)
+            columns << field.name;
+        const QByteArray sql =
+            u"SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, _refnr"_s
+                .arg(columns.join(u", "_s), table, keyField, QString(order).replace(u';', u','))
+                .toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(FDb, sql.constData(), int(sql.size()), &statement, nullptr) !=
+            SQLITE_OK)
+            die(QString::fromUtf8(sqlite3_errmsg(FDb)));
+        FReads.push_back({statement, key});
+    }
+
+    sqlite3* FDb = nullptr;
+    std::vector<TRead> FReads;
+};
+
+// The values of a record as composition reads them.
+qsizetype valueCount(const TPrintRecord& record)
+{
+    qsizetype values = record.cert.toHash().size();
+    for (const auto& row : record.related)
+        values += row ? row->toHash().size() : 0;
+    for (const auto& rows : record.goods)
+        for (const TPrintRow& row : rows.value_or(QList<TPrintRow>()))
+            values += row.toHash().size();
+    return values;
 }
 
 // Long enough for the application's text to run over three pages.
@@ -348,6 +474,26 @@ int main(int argc, char** argv)
         rawCompose);
     report("  with reading template and record", oursMake, rawMake, 0);
 
+    // Reading the record alone, against raw SQLite reading the same rows.
+    const QString dbFile = EmbeddedDatabaseFile(home.filePath(u"database"_s));
+    {
+        TRawRecordReader raw(dbFile, *db, *record, false);
+        std::vector<std::vector<TRawRecordReader::TValue>> rawRows;
+        const qsizetype values = raw.read(rawRows);
+        if (values != valueCount(*record))
+            die(u"raw SQLite reads %1 values, the program %2"_s.arg(values).arg(
+                valueCount(*record)));
+        std::printf("the page's record: %zu rows, %lld values\n", rawRows.size(), qint64(values));
+        const auto [ours, rawRead] = medianMicros(
+            201,
+            [&] {
+                if (!LoadPrintRecord(*db, corId, *tmpl, &error))
+                    die(error);
+            },
+            [&] { (void)raw.read(rawRows); });
+        report("read the page's record", ours, rawRead, 0);
+    }
+
     // Where the time of a page with reading goes, data on blank.
     {
         const auto timed = [](const std::function<void()>& work) {
@@ -370,9 +516,18 @@ int main(int argc, char** argv)
         const double readRecord = timed([&] { (void)LoadPrintRecord(*db, corId, *tmpl, &error); });
         const double compose =
             timed([&] { (void)ComposePage(*tmpl, *record, pmDataOnBlank, {}, &error); });
+        std::vector<double> closes;
+        const double bareDrawing = timed([&] {
+            double close = 0;
+            (void)drawBare(ops, composed->size, &close);
+            closes.push_back(close);
+        });
+        std::sort(closes.begin(), closes.end());
         std::printf("  parts: certificate and type rows %.1f us, template parsed %.1f us (%lld "
                     "characters), record read %.1f us, composed %.1f us\n",
                     readCert, parse, qint64(xml.size()), readRecord, compose);
+        std::printf("  bare drawing %.1f us, of which closing its picture %.1f us\n", bareDrawing,
+                    closes[closes.size() / 2]);
     }
 
     // Each mode with its template and record read, as printing does, against bare drawing of
@@ -394,6 +549,31 @@ int main(int argc, char** argv)
             [&] { (void)drawBare(modeOps, modePage->size); });
         const QByteArray what = "compose EUR.1 page read, " + QByteArray(name);
         report(what.constData(), ours, raw, 1.5);
+        const auto [oursCompose, rawDrawing] = medianMicros(
+            201,
+            [&] {
+                if (!ComposePage(*tmpl, *record, mode, {}, &error))
+                    die(error);
+            },
+            [&] { (void)drawBare(modeOps, modePage->size); });
+        report("  composition alone", oursCompose, rawDrawing, 0);
+        // The same page against raw SQLite reading the rows this mode prints (and the
+        // template's row) followed by bare drawing.
+        TRawRecordReader rawRecord(dbFile, *db, LoadPrintRecord(*db, corId, *cert, *tmpl, mode),
+                                   true);
+        std::vector<std::vector<TRawRecordReader::TValue>> rows;
+        const auto [oursRead, rawRead] = medianMicros(
+            201,
+            [&] {
+                TPrintPages pages;
+                if (!pages.MakePrintablePage(*db, corId, mode, tkCertificate))
+                    die(pages.lastError());
+            },
+            [&] {
+                (void)rawRecord.read(rows);
+                (void)drawBare(modeOps, modePage->size);
+            });
+        report("  against raw read + bare drawing", oursRead, rawRead, 0);
     }
 
     // The exporter's application: the text pages after the template's first page.

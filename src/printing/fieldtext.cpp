@@ -45,8 +45,12 @@ std::optional<QString> BuildFieldText(const QString& fieldList, const TPrintRow&
 {
     if (fieldList.isEmpty())
         return QString();
-    const QStringList items = fieldList.split(u';');
-    const QString fromWord = FromWord(certLanguage);
+    return BuildFieldText(fieldList.split(u';'), row, FromWord(certLanguage), error);
+}
+
+std::optional<QString> BuildFieldText(const QStringList& items, const TPrintRow& row,
+                                      const QString& fromWord, QString* error)
+{
     QString text;
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         const QString& item = items[i];

@@ -10,7 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int CellFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip;
 constexpr int RowGap = 5;
 constexpr int CellStartHeight = 10;
 
@@ -31,26 +30,38 @@ std::optional<TGoodsLayout> LayoutGoodsTable(const TElem& elem, const QList<TPri
     layout.areaTop = units.px(elem.Top) + pageOffset.y();
     layout.areaHeight = units.px(elem.Height);
     layout.lineCount = int(rows.size());
+    // The columns' fonts and field lists, made once for all the rows.
+    QList<QFont> fonts;
+    QList<QStringList> fieldLists;
+    fonts.reserve(elem.columns.size());
+    fieldLists.reserve(elem.columns.size());
+    for (const TTabCol& column : elem.columns) {
+        fonts << GoodsColumnFont(column, units);
+        fieldLists << (column.dbfield.isEmpty() ? QStringList() : column.dbfield.split(u';'));
+    }
+    const QString fromWord = FromWord(certLanguage);
     int y = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         int rowHeight = 0;
-        for (const TTabCol& column : elem.columns) {
+        for (qsizetype c = 0; c < elem.columns.size(); ++c) {
+            const TTabCol& column = elem.columns[c];
             QString text;
-            if (auto built = BuildFieldText(column.dbfield, rows[r], certLanguage, error))
+            if (auto built = BuildFieldText(fieldLists[c], rows[r], fromWord, error))
                 text = built->replace(u"\r\n"_s, u"\n"_s);
             else
                 return std::nullopt;
-            const QFont font = GoodsColumnFont(column, units);
             const QRect cell(units.px(column.Left) + pageOffset.x(), layout.areaTop + y,
                              units.px(column.Width), CellStartHeight);
-            const QRect needed = QFontMetrics(font).boundingRect(cell, CellFlags, text);
+            // Measured once; the same layout draws the cell.
+            TWrappedText wrapped(text, fonts[c], cell);
+            const QRect needed = wrapped.boundingRect();
             rowHeight = qMax(rowHeight, needed.height());
             if (y + rowHeight > layout.areaHeight) {
                 layout.overflow = true;
                 layout.firstUnfitLine = int(r) + 1;
                 return layout;
             }
-            layout.cells << TGoodsCell{cell, text, font, needed};
+            layout.cells << TGoodsCell{cell, text, fonts[c], needed, std::move(wrapped)};
         }
         ++layout.rowsFitted;
         layout.usedHeight = y + rowHeight;
@@ -64,7 +75,7 @@ void DrawGoodsTable(QPainter& painter, const TElem& elem, const TGoodsLayout& la
 {
     for (const TGoodsCell& cell : layout.cells) {
         painter.setFont(cell.font);
-        painter.drawText(cell.rect, CellFlags, cell.text);
+        cell.wrapped.draw(painter);
     }
     if (!closeArea || layout.overflow || layout.rowsFitted == 0 || elem.columns.isEmpty())
         return;

@@ -2,13 +2,14 @@
 
 #include "pageunits.h"
 #include "printtemplate.h"
+#include "wrappedtext.h"
 
 #include <QFont>
 #include <QRect>
 
 #include <optional>
 
-struct TPrintRow;
+class TPrintRow;
 class QPainter;
 
 struct TGoodsCell
@@ -16,7 +17,8 @@ struct TGoodsCell
     QRect rect;
     QString text;
     QFont font;
-    QRect ink; // where its text's ink falls, measured when the table was laid out
+    QRect ink;            // where its text's ink falls, measured when the table was laid out
+    TWrappedText wrapped; // that layout, drawn as it was measured
 };
 
 // Where the goods lines go in the goods area. Rows follow each other 5 pixels apart; a row is

@@ -4,6 +4,7 @@
 #include "goodstable.h"
 #include "pageunits.h"
 #include "printrecord.h"
+#include "wrappedtext.h"
 
 #include <QPainter>
 
@@ -124,14 +125,17 @@ private:
             return true;
         }
         case 3: {
-            QRect ink;
-            painter.drawText(rect, format, QString(elem.caption).replace(u"\r\n"_s, u"\n"_s), &ink);
-            page.captions << ink;
+            // A caption is the template's own text: laid out once for every page.
+            page.captions << DrawFixedText(painter, rect, alignmentFlags(elem.alignment),
+                                           QString(elem.caption).replace(u"\r\n"_s, u"\n"_s));
             return true;
         }
         case 4:
         case 5: {
-            painter.save();
+            // Only the pen and brush change: saving the whole painter state costs more
+            // than the line.
+            const QPen pen = painter.pen();
+            const QBrush brush = painter.brush();
             painter.setPen(QPen(Qt::black, qMax(1, elem.penwidth), Qt::SolidLine, Qt::SquareCap,
                                 Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
@@ -141,7 +145,8 @@ private:
                 painter.drawLine(rect.left(), rect.top(), rect.left(), rect.top() + rect.height());
             else
                 painter.drawLine(rect.left(), rect.top(), rect.left() + rect.width(), rect.top());
-            painter.restore();
+            painter.setPen(pen);
+            painter.setBrush(brush);
             return true;
         }
         case 7:

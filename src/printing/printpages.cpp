@@ -3,7 +3,6 @@
 #include "pageunits.h"
 #include "printrecord.h"
 #include "statement.h"
-#include "storage/dbtable.h"
 #include "templatecache.h"
 
 #include <QPageLayout>
@@ -60,15 +59,13 @@ std::optional<QHash<QString, QVariant>> LoadCertTypeRow(TDbDatabase& db, const Q
     };
     if (corType.isNull())
         return fail(u"the certificate has no type"_s);
-    TDbTable types(&db);
-    if (!types.open(u"cert_types"_s, u"cor_type"_s, true))
-        return fail(types.lastError());
-    if (!types.locate({corType.toInt()}))
+    QString reason;
+    auto rows = ReadKeyedRows(db, u"cert_types"_s, u"cor_type"_s, corType.toInt(), 1, &reason);
+    if (!rows)
+        return fail(reason);
+    if (rows->isEmpty())
         return fail(u"certificate type %1 is not known"_s.arg(corType.toInt()));
-    QHash<QString, QVariant> row;
-    for (const TFieldDef& field : types.def().fields)
-        row.insert(field.name.toLower(), types.field(field.name));
-    return row;
+    return rows->first().toHash();
 }
 
 void TPrintPages::clear()

@@ -3,30 +3,13 @@
 #include "fieldtext.h"
 #include "pagecomposer.h"
 #include "printtemplate.h"
-#include "storage/dbtable.h"
+#include "storage/dbdatabase.h"
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The lower-case names of a table's fields, in their order, made once per table read.
-QStringList lowerNames(const TDbTable& table)
-{
-    QStringList names;
-    names.reserve(table.def().fields.size());
-    for (const TFieldDef& field : table.def().fields)
-        names << field.name.toLower();
-    return names;
-}
-
-TPrintRow currentRow(TDbTable& table, const QStringList& names)
-{
-    TPrintRow row;
-    row.fields.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i)
-        row.fields.insert(names[i], table.fieldAt(i));
-    return row;
-}
 
 bool isCertTable(const QString& table)
 {
@@ -36,26 +19,195 @@ bool isCertTable(const QString& table)
 std::optional<TPrintRow> relatedRow(TDbDatabase& db, const QString& table, const QString& keyField,
                                     qint64 key)
 {
-    TDbTable source(&db);
-    if (!source.open(table, keyField, true) || !source.locate({key}))
+    auto rows = ReadKeyedRows(db, table, keyField, key, 1, nullptr);
+    if (!rows || rows->isEmpty())
         return std::nullopt;
-    return currentRow(source, lowerNames(source));
+    return std::move(rows->first());
 }
 
 std::optional<QList<TPrintRow>> goodsRows(TDbDatabase& db, const QString& table,
                                           const QString& index, qint64 corId)
 {
-    TDbTable goods(&db);
-    if (!goods.open(table, index, true) || !goods.setRange({corId}))
-        return std::nullopt;
-    const QStringList names = lowerNames(goods);
-    QList<TPrintRow> rows;
-    for (goods.first(); !goods.eof(); goods.next())
-        rows << currentRow(goods, names);
-    return rows;
+    return ReadKeyedRows(db, table, index, corId, 0, nullptr);
+}
+
+// A field in an ORDER BY as TDbTable writes it: text by code point on both engines, nulls
+// first, ties in insertion order.
+QString orderTerm(TEngine engine, const TFieldDef& field)
+{
+    QString term = TDbDatabase::quoted(field.name);
+    if (engine == TEngine::PostgreSQL && IsStringType(field.type))
+        term += u" COLLATE \"C\""_s;
+    return term + (engine == TEngine::PostgreSQL ? u" ASC NULLS FIRST"_s : u" ASC"_s);
+}
+
+// A value as TDbTable::fieldAt gives it. What the embedded engine hands over most (text as
+// UTF-8 bytes, whole numbers, doubles) becomes what FromSqlValue would make of it without
+// its general conversions; everything else goes through FromSqlValue.
+QVariant fieldValue(TFieldType type, const QVariant& stored)
+{
+    // A null, typed or not, reads as no value at all.
+    if (stored.isNull())
+        return {};
+    switch (stored.typeId()) {
+    case QMetaType::QByteArray:
+        if (IsStringType(type))
+            return QString::fromUtf8(*static_cast<const QByteArray*>(stored.constData()));
+        break;
+    case QMetaType::LongLong:
+        if (IsIntegerType(type)) {
+            const qint64 value = *static_cast<const qint64*>(stored.constData());
+            if (type == TFieldType::Int64 || type == TFieldType::Word32)
+                return value;
+            if (value >= std::numeric_limits<int>::min() &&
+                value <= std::numeric_limits<int>::max())
+                return int(value);
+        }
+        break;
+    case QMetaType::Double:
+        if (IsFloatType(type))
+            return stored;
+        break;
+    default:
+        break;
+    }
+    return FromSqlValue(type, stored);
 }
 
 } // namespace
+
+TPrintRow::TPrintRow(std::initializer_list<std::pair<QString, QVariant>> fields)
+{
+    auto names = std::make_shared<TNames>();
+    for (const auto& [name, value] : fields) {
+        names->insert(name.toLower(), FValues.size());
+        FValues << value;
+    }
+    FNames = std::move(names);
+}
+
+qsizetype TPrintRow::position(const QString& name) const
+{
+    if (!FNames)
+        return -1;
+    // Templates name fields in lower case: the common case needs no lowered copy.
+    if (const auto found = FNames->constFind(name); found != FNames->cend())
+        return *found;
+    const auto found = FNames->constFind(name.toLower());
+    return found != FNames->cend() ? *found : -1;
+}
+
+QHash<QString, QVariant> TPrintRow::toHash() const
+{
+    QHash<QString, QVariant> fields;
+    if (!FNames)
+        return fields;
+    fields.reserve(FNames->size());
+    for (auto it = FNames->cbegin(); it != FNames->cend(); ++it)
+        fields.insert(it.key(), FValues.value(it.value()));
+    return fields;
+}
+
+namespace {
+
+// One kind of keyed read: its statement and the names of its columns, made for a table's
+// definition as it was then.
+struct TKeyedSelect
+{
+    QList<TFieldDef> fields;
+    QString sql;
+    TFieldType keyType = TFieldType::Int32;
+    std::shared_ptr<const TPrintRow::TNames> names;
+};
+
+std::optional<TKeyedSelect> makeKeyedSelect(TEngine engine, const TTableDef& def,
+                                            const QString& indexFields, int limit, QString* error)
+{
+    const auto fail = [&](const QString& reason) -> std::optional<TKeyedSelect> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    QStringList order;
+    const TFieldDef* first = nullptr;
+    for (const QString& name : indexFields.split(u';', Qt::SkipEmptyParts)) {
+        const TFieldDef* field = def.field(name.trimmed());
+        if (!field)
+            return fail(u"no field %1 in %2"_s.arg(name.trimmed(), def.name));
+        first = first ? first : field;
+        order << orderTerm(engine, *field);
+    }
+    if (!first)
+        return fail(u"a range needs values for the leading index fields"_s);
+    order << u"_refnr ASC"_s;
+    QStringList columns;
+    auto names = std::make_shared<TPrintRow::TNames>();
+    columns.reserve(def.fields.size());
+    names->reserve(def.fields.size());
+    for (const TFieldDef& field : def.fields) {
+        columns << TDbDatabase::quoted(field.name);
+        names->insert(field.name.toLower(), names->size());
+    }
+    QString sqlText = u"SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4"_s.arg(
+        columns.join(u", "_s), TDbDatabase::quoted(def.name), TDbDatabase::quoted(first->name),
+        order.join(u", "_s));
+    if (limit > 0)
+        sqlText += u" LIMIT %1"_s.arg(limit);
+    return TKeyedSelect{def.fields, std::move(sqlText), first->type, std::move(names)};
+}
+
+// The read's statement, made once per table, index and limit and made again when the
+// table's definition changed. Kept per thread, as each thread reads its own connection.
+std::optional<TKeyedSelect> keyedSelect(TEngine engine, const TTableDef& def,
+                                        const QString& indexFields, int limit, QString* error)
+{
+    thread_local QHash<QString, TKeyedSelect> made;
+    const QString key = u"%1;%2;%3;%4"_s.arg(int(engine))
+                            .arg(def.name.toLower(), indexFields, QString::number(limit));
+    if (const auto found = made.constFind(key); found != made.cend() && found->fields == def.fields)
+        return *found;
+    auto select = makeKeyedSelect(engine, def, indexFields, limit, error);
+    if (!select)
+        return std::nullopt;
+    // Tables and templates are few; the bound only keeps many databases from growing it.
+    if (made.size() >= 64)
+        made.clear();
+    made.insert(key, *select);
+    return select;
+}
+
+} // namespace
+
+std::optional<QList<TPrintRow>> ReadKeyedRows(TDbDatabase& db, const QString& table,
+                                              const QString& indexFields, const QVariant& key,
+                                              int limit, QString* error)
+{
+    const auto def = db.tableDef(table);
+    if (!def) {
+        if (error)
+            *error = db.lastError();
+        return std::nullopt;
+    }
+    const auto select = keyedSelect(db.engine(), *def, indexFields, limit, error);
+    if (!select)
+        return std::nullopt;
+    QList<QVariantList> read;
+    if (!db.selectRows(select->sql, {ToSqlValue(db.engine(), select->keyType, key)}, read)) {
+        if (error)
+            *error = db.lastError();
+        return std::nullopt;
+    }
+    const QList<TFieldDef>& fields = select->fields;
+    QList<TPrintRow> rows;
+    rows.reserve(read.size());
+    for (QVariantList& values : read) {
+        values.resize(fields.size());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            values[i] = fieldValue(fields[i].type, values[i]);
+        rows.emplace_back(select->names, std::move(values));
+    }
+    return rows;
+}
 
 QString TPrintRecord::relatedKey(const QString& table, const QString& keyField, qint64 key)
 {
@@ -69,18 +221,15 @@ QString TPrintRecord::goodsKey(const QString& table, const QString& index)
 
 std::optional<TPrintRow> LoadCertRow(TDbDatabase& db, qint64 corId, QString* error)
 {
-    TDbTable cert(&db);
-    if (!cert.open(u"cert"_s, u"cor_id"_s, true)) {
-        if (error)
-            *error = cert.lastError();
+    auto rows = ReadKeyedRows(db, u"cert"_s, u"cor_id"_s, corId, 1, error);
+    if (!rows)
         return std::nullopt;
-    }
-    if (!cert.locate({corId})) {
+    if (rows->isEmpty()) {
         if (error)
             *error = u"certificate %1 not found"_s.arg(corId);
         return std::nullopt;
     }
-    return currentRow(cert, lowerNames(cert));
+    return std::move(rows->first());
 }
 
 std::optional<TPrintRecord> LoadPrintRecord(TDbDatabase& db, qint64 corId,

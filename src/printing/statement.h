@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-struct TPrintRow;
+class TPrintRow;
 
 // Statement kinds: by the destination country, EFTA, European Union, PEM convention.
 enum TStatementKind

@@ -31,9 +31,9 @@ TPrintRecord record(const QString& lang = u"UK"_s)
 {
     TPrintRecord record;
     record.corId = 7;
-    record.cert.fields = {{u"cor_lang"_s, lang},           {u"cor_number"_s, u"AB 123"_s},
-                          {u"cor_md_num"_s, u"UA100/1"_s}, {u"cor_md_date"_s, QDate(2026, 1, 5)},
-                          {u"cor_remarks"_s, QVariant()},  {u"cor_cli1_id"_s, 3}};
+    record.cert = {{u"cor_lang"_s, lang},           {u"cor_number"_s, u"AB 123"_s},
+                   {u"cor_md_num"_s, u"UA100/1"_s}, {u"cor_md_date"_s, QDate(2026, 1, 5)},
+                   {u"cor_remarks"_s, QVariant()},  {u"cor_cli1_id"_s, 3}};
     return record;
 }
 
@@ -58,14 +58,13 @@ const TPageUnits Units;
 
 TEST(FieldText, BuildsFromRightToLeft)
 {
-    TPrintRow row;
-    row.fields = {{u"num"_s, u"UA100"_s},
-                  {u"date"_s, QDate(2026, 1, 5)},
-                  {u"empty"_s, QVariant()},
-                  {u"blank"_s, u"  "_s},
-                  {u"name"_s, u"Steel"_s},
-                  {u"adr"_s, u"Kyiv"_s},
-                  {u"stamp"_s, QDateTime(QDate(2026, 3, 2), QTime(14, 35, 10))}};
+    const TPrintRow row{{u"num"_s, u"UA100"_s},
+                        {u"date"_s, QDate(2026, 1, 5)},
+                        {u"empty"_s, QVariant()},
+                        {u"blank"_s, u"  "_s},
+                        {u"name"_s, u"Steel"_s},
+                        {u"adr"_s, u"Kyiv"_s},
+                        {u"stamp"_s, QDateTime(QDate(2026, 3, 2), QTime(14, 35, 10))}};
     struct Case
     {
         const char* list;
@@ -104,7 +103,7 @@ TEST(FieldText, OtherTablesByKey)
 {
     TPrintRecord rec = record();
     TPrintRow client;
-    client.fields = {{u"cor_cli_name"_s, u"Steel Works"_s}};
+    client = {{u"cor_cli_name"_s, u"Steel Works"_s}};
     rec.related.insert(TPrintRecord::relatedKey(u"cert_client"_s, u"cor_cli_id"_s, 3), client);
     rec.related.insert(TPrintRecord::relatedKey(u"cert_client"_s, u"cor_cli_id"_s, 0),
                        std::nullopt);
@@ -259,11 +258,10 @@ TPrintRecord withGoods(int lines)
     TPrintRecord rec = record();
     QList<TPrintRow> rows;
     for (int i = 1; i <= lines; ++i) {
-        TPrintRow row;
-        row.fields = {{u"cor_g_num"_s, i},
-                      {u"cor_g_name"_s, u"Steel pipes, line %1"_s.arg(i)},
-                      {u"cor_g_quant"_s, 12.5 * i},
-                      {u"cor_g_unit_name"_s, u"kg"_s}};
+        const TPrintRow row{{u"cor_g_num"_s, i},
+                            {u"cor_g_name"_s, u"Steel pipes, line %1"_s.arg(i)},
+                            {u"cor_g_quant"_s, 12.5 * i},
+                            {u"cor_g_unit_name"_s, u"kg"_s}};
         rows << row;
     }
     rec.goods.insert(TPrintRecord::goodsKey(u"cert_goods"_s, u"cor_id;cor_g_num"_s), rows);

@@ -53,14 +53,13 @@ TEST(Statement, TextChosenByKindAndDestination)
 
 TEST(Statement, MarkersReplaced)
 {
-    TPrintRow cert;
-    cert.fields = {{u"cor_number"_s, u"AB1"_s},
-                   {u"order_place"_s, u"KYIV"_s},
-                   {u"cor_remarks"_s, u"line one\r\nline two"_s},
-                   {u"order_conds"_s, u"a <b> & c\nd"_s},
-                   {u"cor_fill_date"_s, QDate(2026, 1, 5)},
-                   {u"order_date"_s, QDateTime(QDate(2026, 1, 6), QTime(9, 45))},
-                   {u"cor_md_num"_s, QVariant()}};
+    const TPrintRow cert{{u"cor_number"_s, u"AB1"_s},
+                         {u"order_place"_s, u"KYIV"_s},
+                         {u"cor_remarks"_s, u"line one\r\nline two"_s},
+                         {u"order_conds"_s, u"a <b> & c\nd"_s},
+                         {u"cor_fill_date"_s, QDate(2026, 1, 5)},
+                         {u"order_date"_s, QDateTime(QDate(2026, 1, 6), QTime(9, 45))},
+                         {u"cor_md_num"_s, QVariant()}};
     struct Case
     {
         QString html;
