@@ -107,26 +107,31 @@ int main()
             },
             freshFolder));
     report("fetch 1000 messages (IMAP), durable", fetchOurs, fetchRaw, 1.5);
-    // Where the batch's time goes: the server's answers, reading and writing, the syncs.
+    // Where the batch's time goes: the server's answers (one exchange), reading and writing,
+    // the syncs.
     {
         QTemporaryDir parts;
-        QList<QByteArray> raws;
+        QStringList ids;
+        for (const TEDSMailMessage& message : listed)
+            ids.append(message.FMessageID);
+        QList<QByteArray> raws(ids.size());
         QElapsedTimer timer;
         timer.start();
-        for (const TEDSMailMessage& message : listed) {
-            QString error;
-            raws.append(RetrieveImap(account, message.FMessageID, &error).value_or(QByteArray()));
-        }
+        QString error;
+        if (!FetchImapBatch(
+                account, ids,
+                [&](qsizetype i, const std::optional<QByteArray>& raw, const QString&) {
+                    raws[i] = raw.value_or(QByteArray());
+                },
+                &error))
+            die(error);
         const double retrieve = double(timer.nsecsElapsed()) / 1000.0;
         timer.restart();
         TAttachmentBatch batch;
-        for (const QByteArray& raw : std::as_const(raws)) {
-            QString error;
+        for (const QByteArray& raw : std::as_const(raws))
             (void)SaveMailContent(raw, parts.path(), &error, &batch);
-        }
         const double save = double(timer.nsecsElapsed()) / 1000.0;
         timer.restart();
-        QString error;
         if (!batch.commit(&error))
             die(error);
         const double sync = double(timer.nsecsElapsed()) / 1000.0;
