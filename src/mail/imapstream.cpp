@@ -91,6 +91,8 @@ public:
     bool readLiteral(qint64 size, QByteArray* out);
     // The total time-out starts again: a new message.
     void restartClock() { FStarted.start(); }
+    // The stall clock starts again after a pause of our own.
+    void resumed() { FLastMove.start(); }
 
     bool fail(const QString& text, bool cancelled = false)
     {
@@ -514,6 +516,8 @@ TImapStreamEnd StreamImapMessages(const TMailboxAccount& account, const QList<qi
             continue;
         handed.insert(fetched.uid);
         take(std::move(fetched));
+        // Saving it took our time, not the server's.
+        connection.resumed();
     }
     error->clear();
     return TImapStreamEnd::Complete;

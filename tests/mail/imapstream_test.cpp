@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -36,7 +38,7 @@ TMailboxAccount PeerAccount(const ImapPeer& peer)
     account.user = u"broker"_s;
     account.password = u"secret"_s;
     account.limits.connectSeconds = 5;
-    account.limits.stallSeconds = 5;
+    account.limits.stallSeconds = 2;
     return account;
 }
 
@@ -104,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                      false, NotImap},
         BrokenAnswer{"fetchRefused", "TAG NO Mailbox is locked\r\n", false,
                      u"refused: NO Mailbox is locked"_s},
+        // The first message, then nothing: the stall time-out ends the wait.
+        BrokenAnswer{"stalledHalfWay", "* 1 FETCH (UID 1 BODY[] " + Literal(Message(1)) + ")\r\n",
+                     false, u"StallTimeout"_s},
         BrokenAnswer{"byeHalfWay",
                      "* 1 FETCH (UID 1 BODY[] " + Literal(Message(1)) +
                          ")\r\n* BYE Server shutting down\r\n",
@@ -150,6 +155,34 @@ TEST(ImapStream, ReadsEveryFormOfAFetchAnswer)
     }
     EXPECT_EQ(Entries(other), QStringList({u"reply1.p7s"_s, u"reply2.p7s"_s}));
     EXPECT_EQ(peer.fetches(), QByteArray("F1 UID FETCH 11:14 BODY[]\n"));
+}
+
+// A cancel while the server is silent: the message that came whole is kept, as when
+// messages are fetched one by one, the other fails with the reason.
+TEST(ImapStream, CancelKeepsTheMessagesThatCameWhole)
+{
+    ImapPeer peer("* 1 FETCH (UID 1 BODY[] " + Literal(Message(1)) + ")\r\n", false);
+    ASSERT_GT(peer.port(), 0);
+    QTemporaryDir folder;
+    TMailboxAccount account = PeerAccount(peer);
+    account.limits.stallSeconds = 60;
+    account.limits.cancel = std::make_shared<std::atomic<bool>>(false);
+    // Cancels once the first message's file is written, waiting on it rather than on a clock.
+    std::atomic<bool> finished = false;
+    std::thread canceller([&folder, &finished, flag = account.limits.cancel] {
+        while (!finished && QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            std::this_thread::yield();
+        flag->store(true);
+    });
+    QList<TMessageFetch> fetches{{u"1"_s, folder.path(), {}, {}}, {u"2"_s, folder.path(), {}, {}}};
+    FetchMessages(account, fetches);
+    finished = true;
+    canceller.join();
+    EXPECT_EQ(fetches[0].files, QStringList{folder.filePath(u"reply1.p7s"_s)})
+        << qPrintable(fetches[0].bodyText);
+    EXPECT_TRUE(fetches[1].failed);
+    EXPECT_TRUE(fetches[1].bodyText.contains(u"127.0.0.1"_s)) << qPrintable(fetches[1].bodyText);
+    EXPECT_EQ(Entries(folder), QStringList{u"reply1.p7s"_s});
 }
 
 } // namespace
