@@ -26,6 +26,8 @@ namespace {
 constexpr qsizetype MaxLineBytes = 1 << 20;
 // A UID FETCH line stays well below the 8 000 bytes every server takes.
 constexpr qsizetype MaxSetBytes = 6000;
+// UID FETCH commands sent before the answer of the first of them is in.
+constexpr qsizetype CommandsInFlight = 2;
 // How often a wait looks at the cancel flag and the clocks.
 constexpr int PollMilliseconds = 200;
 
@@ -108,6 +110,11 @@ public:
 private:
     bool fill();
     bool wait(short events);
+    QString brokenOff(CURLcode code) const
+    {
+        return u"The connection to %1 broke off: %2"_s.arg(
+            FAccount.server, MailErrorText(FAccount, code, nullptr, false));
+    }
 
     const TMailboxAccount& FAccount;
     CURL* FCurl = nullptr;
@@ -182,7 +189,7 @@ bool TImapConnection::send(const QByteArray& bytes)
             continue;
         }
         if (code != CURLE_OK)
-            return fail(MailErrorText(FAccount, code, nullptr, false));
+            return fail(brokenOff(code));
         done += qsizetype(sent);
         FLastMove.start();
     }
@@ -206,7 +213,7 @@ bool TImapConnection::fill()
             continue;
         }
         if (code != CURLE_OK)
-            return fail(MailErrorText(FAccount, code, nullptr, false));
+            return fail(brokenOff(code));
         if (received == 0)
             return fail(
                 u"The server %1 closed the connection before its answer was complete."_s.arg(
@@ -430,16 +437,21 @@ TImapStreamEnd StreamImapMessages(const TMailboxAccount& account, const QList<qi
     };
     if (!connection.open())
         return end();
-    // Every command goes at once; the server answers them in turn.
-    QByteArray commands = "F0 SELECT INBOX\r\n";
-    QSet<QByteArray> waiting{"F0"};
+    // The commands go without waiting for answers, but only a few at a time: a server busy
+    // sending a long answer may stop reading, and a full send buffer on both sides would
+    // leave each waiting for the other.
     const QList<QByteArray> sets = UidSets(uids);
-    for (qsizetype i = 0; i < sets.size(); ++i) {
-        const QByteArray tag = 'F' + QByteArray::number(i + 1);
-        commands += tag + " UID FETCH " + sets[i] + " BODY[]\r\n";
-        waiting.insert(tag);
-    }
-    if (!connection.send(commands))
+    qsizetype sent = 0;
+    QSet<QByteArray> waiting{"F0"};
+    const auto sendNext = [&](QByteArray commands) {
+        while (sent < sets.size() && waiting.size() < CommandsInFlight + 1) {
+            const QByteArray tag = 'F' + QByteArray::number(sent + 1);
+            commands += tag + " UID FETCH " + sets[sent++] + " BODY[]\r\n";
+            waiting.insert(tag);
+        }
+        return commands.isEmpty() || connection.send(commands);
+    };
+    if (!sendNext("F0 SELECT INBOX\r\n"))
         return end();
 
     const QSet<qint64> asked(uids.begin(), uids.end());
@@ -471,6 +483,8 @@ TImapStreamEnd StreamImapMessages(const TMailboxAccount& account, const QList<qi
                 return end();
             }
             waiting.remove(tag);
+            if (!sendNext(QByteArray()))
+                return end();
             continue;
         }
         if (line.startsWith("* BYE")) {

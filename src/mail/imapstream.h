@@ -24,10 +24,10 @@ enum class TImapStreamEnd
     Broken     // no connection, a refusal, or an answer cut short or not understood
 };
 
-// Fetches the INBOX messages of uids with UID FETCH commands sent together over one
-// connection, so that there is no round trip per message, and hands each message to take as
-// soon as its bytes are in, in the server's order. A UID the server does not have is not
-// handed. A message is held in memory only until take returns. The stall time-out counts
-// from the last byte; the total time-out from the start of each message.
+// Fetches the INBOX messages of uids over one connection with UID FETCH commands of many
+// messages each, sent ahead of their answers, so that there is no round trip per message, and
+// hands each message to take as soon as its bytes are in, in the server's order. A UID the server
+// does not have is not handed. A message is held in memory only until take returns. The stall
+// time-out counts from the last byte; the total time-out from the start of each message.
 TImapStreamEnd StreamImapMessages(const TMailboxAccount& account, const QList<qint64>& uids,
                                   const std::function<void(TImapFetched&&)>& take, QString* error);

@@ -157,6 +157,35 @@ TEST(ImapStream, ReadsEveryFormOfAFetchAnswer)
     EXPECT_EQ(peer.fetches(), QByteArray("F1 UID FETCH 11:14 BODY[]\n"));
 }
 
+// Many UIDs far apart: several UID FETCH commands, each line short enough for any server, that
+// together ask for every message once.
+TEST(ImapStream, ManyMessagesAreAskedForInCommandsOfBoundedLength)
+{
+    ImapPeer peer("TAG OK Fetch completed\r\n", false);
+    ASSERT_GT(peer.port(), 0);
+    QTemporaryDir folder;
+    QList<TMessageFetch> fetches;
+    for (int n = 0; n < 3000; ++n)
+        fetches.append({QString::number(1000000 + 2 * n), folder.path(), {}, {}});
+    FetchMessages(PeerAccount(peer), fetches);
+    for (const TMessageFetch& fetch : std::as_const(fetches))
+        ASSERT_TRUE(fetch.bodyText.contains(u"is not on the server"_s))
+            << qPrintable(fetch.bodyText);
+    const QList<QByteArray> lines = peer.fetches().trimmed().split('\n');
+    EXPECT_GT(lines.size(), 1);
+    QList<QByteArray> asked;
+    for (const QByteArray& line : lines) {
+        EXPECT_LT(line.size(), 8000);
+        const QList<QByteArray> words = line.split(' ');
+        ASSERT_EQ(words.size(), 5) << line.constData();
+        EXPECT_EQ(words[4], "BODY[]");
+        asked += words[3].split(',');
+    }
+    ASSERT_EQ(asked.size(), 3000);
+    for (int n = 0; n < 3000; ++n)
+        EXPECT_EQ(asked[n], QByteArray::number(1000000 + 2 * n));
+}
+
 // A cancel while the server is silent: the message that came whole is kept, as when
 // messages are fetched one by one, the other fails with the reason.
 TEST(ImapStream, CancelKeepsTheMessagesThatCameWhole)
