@@ -135,8 +135,14 @@ int main()
         if (!batch.commit(&error))
             die(error);
         const double sync = double(timer.nsecsElapsed()) / 1000.0;
-        std::printf("  parts: retrieve %.1f ms, read and write %.1f ms, sync %.1f ms\n",
-                    retrieve / 1000, save / 1000, sync / 1000);
+        // GMime's parsing alone, as reading the headers does it, without any file.
+        timer.restart();
+        for (const QByteArray& raw : std::as_const(raws))
+            (void)ReadMailHeaders(raw, &error);
+        const double parse = double(timer.nsecsElapsed()) / 1000.0;
+        std::printf("  parts: retrieve %.1f ms, read and write %.1f ms (parsing alone %.1f ms), "
+                    "sync %.1f ms\n",
+                    retrieve / 1000, save / 1000, parse / 1000, sync / 1000);
     }
     // One at a time, as the import manager opens a message: each synced on its own.
     const auto [singleOurs, singleRaw] = medianMicros(

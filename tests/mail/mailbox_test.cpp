@@ -291,6 +291,14 @@ TEST_P(MailboxTransport, WrongPasswordIsAnErrorWithoutThePassword)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(error.contains(wrong.password)) << error.toStdString();
     EXPECT_TRUE(TestIncoming(account(), &error)) << error.toStdString();
+
+    QTemporaryDir folder;
+    QList<TMessageFetch> fetches{{u"1"_s, folder.path(), {}, {}}, {u"2"_s, folder.path(), {}, {}}};
+    FetchMessages(wrong, fetches);
+    for (const TMessageFetch& fetch : std::as_const(fetches)) {
+        EXPECT_TRUE(fetch.failed);
+        EXPECT_FALSE(fetch.bodyText.contains(wrong.password)) << fetch.bodyText.toStdString();
+    }
 }
 
 TEST_P(MailboxTransport, DeletedMessagesAreNotListedAgain)
@@ -482,6 +490,13 @@ TEST_P(RefusedCertificate, GivesAClearMessage)
     QString body;
     EXPECT_TRUE(FetchAttachments(account, u"1"_s, folder.path(), &body).isEmpty());
     EXPECT_TRUE(body.contains(expected)) << body.toStdString();
+    // Several messages at once go over a connection of their own: refused the same way.
+    QList<TMessageFetch> fetches{{u"1"_s, folder.path(), {}, {}}, {u"2"_s, folder.path(), {}, {}}};
+    FetchMessages(account, fetches);
+    for (const TMessageFetch& fetch : std::as_const(fetches)) {
+        EXPECT_TRUE(fetch.failed);
+        EXPECT_TRUE(fetch.bodyText.contains(expected)) << fetch.bodyText.toStdString();
+    }
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
