@@ -109,6 +109,8 @@ public:
 
 private:
     bool fill();
+    // The cancel flag, the stall and the total time-out; false once one of them ends it.
+    bool limitsHold();
     bool wait(short events);
     QString brokenOff(CURLcode code) const
     {
@@ -159,8 +161,7 @@ bool TImapConnection::open()
     return true;
 }
 
-// Waits until the socket can be read or written, watching the cancel flag and the clocks.
-bool TImapConnection::wait(short events)
+bool TImapConnection::limitsHold()
 {
     const TNetLimits& limits = FAccount.limits;
     if (limits.cancel && limits.cancel->load())
@@ -169,6 +170,14 @@ bool TImapConnection::wait(short events)
         return fail(NetStalledText(FAccount.server, limits.stallSeconds));
     if (FStarted.hasExpired(qint64(limits.totalSeconds) * 1000))
         return fail(NetTotalTimeText(FAccount.server, limits.totalSeconds));
+    return true;
+}
+
+// Waits until the socket can be read or written.
+bool TImapConnection::wait(short events)
+{
+    if (!limitsHold())
+        return false;
     pollfd watched{FSocket, events, 0};
     if (::poll(&watched, 1, PollMilliseconds) < 0 && errno != EINTR)
         return fail(u"The connection to %1 failed: %2"_s.arg(
@@ -203,6 +212,9 @@ bool TImapConnection::fill()
         FBuffer.remove(0, FPos);
         FPos = 0;
     }
+    // Looked at before every read too, so that an answer that keeps coming is stopped as well.
+    if (!limitsHold())
+        return false;
     char chunk[64 * 1024];
     for (;;) {
         size_t received = 0;

@@ -210,8 +210,40 @@ TEST(ImapStream, CancelKeepsTheMessagesThatCameWhole)
     EXPECT_EQ(fetches[0].files, QStringList{folder.filePath(u"reply1.p7s"_s)})
         << qPrintable(fetches[0].bodyText);
     EXPECT_TRUE(fetches[1].failed);
-    EXPECT_TRUE(fetches[1].bodyText.contains(u"127.0.0.1"_s)) << qPrintable(fetches[1].bodyText);
+    EXPECT_TRUE(fetches[1].bodyText.contains(NetCancelledText(u"127.0.0.1"_s)))
+        << qPrintable(fetches[1].bodyText);
     EXPECT_EQ(Entries(folder), QStringList{u"reply1.p7s"_s});
+}
+
+// A cancel while the answer keeps coming stops it too, not only a wait for a silent server.
+TEST(ImapStream, CancelStopsAnAnswerThatKeepsComing)
+{
+    constexpr int Count = 2000;
+    QByteArray answer;
+    for (int n = 1; n <= Count; ++n)
+        answer += "* " + QByteArray::number(n) + " FETCH (UID " + QByteArray::number(n) +
+                  " BODY[] " + Literal(Message(n)) + ")\r\n";
+    ImapPeer peer(answer + "TAG OK Fetch completed\r\n", false);
+    ASSERT_GT(peer.port(), 0);
+    QTemporaryDir folder;
+    TMailboxAccount account = PeerAccount(peer);
+    account.limits.cancel = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> finished = false;
+    std::thread canceller([&folder, &finished, flag = account.limits.cancel] {
+        while (!finished && QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            std::this_thread::yield();
+        flag->store(true);
+    });
+    QList<TMessageFetch> fetches;
+    for (int n = 1; n <= Count; ++n)
+        fetches.append({QString::number(n), folder.path(), {}, {}});
+    FetchMessages(account, fetches);
+    finished = true;
+    canceller.join();
+    EXPECT_FALSE(fetches.first().failed) << qPrintable(fetches.first().bodyText);
+    EXPECT_TRUE(fetches.last().failed);
+    EXPECT_TRUE(fetches.last().bodyText.contains(NetCancelledText(u"127.0.0.1"_s)))
+        << qPrintable(fetches.last().bodyText);
 }
 
 } // namespace
