@@ -107,31 +107,42 @@ int main()
             },
             freshFolder));
     report("fetch 1000 messages (IMAP), durable", fetchOurs, fetchRaw, 1.5);
-    // Where the batch's time goes: the server's answers, reading and writing, the syncs.
+    // Where the batch's time goes: the server's answers (one exchange), reading and writing,
+    // the syncs.
     {
         QTemporaryDir parts;
-        QList<QByteArray> raws;
+        QStringList ids;
+        for (const TEDSMailMessage& message : listed)
+            ids.append(message.FMessageID);
+        QList<QByteArray> raws(ids.size());
         QElapsedTimer timer;
         timer.start();
-        for (const TEDSMailMessage& message : listed) {
-            QString error;
-            raws.append(RetrieveImap(account, message.FMessageID, &error).value_or(QByteArray()));
-        }
+        QString error;
+        if (!FetchImapBatch(
+                account, ids,
+                [&](qsizetype i, const std::optional<QByteArray>& raw, const QString&) {
+                    raws[i] = raw.value_or(QByteArray());
+                },
+                &error))
+            die(error);
         const double retrieve = double(timer.nsecsElapsed()) / 1000.0;
         timer.restart();
         TAttachmentBatch batch;
-        for (const QByteArray& raw : std::as_const(raws)) {
-            QString error;
+        for (const QByteArray& raw : std::as_const(raws))
             (void)SaveMailContent(raw, parts.path(), &error, &batch);
-        }
         const double save = double(timer.nsecsElapsed()) / 1000.0;
         timer.restart();
-        QString error;
         if (!batch.commit(&error))
             die(error);
         const double sync = double(timer.nsecsElapsed()) / 1000.0;
-        std::printf("  parts: retrieve %.1f ms, read and write %.1f ms, sync %.1f ms\n",
-                    retrieve / 1000, save / 1000, sync / 1000);
+        // GMime's parsing alone, as reading the headers does it, without any file.
+        timer.restart();
+        for (const QByteArray& raw : std::as_const(raws))
+            (void)ReadMailHeaders(raw, &error);
+        const double parse = double(timer.nsecsElapsed()) / 1000.0;
+        std::printf("  parts: retrieve %.1f ms, read and write %.1f ms (parsing alone %.1f ms), "
+                    "sync %.1f ms\n",
+                    retrieve / 1000, save / 1000, parse / 1000, sync / 1000);
     }
     // One at a time, as the import manager opens a message: each synced on its own.
     const auto [singleOurs, singleRaw] = medianMicros(

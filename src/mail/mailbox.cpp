@@ -116,45 +116,81 @@ QString FetchErrorText(const QString& error)
            u' ' + error;
 }
 
+// Saves a retrieved message's attachments into the batch, or takes the error.
+void SettleFetch(TMessageFetch& fetch, const std::optional<QByteArray>& raw, QString error,
+                 TAttachmentBatch& batch)
+{
+    std::optional<TMailContent> content;
+    if (raw)
+        content = SaveMailContent(*raw, fetch.folder, &error, &batch);
+    // An attachment that could not be saved fails the message, so that it is not taken for
+    // a message without a reply and nothing is done with the rest of it.
+    if (content && !content->unsaved.isEmpty()) {
+        error = PickLangText(u"вложение не сохранено:|вкладення не збережено:") + u' ' +
+                content->unsaved.join(u"; "_s);
+        content.reset();
+    }
+    fetch.files = content ? content->files : QStringList();
+    fetch.failed = !content;
+    fetch.bodyText = content ? content->bodyText : FetchErrorText(error);
+}
+
+void FailFetch(TMessageFetch& fetch, const QString& error)
+{
+    fetch.files.clear();
+    fetch.failed = true;
+    fetch.bodyText = FetchErrorText(error);
+}
+
+bool Cancelled(const TMailboxAccount& account)
+{
+    return account.limits.cancel && account.limits.cancel->load();
+}
+
 } // namespace
 
 void FetchMessages(const TMailboxAccount& account, QList<TMessageFetch>& fetches)
 {
+    const QString cancelled =
+        PickLangText(u"получение прервано пользователем|отримання перервано користувачем");
     TAttachmentBatch batch;
-    for (TMessageFetch& fetch : fetches) {
-        // Cancelled: the messages not begun are not asked for; those done are still kept.
-        if (account.limits.cancel && account.limits.cancel->load()) {
-            fetch.files.clear();
-            fetch.failed = true;
-            fetch.bodyText = FetchErrorText(
-                PickLangText(u"получение прервано пользователем|отримання перервано користувачем"));
-            continue;
-        }
+    // Several IMAP messages come in one exchange, each saved as it arrives. A single one uses
+    // the connection kept from the last call instead of logging in again.
+    if (account.kind == TMailboxAccount::Kind::Imap && fetches.size() > 1 && !Cancelled(account)) {
+        QStringList ids;
+        for (const TMessageFetch& fetch : std::as_const(fetches))
+            ids.append(fetch.messageId);
         QString error;
-        std::optional<TMailContent> content;
-        if (const std::optional<QByteArray> raw = RetrieveMessage(account, fetch.messageId, &error))
-            content = SaveMailContent(*raw, fetch.folder, &error, &batch);
-        // An attachment that could not be saved fails the message, so that it is not taken for
-        // a message without a reply and nothing is done with the rest of it.
-        if (content && !content->unsaved.isEmpty()) {
-            error = PickLangText(u"вложение не сохранено:|вкладення не збережено:") + u' ' +
-                    content->unsaved.join(u"; "_s);
-            content.reset();
+        const bool whole = FetchImapBatch(
+            account, ids,
+            [&](qsizetype i, const std::optional<QByteArray>& raw, const QString& reason) {
+                SettleFetch(fetches[i], raw, reason, batch);
+            },
+            &error);
+        // A broken answer keeps nothing of it: no file is committed, every message fails.
+        if (!whole) {
+            for (TMessageFetch& fetch : fetches)
+                FailFetch(fetch, error);
+            return;
         }
-        fetch.files = content ? content->files : QStringList();
-        fetch.failed = !content;
-        fetch.bodyText = content ? content->bodyText : FetchErrorText(error);
+    } else {
+        for (TMessageFetch& fetch : fetches) {
+            // Cancelled: the messages not begun are not asked for; those done are still kept.
+            if (Cancelled(account)) {
+                FailFetch(fetch, cancelled);
+                continue;
+            }
+            QString error;
+            const std::optional<QByteArray> raw = RetrieveMessage(account, fetch.messageId, &error);
+            SettleFetch(fetch, raw, error, batch);
+        }
     }
     QString error;
     if (batch.commit(&error))
         return;
-    for (TMessageFetch& fetch : fetches) {
-        if (fetch.files.isEmpty())
-            continue;
-        fetch.files.clear();
-        fetch.failed = true;
-        fetch.bodyText = FetchErrorText(error);
-    }
+    for (TMessageFetch& fetch : fetches)
+        if (!fetch.files.isEmpty())
+            FailFetch(fetch, error);
 }
 
 QStringList FetchAttachments(const TMailboxAccount& account, const QString& messageId,

@@ -1,8 +1,11 @@
 #include "base/langtext.h"
+#include "imapstream.h"
 #include "mailboxkinds.h"
 #include "mailsession.h"
 
 #include <QRegularExpression>
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -12,6 +15,11 @@ namespace {
 
 const QString Inbox = u"INBOX"_s;
 const QString RefusalFolder = u"PlemoRefuse"_s;
+
+QString NotOnServerText(const QString& messageId)
+{
+    return u"The message %1 is not on the server."_s.arg(messageId);
+}
 
 bool IsUid(const QString& id)
 {
@@ -115,10 +123,57 @@ std::optional<QByteArray> RetrieveImap(const TMailboxAccount& account, const QSt
         return std::nullopt;
     }
     if (raw.isEmpty()) {
-        *error = u"The message %1 is not on the server."_s.arg(messageId);
+        *error = NotOnServerText(messageId);
         return std::nullopt;
     }
     return raw;
+}
+
+bool FetchImapBatch(const TMailboxAccount& account, const QStringList& ids,
+                    const TFetchedMessage& got, QString* error)
+{
+    QMultiHash<qint64, qsizetype> wanted;
+    QList<qint64> uids;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (!IsUid(ids[i])) {
+            got(i, std::nullopt, u"\"%1\" is not a message number of the server."_s.arg(ids[i]));
+            continue;
+        }
+        const qint64 uid = ids[i].toLongLong();
+        if (!wanted.contains(uid))
+            uids.append(uid);
+        wanted.insert(uid, i);
+    }
+    if (uids.isEmpty())
+        return true;
+    const auto take = [&](TImapFetched&& fetched) {
+        const QList<qsizetype> indexes = wanted.values(fetched.uid);
+        wanted.remove(fetched.uid);
+        for (const qsizetype i : indexes) {
+            if (fetched.tooLarge)
+                got(i, std::nullopt, MailTooLargeText());
+            else if (fetched.raw.isEmpty())
+                got(i, std::nullopt, NotOnServerText(ids[i]));
+            else
+                got(i, fetched.raw, QString());
+        }
+    };
+    QString failure;
+    switch (StreamImapMessages(account, uids, take, &failure)) {
+    case TImapStreamEnd::Broken:
+        *error = failure;
+        return false;
+    case TImapStreamEnd::Cancelled:
+        // What came whole before the cancel is kept, as when messages are fetched one by one.
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            got(it.value(), std::nullopt, failure);
+        return true;
+    case TImapStreamEnd::Complete:
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            got(it.value(), std::nullopt, NotOnServerText(ids[it.value()]));
+        return true;
+    }
+    return true;
 }
 
 void DeleteImap(const TMailboxAccount& account, const QStringList& ids)

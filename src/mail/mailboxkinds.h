@@ -4,6 +4,9 @@
 #include "mailmessage.h"
 #include "replysenders.h"
 
+#include <functional>
+#include <optional>
+
 // The mailbox operations of each kind of account; mailbox.cpp picks one. Each gets a
 // non-empty sender list and a valid account of its kind.
 
@@ -27,6 +30,16 @@ std::optional<QByteArray> RetrieveImap(const TMailboxAccount& account, const QSt
                                        QString* error);
 std::optional<QByteArray> RetrieveMaildir(const TMailboxAccount& account, const QString& messageId,
                                           QString* error);
+
+// Messages fetched from IMAP together, over one connection with the commands sent at once.
+// got(i, raw, error) is called once for each ids[i], as its bytes arrive or with the reason
+// it has none (no UID, not on the server, too large, cancelled). False with error when the
+// server's answer broke off or was not understood: then the messages given before come from
+// a broken answer too.
+using TFetchedMessage = std::function<void(qsizetype index, const std::optional<QByteArray>& raw,
+                                           const QString& error)>;
+bool FetchImapBatch(const TMailboxAccount& account, const QStringList& ids,
+                    const TFetchedMessage& got, QString* error);
 
 void DeletePop3(const TMailboxAccount& account, const QStringList& ids);
 void DeleteImap(const TMailboxAccount& account, const QStringList& ids);

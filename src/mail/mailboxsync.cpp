@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +15,10 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Threads syncing a batch, each given at least this many files.
+constexpr int SyncThreads = 4;
+constexpr qsizetype SyncsPerThread = 16;
 
 bool WriteAll(int fd, const QByteArray& bytes)
 {
@@ -91,14 +97,38 @@ bool TAttachmentBatch::add(const QString& path, const std::function<bool(int fd)
 
 bool TAttachmentBatch::commit(QString* error)
 {
+    int failedErrno = 0;
     const auto fail = [&](const QString& text) {
         if (error)
             *error = text;
         return false;
     };
-    for (const Pending& file : std::as_const(FPending))
-        if (!SyncPath(file.temporary, false))
-            return fail(SystemError(u"Cannot write"_s, file.path));
+    // Syncs on several threads at once: ext4 then gathers them into fewer journal commits.
+    const qsizetype count = FPending.size();
+    const int threads =
+        int(qMin<qsizetype>(SyncThreads, (count + SyncsPerThread - 1) / SyncsPerThread));
+    std::atomic<qsizetype> next = 0;
+    std::atomic<qsizetype> failed = count;
+    const auto syncSome = [&] {
+        for (qsizetype i = next++; i < count; i = next++) {
+            if (!SyncPath(FPending.at(i).temporary, false)) {
+                const int error = errno;
+                qsizetype none = count;
+                if (failed.compare_exchange_strong(none, i))
+                    failedErrno = error;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(syncSome);
+        syncSome();
+    }
+    if (failed.load() < count) {
+        errno = failedErrno;
+        return fail(SystemError(u"Cannot write"_s, FPending.at(failed.load()).path));
+    }
     QSet<QByteArray> folders;
     while (!FPending.isEmpty()) {
         const Pending file = FPending.takeFirst();

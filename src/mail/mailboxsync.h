@@ -7,10 +7,10 @@
 #include <functional>
 
 // Attachments of fetched messages made durable together: each file is written under a
-// temporary name (its write-back started at once), and commit() syncs them all, renames each
-// to its own name and syncs their folders. One batch of syncs instead of one per file, and
-// still every file is on disk before commit() returns, so before its message leaves the
-// server.
+// temporary name (its write-back started at once), and commit() syncs them all (on a few
+// threads at once), renames each to its own name and syncs their folders. One batch of syncs
+// instead of one per file, and still every file is on disk before commit() returns, so before
+// its message leaves the server.
 class TAttachmentBatch
 {
 public:

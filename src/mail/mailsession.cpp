@@ -68,9 +68,8 @@ TMailSession& ReusedMailSession(const TMailboxAccount& account)
     return *reused.session;
 }
 
-TMailSession::TMailSession(const TMailboxAccount& account) : m_account(account)
+QString MailServerUrl(const TMailboxAccount& account)
 {
-    InitCurl();
     const bool pop3 = account.kind == TMailboxAccount::Kind::Pop3;
     QString scheme = pop3 ? u"pop3"_s : u"imap"_s;
     if (account.ssl)
@@ -78,14 +77,83 @@ TMailSession::TMailSession(const TMailboxAccount& account) : m_account(account)
     QString host = account.server.trimmed();
     if (host.contains(u':') && !host.startsWith(u'['))
         host = u'[' + host + u']';
-    m_baseUrl = u"%1://%2:%3/"_s.arg(scheme, host).arg(MailPort(account));
-    m_curl = curl_easy_init();
+    return u"%1://%2:%3/"_s.arg(scheme, host).arg(MailPort(account));
 }
+
+void* NewMailHandle()
+{
+    InitCurl();
+    return curl_easy_init();
+}
+
+TMailSession::TMailSession(const TMailboxAccount& account)
+    : m_account(account), m_baseUrl(MailServerUrl(account)), m_curl(NewMailHandle())
+{}
 
 TMailSession::~TMailSession()
 {
     if (m_curl)
         curl_easy_cleanup(static_cast<CURL*>(m_curl));
+}
+
+QString MailAccountRefusal(const TMailboxAccount& account)
+{
+    if (account.server.trimmed().isEmpty())
+        return PickLangText(u"Не указан сервер входящей почты|Не вказано сервер вхідної пошти");
+    // The name goes into a URL: anything but a host name or address would change its meaning.
+    static thread_local const QRegularExpression hostName(
+        u"^[A-Za-z0-9.\\-]+$|^\\[?[0-9A-Fa-f:.]+\\]?$"_s);
+    if (!hostName.match(account.server.trimmed()).hasMatch())
+        return PickLangText(u"Неверное имя сервера: %1|Невірне ім'я сервера: %1")
+            .arg(account.server);
+    if (!account.ssl && !account.password.isEmpty() && !IsLoopbackHost(account.server))
+        return PlainPasswordRefusedText(account.server);
+    return {};
+}
+
+void SetMailConnection(void* handle, const TMailboxAccount& account, const QString& url)
+{
+    auto* curl = static_cast<CURL*>(handle);
+    // libcurl copies the strings it is given.
+    curl_easy_setopt(curl, CURLOPT_URL, url.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, account.user.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, account.password.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = account.caFile.toLocal8Bit();
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
+}
+
+QString MailErrorText(const TMailboxAccount& account, int curlCode, const char* errorBuffer,
+                      bool answerKept)
+{
+    const auto code = CURLcode(curlCode);
+    QString detail = QString::fromUtf8(errorBuffer ? errorBuffer : "").trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(code));
+    if (!account.password.isEmpty())
+        detail.replace(account.password, u"***"_s);
+    switch (code) {
+    case CURLE_WRITE_ERROR:
+        return answerKept ? MailTooLargeText() : detail;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return PickLangText(u"Сертификат сервера %1 не прошёл проверку, соединение не "
+                            u"установлено:\r\n%2|Сертифікат сервера %1 не пройшов перевірку, "
+                            u"з'єднання не встановлено:\r\n%2")
+            .arg(account.server, detail);
+    case CURLE_LOGIN_DENIED:
+        return PickLangText(u"Сервер %1 не принял имя пользователя или пароль:\r\n%2|Сервер %1 "
+                            u"не прийняв ім'я користувача або пароль:\r\n%2")
+            .arg(account.server, detail);
+    default:
+        return detail;
+    }
 }
 
 bool TMailSession::run(const QString& path, const QString& command, QByteArray* out, bool noBody)
@@ -95,32 +163,14 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
         m_error = u"The mail library could not start a connection."_s;
         return false;
     }
-    if (m_account.server.trimmed().isEmpty()) {
-        m_error = PickLangText(u"Не указан сервер входящей почты|Не вказано сервер вхідної пошти");
+    if (const QString refusal = MailAccountRefusal(m_account); !refusal.isEmpty()) {
+        m_error = refusal;
         return false;
     }
-    // The name goes into a URL: anything but a host name or address would change its meaning.
-    static thread_local const QRegularExpression hostName(
-        u"^[A-Za-z0-9.\\-]+$|^\\[?[0-9A-Fa-f:.]+\\]?$"_s);
-    if (!hostName.match(m_account.server.trimmed()).hasMatch()) {
-        m_error = PickLangText(u"Неверное имя сервера: %1|Невірне ім'я сервера: %1")
-                      .arg(m_account.server);
-        return false;
-    }
-    if (!m_account.ssl && !m_account.password.isEmpty() && !IsLoopbackHost(m_account.server)) {
-        m_error = PlainPasswordRefusedText(m_account.server);
-        return false;
-    }
-    const QByteArray url = (m_baseUrl + path).toUtf8();
-    const QByteArray user = m_account.user.toUtf8();
-    const QByteArray password = m_account.password.toUtf8();
     const QByteArray request = command.toUtf8();
-    const QByteArray caFile = m_account.caFile.toLocal8Bit();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    SetMailConnection(curl, m_account, m_baseUrl + path);
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST,
                      request.isEmpty() ? nullptr : request.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, noBody ? 1L : 0L);
@@ -129,13 +179,7 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
     watch.attach(curl);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
@@ -147,35 +191,10 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
         m_error.clear();
         return true;
     }
-    QString detail = QString::fromUtf8(errorBuffer).trimmed();
-    if (detail.isEmpty())
-        detail = QString::fromUtf8(curl_easy_strerror(code));
-    if (!password.isEmpty())
-        detail.replace(m_account.password, u"***"_s);
     if (const QString limit = watch.reason(code, m_account.server); !limit.isEmpty()) {
         m_error = limit;
         return false;
     }
-    switch (code) {
-    case CURLE_WRITE_ERROR:
-        m_error = out ? MailTooLargeText() : detail;
-        break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        m_error = PickLangText(u"Сертификат сервера %1 не прошёл проверку, соединение не "
-                               u"установлено:\r\n%2|Сертифікат сервера %1 не пройшов перевірку, "
-                               u"з'єднання не встановлено:\r\n%2")
-                      .arg(m_account.server, detail);
-        break;
-    case CURLE_LOGIN_DENIED:
-        m_error = PickLangText(u"Сервер %1 не принял имя пользователя или пароль:\r\n%2|Сервер %1 "
-                               u"не прийняв ім'я користувача або пароль:\r\n%2")
-                      .arg(m_account.server, detail);
-        break;
-    default:
-        m_error = detail;
-    }
+    m_error = MailErrorText(m_account, code, errorBuffer, out != nullptr);
     return false;
 }

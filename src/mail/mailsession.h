@@ -42,3 +42,21 @@ TMailSession& ReusedMailSession(const TMailboxAccount& account);
 // The port a connection uses: the protocol's own when none is given; POP3's 110 turns into
 // 995 with TLS, since TLS is implicit there.
 int MailPort(const TMailboxAccount& account);
+
+// A new libcurl handle (a CURL*), the library started; null when it cannot be made.
+void* NewMailHandle();
+
+// The base URL of the account's server ("imaps://host:993/").
+QString MailServerUrl(const TMailboxAccount& account);
+
+// Why the account cannot be used at all (no server, a server name that is no host name, a
+// password that would go in clear to another machine); empty when it can.
+QString MailAccountRefusal(const TMailboxAccount& account);
+
+// Sets a libcurl handle (a CURL*) up for url on the account: the login, TLS and its CA.
+void SetMailConnection(void* curl, const TMailboxAccount& account, const QString& url);
+
+// The text of a failed libcurl transfer (curlCode a CURLcode) on the account, the password
+// masked; answerKept: a write error means the answer passed the largest message.
+QString MailErrorText(const TMailboxAccount& account, int curlCode, const char* errorBuffer,
+                      bool answerKept);

@@ -76,9 +76,7 @@ int TNetWatch::progress(void* self, long long, long long dlNow, long long, long 
 QString TNetWatch::reason(int curlCode, const QString& server) const
 {
     if (FCancelled)
-        return PickLangText(u"Соединение с сервером %1 прервано пользователем.|"
-                            u"З'єднання з сервером %1 перервано користувачем.")
-            .arg(server);
+        return NetCancelledText(server);
     if (FOversized)
         return PickLangText(u"Ответ сервера %1 длиннее %2 байт и обрезан.|"
                             u"Відповідь сервера %1 довша за %2 байт і обрізана.")
@@ -88,10 +86,7 @@ QString TNetWatch::reason(int curlCode, const QString& server) const
     if (FStalled || (curlCode == CURLE_OPERATION_TIMEDOUT &&
                      elapsed > qint64(FLimits.connectSeconds) * 1000 + 500 &&
                      elapsed < qint64(FLimits.totalSeconds) * 1000 - 500))
-        return PickLangText(u"Сервер %1 не отвечает %2 с (StallTimeout).|"
-                            u"Сервер %1 не відповідає %2 с (StallTimeout).")
-            .arg(server)
-            .arg(FLimits.stallSeconds);
+        return NetStalledText(server, FLimits.stallSeconds);
     if (curlCode != CURLE_OPERATION_TIMEDOUT)
         return {};
     if (elapsed <= qint64(FLimits.connectSeconds) * 1000 + 500)
@@ -99,10 +94,30 @@ QString TNetWatch::reason(int curlCode, const QString& server) const
                             u"Сервер %1 не відповів на з'єднання за %2 с (ConnectTimeout).")
             .arg(server)
             .arg(FLimits.connectSeconds);
+    return NetTotalTimeText(server, FLimits.totalSeconds);
+}
+
+QString NetCancelledText(const QString& server)
+{
+    return PickLangText(u"Соединение с сервером %1 прервано пользователем.|"
+                        u"З'єднання з сервером %1 перервано користувачем.")
+        .arg(server);
+}
+
+QString NetStalledText(const QString& server, int seconds)
+{
+    return PickLangText(u"Сервер %1 не отвечает %2 с (StallTimeout).|"
+                        u"Сервер %1 не відповідає %2 с (StallTimeout).")
+        .arg(server)
+        .arg(seconds);
+}
+
+QString NetTotalTimeText(const QString& server, int seconds)
+{
     return PickLangText(u"Обмен с сервером %1 не завершён за %2 с (TotalTimeout).|"
                         u"Обмін з сервером %1 не завершено за %2 с (TotalTimeout).")
         .arg(server)
-        .arg(FLimits.totalSeconds);
+        .arg(seconds);
 }
 
 bool IsLoopbackHost(const QString& host)

@@ -63,6 +63,12 @@ private:
     void* FCurl = nullptr;
 };
 
+// The texts of a cancel, a stall and the total time-out ending an exchange with server
+// (interface language).
+QString NetCancelledText(const QString& server);
+QString NetStalledText(const QString& server, int seconds);
+QString NetTotalTimeText(const QString& server, int seconds);
+
 // A host name or address that stays on this machine: a password may go there without TLS.
 bool IsLoopbackHost(const QString& host);
 

@@ -1,5 +1,6 @@
 #include "base/langtext.h"
 #include "mail/mailbox.h"
+#include "mail/mailmessage.h"
 #include "mail/mailsession.h"
 #include "mailservers.h"
 #include "settings/mailparams.h"
@@ -223,6 +224,57 @@ TEST_P(MailboxTransport, FetchOfSeveralMessagesSavesEachIntoItsFolder)
     EXPECT_EQ(names(second), QStringList{u"reply1.p7s"_s});
 }
 
+// A batch meeting a message removed from the server after the listing and one past the
+// largest answer taken: those two fail alone, the others are saved whole.
+TEST_P(MailboxTransport, FetchOfSeveralMessagesOutlivesADeletedAndAnOversizedOne)
+{
+    for (int n = 1; n <= 4; ++n)
+        server.deliver(ReplyMessage(u"reply@customs.gov.ua"_s, Subject(n),
+                                    u"d%1@customs.test"_s.arg(n), u"reply%1.p7s"_s.arg(n),
+                                    n == 3 ? QByteArray(60000, 'z') : AttachmentBytes(n)));
+    QString status;
+    const auto messages = ListNewMessages(account(), Senders, {}, &status);
+    ASSERT_EQ(subjects(messages), QStringList({Subject(4), Subject(3), Subject(2), Subject(1)}))
+        << status.toStdString();
+    QDirIterator files(server.maildir, QDir::Files, QDirIterator::Subdirectories);
+    int removed = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("<d2@customs.test>"))
+            removed += file.remove() ? 1 : 0;
+    }
+    ASSERT_EQ(removed, 1);
+    TMailboxAccount limited = account();
+    limited.limits.maxAnswerBytes = 40000;
+    QTemporaryDir folder;
+    QList<TMessageFetch> fetches;
+    for (const TEDSMailMessage& message : messages)
+        fetches.append({message.FMessageID, folder.path(), {}, {}});
+    FetchMessages(limited, fetches);
+    EXPECT_EQ(fetches[0].files, QStringList{folder.filePath(u"reply4.p7s"_s)})
+        << fetches[0].bodyText.toStdString();
+    EXPECT_EQ(fetches[3].files, QStringList{folder.filePath(u"reply1.p7s"_s)})
+        << fetches[3].bodyText.toStdString();
+    for (const int i : {1, 2}) {
+        EXPECT_TRUE(fetches[i].failed) << i;
+        EXPECT_TRUE(fetches[i].files.isEmpty()) << i;
+    }
+    if (imap()) {
+        EXPECT_TRUE(fetches[1].bodyText.contains(MailTooLargeText()))
+            << fetches[1].bodyText.toStdString();
+        EXPECT_TRUE(fetches[2].bodyText.contains(u"is not on the server"_s))
+            << fetches[2].bodyText.toStdString();
+    }
+    for (const auto& [name, seed] :
+         {std::pair{u"reply4.p7s"_s, 4}, std::pair{u"reply1.p7s"_s, 1}}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(file.readAll(), AttachmentBytes(seed));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({u"reply1.p7s"_s, u"reply4.p7s"_s}));
+}
+
 TEST_P(MailboxTransport, WrongPasswordIsAnErrorWithoutThePassword)
 {
     deliverFive();
@@ -239,6 +291,14 @@ TEST_P(MailboxTransport, WrongPasswordIsAnErrorWithoutThePassword)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(error.contains(wrong.password)) << error.toStdString();
     EXPECT_TRUE(TestIncoming(account(), &error)) << error.toStdString();
+
+    QTemporaryDir folder;
+    QList<TMessageFetch> fetches{{u"1"_s, folder.path(), {}, {}}, {u"2"_s, folder.path(), {}, {}}};
+    FetchMessages(wrong, fetches);
+    for (const TMessageFetch& fetch : std::as_const(fetches)) {
+        EXPECT_TRUE(fetch.failed);
+        EXPECT_FALSE(fetch.bodyText.contains(wrong.password)) << fetch.bodyText.toStdString();
+    }
 }
 
 TEST_P(MailboxTransport, DeletedMessagesAreNotListedAgain)
@@ -430,6 +490,13 @@ TEST_P(RefusedCertificate, GivesAClearMessage)
     QString body;
     EXPECT_TRUE(FetchAttachments(account, u"1"_s, folder.path(), &body).isEmpty());
     EXPECT_TRUE(body.contains(expected)) << body.toStdString();
+    // Several messages at once go over a connection of their own: refused the same way.
+    QList<TMessageFetch> fetches{{u"1"_s, folder.path(), {}, {}}, {u"2"_s, folder.path(), {}, {}}};
+    FetchMessages(account, fetches);
+    for (const TMessageFetch& fetch : std::as_const(fetches)) {
+        EXPECT_TRUE(fetch.failed);
+        EXPECT_TRUE(fetch.bodyText.contains(expected)) << fetch.bodyText.toStdString();
+    }
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
