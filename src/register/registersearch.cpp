@@ -334,15 +334,15 @@ TRegisterSearchResult SearchRegister(TDbDatabase& db, const TRegisterSearch& sea
             const QString pattern = likePattern(text);
             values << pattern << pattern << pattern;
         } else if (text.size() >= TrigramLength) {
-            // A client's match becomes the lookups of its certificates by the client indexes.
+            // A client's match becomes the lookups of its certificates by the client indexes;
+            // the clients are matched once for both.
             conditions << u"c.cor_id IN (SELECT rowid FROM cert_search WHERE cert_search MATCH ? "
-                          "UNION ALL SELECT k.cor_id FROM cert k WHERE k.cor_cli1_id IN (SELECT "
-                          "rowid FROM client_search WHERE client_search MATCH ?) UNION ALL SELECT "
-                          "k.cor_id FROM cert k WHERE k.cor_cli2_id IN (SELECT rowid FROM "
-                          "client_search WHERE client_search MATCH ?))"_s;
+                          "UNION ALL SELECT k.cor_id FROM client_search s JOIN cert k ON "
+                          "k.cor_cli1_id = s.rowid OR k.cor_cli2_id = s.rowid WHERE client_search "
+                          "MATCH ?)"_s;
             // One phrase: the trigram tokenizer reads every character of it literally.
             const QString phrase = u'"' + QString(text).replace(u'"', u"\"\""_s) + u'"';
-            values << phrase << phrase << phrase;
+            values << phrase << phrase;
         } else {
             const auto certificates = shortTextMatches(
                 db, u"cert_search"_s, {u"number"_s, u"dest"_s}, text, result.error);
@@ -368,20 +368,23 @@ TRegisterSearchResult SearchRegister(TDbDatabase& db, const TRegisterSearch& sea
     }
     if (conditions.isEmpty())
         conditions << u"1 = 1"_s;
-    TDbQuery query(db);
-    if (!query.exec(u"SELECT c.cor_id, c.cor_cli1_id, c.cor_cli2_id FROM cert c WHERE %1 ORDER "
-                    "BY (c.cor_fill_date IS NULL), c.cor_fill_date DESC, c.cor_id DESC"_s.arg(
-                        conditions.join(u" AND "_s)),
-                    values)) {
-        result.error = query.lastError();
+    // The statement is kept by the connection: the find box runs it again at every change.
+    QList<QVariantList> rows;
+    if (!db.selectRows(
+            u"SELECT c.cor_id, c.cor_cli1_id, c.cor_cli2_id FROM cert c WHERE %1 "
+            "ORDER BY (c.cor_fill_date IS NULL), c.cor_fill_date DESC, c.cor_id DESC"_s.arg(
+                conditions.join(u" AND "_s)),
+            values, rows)) {
+        result.error = db.lastError();
         return result;
     }
-    while (query.next()) {
-        const qint64 corId = query.value(u"cor_id"_s).toLongLong();
+    result.corIds.reserve(rows.size());
+    for (const QVariantList& row : std::as_const(rows)) {
+        const qint64 corId = row.value(0).toLongLong();
         const auto matches = [&] {
             return shortMatches->certificates.contains(corId) ||
-                   shortMatches->clients.contains(query.value(u"cor_cli1_id"_s).toLongLong()) ||
-                   shortMatches->clients.contains(query.value(u"cor_cli2_id"_s).toLongLong());
+                   shortMatches->clients.contains(row.value(1).toLongLong()) ||
+                   shortMatches->clients.contains(row.value(2).toLongLong());
         };
         if (!shortMatches || matches())
             result.corIds << corId;
