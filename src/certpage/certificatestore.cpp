@@ -96,25 +96,89 @@ bool failWith(QString* error, const QString& text)
     return false;
 }
 
-// A new row written by one INSERT, without a cursor: the fields' defaults first, as
-// TDbTable::append sets them, then the values given, each converted as TDbTable::setField
-// and post convert it. An auto-increment field left empty is numbered by the engine. The
-// statement's text depends only on which fields are written, so the connection keeps it
-// prepared for the next save, and nothing is read back but the key. A save of a new
-// certificate is six such rows; through a cursor each would be built, read back and
-// converted again.
+// New rows of a table written by one INSERT each, without a cursor: the fields' defaults
+// first, as TDbTable::append sets them, then the values given, each converted as
+// TDbTable::setField and post convert it. An auto-increment field left empty is numbered by
+// the engine. A statement's text depends only on which fields are written, so the
+// connection keeps it prepared for the next save, and nothing is read back but the key. A
+// save of a new certificate is six such rows; through a cursor each would be built, read
+// back and converted again.
+class TRowWriter
+{
+public:
+    explicit TRowWriter(const TTableDef& def) : FDef(def)
+    {
+        for (int i = 0; i < def.fields.size(); ++i) {
+            const TFieldDef& field = def.fields[i];
+            FDefaults << (field.defaultValue.isEmpty()
+                              ? QVariant()
+                              : FromSqlValue(field.type, field.defaultValue));
+            if (FKeyField < 0 && field.type == TFieldType::AutoInc)
+                FKeyField = i;
+        }
+    }
+
+    const TTableDef& def() const { return FDef; }
+    QVariantList newRow() const { return FDefaults; }
+
+    // The new row's auto-increment key in *key when one is asked for.
+    bool insert(TDbDatabase& db, const QVariantList& row, QString* error, qint64* key = nullptr)
+    {
+        QByteArray written(row.size(), '0');
+        QVariantList values;
+        values.reserve(row.size());
+        for (int i = 0; i < row.size(); ++i) {
+            if (row[i].isNull())
+                continue;
+            written[i] = '1';
+            values << ToSqlValue(db.engine(), FDef.fields[i].type, row[i]);
+        }
+        if (key && FKeyField < 0)
+            return failWith(error, u"%1 has no auto-increment field"_s.arg(FDef.name));
+        // The embedded engine's trigger gives an empty auto-increment field the record
+        // reference, after the statement's own values are returned.
+        const bool numbered = key && db.engine() == TEngine::SQLite && row[FKeyField].isNull();
+        if (key)
+            written += numbered ? 'r' : 'k';
+        QString& sqlText = FStatements[written];
+        if (sqlText.isEmpty()) {
+            QStringList columns;
+            for (int i = 0; i < row.size(); ++i)
+                if (written[i] == '1')
+                    columns << TDbDatabase::quoted(FDef.fields[i].name);
+            sqlText = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                TDbDatabase::quoted(FDef.name), columns.join(u", "_s),
+                QStringList(columns.size(), u"?"_s).join(u", "_s));
+            if (key)
+                sqlText +=
+                    u" RETURNING "_s +
+                    (numbered ? u"_refnr"_s : TDbDatabase::quoted(FDef.fields[FKeyField].name));
+        }
+        QList<QVariantList> rows;
+        if (!db.selectRows(sqlText, values, rows))
+            return failWith(error, db.lastError());
+        if (key) {
+            if (rows.isEmpty() || rows.first().isEmpty())
+                return failWith(error, u"the new record has no reference"_s);
+            *key = rows.first().first().toLongLong();
+        }
+        return true;
+    }
+
+private:
+    const TTableDef& FDef;
+    QVariantList FDefaults;
+    int FKeyField = -1;
+    QHash<QByteArray, QString> FStatements; // by the fields written
+};
+
+// One new row's values, set by field name.
 class TNewRow
 {
 public:
-    explicit TNewRow(const TTableDef& def) : FDef(def)
-    {
-        FValues.reserve(def.fields.size());
-        for (const TFieldDef& field : def.fields)
-            FValues << (field.defaultValue.isEmpty()
-                            ? QVariant()
-                            : FromSqlValue(field.type, field.defaultValue));
-    }
+    explicit TNewRow(const TRowWriter& writer) : FDef(writer.def()), FValues(writer.newRow()) {}
 
+    const QVariantList& values() const { return FValues; }
     bool hasField(QStringView field) const { return FDef.fieldIndex(field) >= 0; }
     bool isNull(QStringView field) const { return FValues.value(FDef.fieldIndex(field)).isNull(); }
 
@@ -128,52 +192,16 @@ public:
     }
 
     // Blank values are left out, as a new record of the editor stores nothing for them.
+    void setNonBlank(const QString& field, const QVariant& value)
+    {
+        if (!IsBlankValue(value))
+            setField(field,
+                     value.typeId() == QMetaType::QString ? QVariant(value.toString()) : value);
+    }
     void setNonBlank(const QStringList& fields, const TFieldValues& values)
     {
-        for (const QString& field : fields) {
-            const QVariant value = values.value(field);
-            if (!IsBlankValue(value))
-                setField(field,
-                         value.typeId() == QMetaType::QString ? QVariant(value.toString()) : value);
-        }
-    }
-
-    // The new row's auto-increment key in *key when one is asked for.
-    bool insert(TDbDatabase& db, QString* error, qint64* key = nullptr) const
-    {
-        QStringList columns;
-        QVariantList values;
-        int keyField = -1;
-        for (int i = 0; i < FDef.fields.size(); ++i) {
-            if (keyField < 0 && FDef.fields[i].type == TFieldType::AutoInc)
-                keyField = i;
-            if (FValues[i].isNull())
-                continue;
-            columns << TDbDatabase::quoted(FDef.fields[i].name);
-            values << ToSqlValue(db.engine(), FDef.fields[i].type, FValues[i]);
-        }
-        QString sqlText = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-            TDbDatabase::quoted(FDef.name), columns.join(u", "_s),
-            QStringList(columns.size(), u"?"_s).join(u", "_s));
-        // The embedded engine's trigger gives an empty auto-increment field the record
-        // reference, after the statement's own values are returned.
-        const bool numbered = keyField >= 0 && FValues[keyField].isNull();
-        if (key) {
-            if (keyField < 0)
-                return failWith(error, u"%1 has no auto-increment field"_s.arg(FDef.name));
-            sqlText += u" RETURNING "_s + (db.engine() == TEngine::SQLite && numbered
-                                               ? u"_refnr"_s
-                                               : TDbDatabase::quoted(FDef.fields[keyField].name));
-        }
-        QList<QVariantList> rows;
-        if (!db.selectRows(sqlText, values, rows))
-            return failWith(error, db.lastError());
-        if (key) {
-            if (rows.isEmpty() || rows.first().isEmpty())
-                return failWith(error, u"the new record has no reference"_s);
-            *key = rows.first().first().toLongLong();
-        }
-        return true;
+        for (const QString& field : fields)
+            setNonBlank(field, values.value(field));
     }
 
 private:
@@ -195,8 +223,8 @@ std::optional<qint64> storedClient(TDbDatabase& db, qint32 crc, QString* error)
 }
 
 // The key of the client of a box: a stored identical client or a new row; 0 for an empty box.
-bool storeClient(TDbDatabase& db, const std::optional<TTableDef>& clients,
-                 const TFieldValues& client, bool exporter, qint64& key, int& added, QString* error)
+bool storeClient(TDbDatabase& db, TRowWriter& clients, const TFieldValues& client, bool exporter,
+                 qint64& key, int& added, QString* error)
 {
     key = 0;
     if (isBlankClient(client))
@@ -209,13 +237,11 @@ bool storeClient(TDbDatabase& db, const std::optional<TTableDef>& clients,
         key = *stored;
         return true;
     }
-    if (!clients)
-        return failWith(error, u"cert_client: "_s + db.lastError());
     const QStringList fields = exporter ? ClientFields : ClientFields.mid(1);
     if (std::all_of(fields.cbegin(), fields.cend(),
                     [&](const QString& field) { return IsBlankValue(client.value(field)); }))
         return true; // a consignee's box with a code alone
-    TNewRow row(*clients);
+    TNewRow row(clients);
     row.setNonBlank(fields, client);
     bool ok = row.setField(u"crc", crc) && row.setField(u"uid", 1);
     const QString code = client.value(u"cor_cli_code"_s).toString().trimmed();
@@ -224,7 +250,7 @@ bool storeClient(TDbDatabase& db, const std::optional<TTableDef>& clients,
                           EoriFromCode(client.value(u"cor_cli_cnt"_s).toString(), code));
     if (!ok)
         return failWith(error, u"cert_client: a field is missing"_s);
-    if (!row.insert(db, error, &key)) {
+    if (!clients.insert(db, row.values(), error, &key)) {
         *error = u"cert_client: "_s + *error;
         return false;
     }
@@ -363,15 +389,14 @@ bool storeNewGoodsLines(TDbDatabase& db, qint64 corId, const QList<QVariantList>
     for (const QString& field : fields)
         if (def->fieldIndex(field) < 0)
             return failWith(error, u"no field %1"_s.arg(field));
+    TRowWriter writer(*def);
     for (int r = 0; r < lines.size(); ++r) {
-        TNewRow row(*def);
+        TNewRow row(writer);
         if (!row.setField(u"cor_id", corId) || !row.setField(u"cor_g_num", r + 1))
             return failWith(error, u"no field cor_id or cor_g_num"_s);
-        TFieldValues values;
         for (int j = 0; j < fields.size(); ++j)
-            values.insert(fields[j], lines[r].value(j));
-        row.setNonBlank(fields, values);
-        if (!row.insert(db, error))
+            row.setNonBlank(fields[j], lines[r].value(j));
+        if (!writer.insert(db, row.values(), error))
             return false;
     }
     return true;
@@ -414,14 +439,15 @@ bool storeNew(TDbDatabase& db, const TCertificate& certificate, const QDateTime&
     const std::optional<TTableDef> def = db.tableDef(u"cert"_s);
     if (!def)
         return failWith(error, u"cert: "_s + db.lastError());
-    TNewRow row(*def);
+    TRowWriter writer(*def);
+    TNewRow row(writer);
     if (!writeFixedValues(row, certificate, now) ||
         !writeClientKey(row, u"cor_cli1_id"_s, client1, false) ||
         !writeClientKey(row, u"cor_cli2_id"_s, client2, false))
         return failWith(error, u"cert: a fixed field is missing"_s);
     for (const QString& panel : CertPanels())
         row.setNonBlank(editorFieldsOf(panel), certificate.cert);
-    if (!row.insert(db, error, key)) {
+    if (!writer.insert(db, row.values(), error, key)) {
         *error = u"cert: "_s + *error;
         return false;
     }
@@ -439,11 +465,12 @@ TSaveResult SaveCertificate(TDbDatabase& db, const TCertificate& certificate, co
 {
     TSaveResult result;
     // A client not stored yet is written by its definition.
-    const std::optional<TTableDef> clients = db.tableDef(u"cert_client"_s);
-    if (!clients) {
+    const std::optional<TTableDef> clientDef = db.tableDef(u"cert_client"_s);
+    if (!clientDef) {
         result.error = u"cert_client: "_s + db.lastError();
         return result;
     }
+    TRowWriter clients(*clientDef);
     TDbTransaction transaction(db);
     if (!transaction.isActive()) {
         result.error = db.lastError();
