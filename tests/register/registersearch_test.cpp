@@ -266,6 +266,19 @@ TEST_P(RegisterSearchTest, UpgradesAnOlderLayoutInPlace)
     EXPECT_EQ(found({u"eisen"_s, {}, {}}), (QStringList{u"UA-2001"_s}));
     EXPECT_EQ(found({u"stahl"_s, {}, {}}), (QStringList{u"UA-3001"_s, u"UA-1002"_s, u"UA-1001"_s}));
     EXPECT_EQ(found({u"UA-"_s, {}, {}}).size(), 5);
+
+    // Once in place, the next opening keeps what is there: nothing is made again.
+    ASSERT_TRUE(test.db()->exec(GetParam() == TEngine::PostgreSQL
+                                    ? u"INSERT INTO cert_search (cor_id, number, dest, clients) "
+                                      "VALUES (999, 'marker', '', '')"_s
+                                    : u"INSERT INTO cert_search (rowid, number, dest) VALUES "
+                                      "(999, 'marker', '')"_s))
+        << qPrintable(test.db()->lastError());
+    ensure();
+    EXPECT_EQ(test.db()
+                  ->selectValue(u"SELECT count(*) FROM cert_search WHERE number = 'marker'"_s, {})
+                  ->toInt(),
+              1);
 }
 
 TEST_P(RegisterSearchTest, FollowsARebuiltCertTable)
