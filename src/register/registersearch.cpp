@@ -2,12 +2,12 @@
 
 #include "storage/dbquery.h"
 
-#include <algorithm>
-
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
