@@ -336,6 +336,19 @@ TEST_P(CertificateStoreTest, NewAndStoredCertificatesStoreTheSameValues)
     EXPECT_GT(other.corId, first.corId);
     EXPECT_NE(other.corId, certificate.corId);
     EXPECT_EQ(count(u"SELECT count(*) FROM cert_goods WHERE cor_id = ?"_s, {other.corId}), 3);
+
+    // The number of a deleted certificate is not handed out again, and on the embedded engine
+    // the key does not wait for the auto-increment trigger.
+    ASSERT_TRUE(test.db()->exec(u"DELETE FROM cert WHERE cor_id = ?"_s, {other.corId}));
+    if (GetParam() == TEngine::SQLite)
+        ASSERT_TRUE(test.db()->exec(u"DROP TRIGGER \"autoinc_cert_cor_id\""_s))
+            << qPrintable(test.db()->lastError());
+    certificate.corId = 0;
+    const TSaveResult next = SaveCertificate(*test.db(), certificate, now);
+    ASSERT_TRUE(next.ok) << qPrintable(next.error);
+    EXPECT_GT(next.corId, other.corId);
+    EXPECT_EQ(count(u"SELECT count(*) FROM cert WHERE cor_id = ?"_s, {next.corId}), 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM cert_goods WHERE cor_id = ?"_s, {next.corId}), 3);
 }
 
 TEST_P(CertificateStoreTest, MissingCertificateIsAnError)
