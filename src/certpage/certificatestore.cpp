@@ -5,6 +5,8 @@
 #include "storage/dbtable.h"
 #include "storage/identitycrc.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -65,45 +67,9 @@ bool isBlankClient(const TFieldValues& client)
     return true;
 }
 
-// The key of the client of a box: a stored identical client or a new row; 0 for an empty box.
-bool storeClient(TDbTable& clients, const TFieldValues& client, bool exporter, qint64& key,
-                 int& added, QString* error)
-{
-    key = 0;
-    if (isBlankClient(client))
-        return true;
-    const qint32 crc = ClientIdentityCrc(client, exporter);
-    if (clients.locate({crc})) {
-        key = clients.field(u"cor_cli_id").toLongLong();
-        return true;
-    }
-    if (!clients.append()) {
-        *error = clients.lastError();
-        return false;
-    }
-    const QStringList fields = exporter ? ClientFields : ClientFields.mid(1);
-    bool written = storeFields(clients, fields, client, false, error);
-    if (!error->isEmpty())
-        return false;
-    if (!written) {
-        clients.cancel();
-        return true;
-    }
-    bool ok = clients.setField(u"crc", crc) && clients.setField(u"uid", 1);
-    const QString code = client.value(u"cor_cli_code"_s).toString().trimmed();
-    if (ok && exporter && !code.isEmpty())
-        ok = clients.setField(u"cor_cli_eori",
-                              EoriFromCode(client.value(u"cor_cli_cnt"_s).toString(), code));
-    if (!ok || !clients.post()) {
-        *error = clients.lastError();
-        return false;
-    }
-    key = clients.field(u"cor_cli_id").toLongLong();
-    ++added;
-    return true;
-}
-
-bool writeFixedValues(TDbTable& cert, const TCertificate& certificate, const QDateTime& now)
+// On a cursor's record or on a new row.
+template <class Row>
+bool writeFixedValues(Row& cert, const TCertificate& certificate, const QDateTime& now)
 {
     const QDateTime orderDate = certificate.cert.value(u"order_date"_s).toDateTime();
     return cert.setField(u"uid", 1) && cert.setField(u"cor_type", 1) &&
@@ -112,7 +78,7 @@ bool writeFixedValues(TDbTable& cert, const TCertificate& certificate, const QDa
            cert.setField(u"order_date", orderDate.isValid() ? QVariant(orderDate) : QVariant());
 }
 
-bool writeClientKey(TDbTable& cert, const QString& field, qint64 key, bool existing)
+template <class Row> bool writeClientKey(Row& cert, const QString& field, qint64 key, bool existing)
 {
     if (!cert.hasField(field))
         return true;
@@ -128,6 +94,183 @@ bool failWith(QString* error, const QString& text)
     if (error)
         *error = text;
     return false;
+}
+
+// New rows of a table written by one INSERT each, without a cursor: the fields' defaults
+// first, as TDbTable::append sets them, then the values given, each converted as
+// TDbTable::setField and post convert it. An auto-increment field left empty is numbered by
+// the engine. A statement's text depends only on which fields are written, so the
+// connection keeps it prepared for the next save, and nothing is read back but the key. A
+// save of a new certificate is six such rows; through a cursor each would be built, read
+// back and converted again.
+class TRowWriter
+{
+public:
+    explicit TRowWriter(const TTableDef& def) : FDef(def)
+    {
+        for (int i = 0; i < def.fields.size(); ++i) {
+            const TFieldDef& field = def.fields[i];
+            FDefaults << (field.defaultValue.isEmpty()
+                              ? QVariant()
+                              : FromSqlValue(field.type, field.defaultValue));
+            if (FKeyField < 0 && field.type == TFieldType::AutoInc)
+                FKeyField = i;
+        }
+    }
+
+    const TTableDef& def() const { return FDef; }
+    QVariantList newRow() const { return FDefaults; }
+
+    // The new row's auto-increment key in *key when one is asked for.
+    bool insert(TDbDatabase& db, const QVariantList& row, QString* error, qint64* key = nullptr)
+    {
+        QByteArray written(row.size(), '0');
+        QVariantList values;
+        values.reserve(row.size());
+        for (int i = 0; i < row.size(); ++i) {
+            if (row[i].isNull())
+                continue;
+            written[i] = '1';
+            values << ToSqlValue(db.engine(), FDef.fields[i].type, row[i]);
+        }
+        if (key && FKeyField < 0)
+            return failWith(error, u"%1 has no auto-increment field"_s.arg(FDef.name));
+        // An empty auto-increment key on the embedded engine is the record reference the row
+        // gets, given in the INSERT itself as TDbTable::post gives it (the number AUTOINCREMENT
+        // would hand out), so that the row is written once, not again by the auto-increment
+        // trigger's UPDATE.
+        const bool numbered =
+            FKeyField >= 0 && db.engine() == TEngine::SQLite && row[FKeyField].isNull();
+        if (numbered)
+            values << FDef.name; // its mark comes after the columns' in the text
+        if (key)
+            written += 'k';
+        QString& sqlText = FStatements[written];
+        if (sqlText.isEmpty()) {
+            QStringList columns;
+            for (int i = 0; i < row.size(); ++i)
+                if (written[i] == '1')
+                    columns << TDbDatabase::quoted(FDef.fields[i].name);
+            const QString table = TDbDatabase::quoted(FDef.name);
+            const QStringList marks(columns.size(), u"?"_s);
+            if (numbered)
+                sqlText = u"INSERT INTO %1 (%2) SELECT %3 FROM (SELECT MAX(COALESCE((SELECT seq "
+                          "FROM sqlite_sequence WHERE name = ? COLLATE NOCASE), 0), "
+                          "COALESCE((SELECT MAX(_refnr) FROM %1), 0)) + 1 AS n)"_s.arg(
+                              table,
+                              (QStringList{u"_refnr"_s,
+                                           TDbDatabase::quoted(FDef.fields[FKeyField].name)} +
+                               columns)
+                                  .join(u", "_s),
+                              (QStringList{u"n"_s, u"n"_s} + marks).join(u", "_s));
+            else
+                sqlText = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s),
+                                                                   marks.join(u", "_s));
+            if (key)
+                sqlText += u" RETURNING "_s + TDbDatabase::quoted(FDef.fields[FKeyField].name);
+        }
+        QList<QVariantList> rows;
+        if (!db.selectRows(sqlText, values, rows))
+            return failWith(error, db.lastError());
+        if (key) {
+            if (rows.isEmpty() || rows.first().isEmpty())
+                return failWith(error, u"the new record has no reference"_s);
+            *key = rows.first().first().toLongLong();
+        }
+        return true;
+    }
+
+private:
+    const TTableDef& FDef;
+    QVariantList FDefaults;
+    int FKeyField = -1;
+    QHash<QByteArray, QString> FStatements; // by the fields written
+};
+
+// One new row's values, set by field name.
+class TNewRow
+{
+public:
+    explicit TNewRow(const TRowWriter& writer) : FDef(writer.def()), FValues(writer.newRow()) {}
+
+    const QVariantList& values() const { return FValues; }
+    bool hasField(QStringView field) const { return FDef.fieldIndex(field) >= 0; }
+    bool isNull(QStringView field) const { return FValues.value(FDef.fieldIndex(field)).isNull(); }
+
+    bool setField(QStringView field, const QVariant& value)
+    {
+        const int i = FDef.fieldIndex(field);
+        if (i < 0)
+            return false;
+        FValues[i] = value.isNull() ? QVariant() : FromSqlValue(FDef.fields[i].type, value);
+        return true;
+    }
+
+    // Blank values are left out, as a new record of the editor stores nothing for them.
+    void setNonBlank(const QString& field, const QVariant& value)
+    {
+        if (!IsBlankValue(value))
+            setField(field,
+                     value.typeId() == QMetaType::QString ? QVariant(value.toString()) : value);
+    }
+    void setNonBlank(const QStringList& fields, const TFieldValues& values)
+    {
+        for (const QString& field : fields)
+            setNonBlank(field, values.value(field));
+    }
+
+private:
+    const TTableDef& FDef;
+    QVariantList FValues;
+};
+
+// The stored client identical to a box's (the first by its check value), or 0.
+std::optional<qint64> storedClient(TDbDatabase& db, qint32 crc, QString* error)
+{
+    QList<QVariantList> rows;
+    if (!db.selectRows(u"SELECT cor_cli_id FROM cert_client WHERE crc = ? ORDER BY crc, _refnr "
+                       "LIMIT 1"_s,
+                       {crc}, rows)) {
+        failWith(error, u"cert_client: "_s + db.lastError());
+        return std::nullopt;
+    }
+    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+}
+
+// The key of the client of a box: a stored identical client or a new row; 0 for an empty box.
+bool storeClient(TDbDatabase& db, TRowWriter& clients, const TFieldValues& client, bool exporter,
+                 qint64& key, int& added, QString* error)
+{
+    key = 0;
+    if (isBlankClient(client))
+        return true;
+    const qint32 crc = ClientIdentityCrc(client, exporter);
+    const std::optional<qint64> stored = storedClient(db, crc, error);
+    if (!stored)
+        return false;
+    if (*stored != 0) {
+        key = *stored;
+        return true;
+    }
+    const QStringList fields = exporter ? ClientFields : ClientFields.mid(1);
+    if (std::all_of(fields.cbegin(), fields.cend(),
+                    [&](const QString& field) { return IsBlankValue(client.value(field)); }))
+        return true; // a consignee's box with a code alone
+    TNewRow row(clients);
+    row.setNonBlank(fields, client);
+    bool ok = row.setField(u"crc", crc) && row.setField(u"uid", 1);
+    const QString code = client.value(u"cor_cli_code"_s).toString().trimmed();
+    if (ok && exporter && !code.isEmpty())
+        ok = row.setField(u"cor_cli_eori",
+                          EoriFromCode(client.value(u"cor_cli_cnt"_s).toString(), code));
+    if (!ok)
+        return failWith(error, u"cert_client: a field is missing"_s);
+    if (!clients.insert(db, row.values(), error, &key)) {
+        *error = u"cert_client: "_s + *error;
+        return false;
+    }
+    ++added;
+    return true;
 }
 
 } // namespace
@@ -248,81 +391,142 @@ bool StoreGoodsLines(TDbTable& goodsTable, qint64 corId, bool existed,
     return true;
 }
 
+namespace {
+
+// The goods lines of a new certificate: line r is row r + 1.
+bool storeNewGoodsLines(TDbDatabase& db, qint64 corId, const QList<QVariantList>& lines,
+                        QString* error)
+{
+    const std::optional<TTableDef> def = db.tableDef(u"cert_goods"_s);
+    if (!def)
+        return failWith(error, db.lastError());
+    const QStringList& fields = GoodsLineFields();
+    for (const QString& field : fields)
+        if (def->fieldIndex(field) < 0)
+            return failWith(error, u"no field %1"_s.arg(field));
+    TRowWriter writer(*def);
+    for (int r = 0; r < lines.size(); ++r) {
+        TNewRow row(writer);
+        if (!row.setField(u"cor_id", corId) || !row.setField(u"cor_g_num", r + 1))
+            return failWith(error, u"no field cor_id or cor_g_num"_s);
+        for (int j = 0; j < fields.size(); ++j)
+            row.setNonBlank(fields[j], lines[r].value(j));
+        if (!writer.insert(db, row.values(), error))
+            return false;
+    }
+    return true;
+}
+
+// A stored certificate's row edited through a cursor, its goods lines replaced in place.
+bool storeExisting(TDbDatabase& db, TDbTable& cert, const TCertificate& certificate,
+                   const QDateTime& now, qint64 client1, qint64 client2, QString* error)
+{
+    bool ok = cert.edit() && writeFixedValues(cert, certificate, now) &&
+              writeClientKey(cert, u"cor_cli1_id"_s, client1, true) &&
+              writeClientKey(cert, u"cor_cli2_id"_s, client2, true);
+    for (const QString& panel : CertPanels()) {
+        if (!ok)
+            break;
+        storeFields(cert, editorFieldsOf(panel), certificate.cert, true, error);
+        ok = error->isEmpty();
+    }
+    ok = ok && cert.post();
+    if (!ok) {
+        if (error->isEmpty())
+            *error = u"cert: "_s + cert.lastError();
+        cert.cancel();
+        return false;
+    }
+    TDbTable goods(&db);
+    if (!goods.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s))
+        return failWith(error, u"cert_goods: "_s + goods.lastError());
+    if (!StoreGoodsLines(goods, certificate.corId, true, certificate.goods, error)) {
+        *error = u"cert_goods: "_s + *error;
+        return false;
+    }
+    return true;
+}
+
+// A new certificate's row and goods lines; its key in *key.
+bool storeNew(TDbDatabase& db, const TCertificate& certificate, const QDateTime& now,
+              qint64 client1, qint64 client2, qint64* key, QString* error)
+{
+    const std::optional<TTableDef> def = db.tableDef(u"cert"_s);
+    if (!def)
+        return failWith(error, u"cert: "_s + db.lastError());
+    TRowWriter writer(*def);
+    TNewRow row(writer);
+    if (!writeFixedValues(row, certificate, now) ||
+        !writeClientKey(row, u"cor_cli1_id"_s, client1, false) ||
+        !writeClientKey(row, u"cor_cli2_id"_s, client2, false))
+        return failWith(error, u"cert: a fixed field is missing"_s);
+    for (const QString& panel : CertPanels())
+        row.setNonBlank(editorFieldsOf(panel), certificate.cert);
+    if (!writer.insert(db, row.values(), error, key)) {
+        *error = u"cert: "_s + *error;
+        return false;
+    }
+    if (!storeNewGoodsLines(db, *key, certificate.goods, error)) {
+        *error = u"cert_goods: "_s + *error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TSaveResult SaveCertificate(TDbDatabase& db, const TCertificate& certificate, const QDateTime& now,
                             TImfxImageDocuments* documents)
 {
     TSaveResult result;
-    TDbTable clients(&db);
-    if (!clients.open(u"cert_client"_s, u"crc"_s)) {
-        result.error = u"cert_client: "_s + clients.lastError();
+    // A client not stored yet is written by its definition.
+    const std::optional<TTableDef> clientDef = db.tableDef(u"cert_client"_s);
+    if (!clientDef) {
+        result.error = u"cert_client: "_s + db.lastError();
         return result;
     }
+    TRowWriter clients(*clientDef);
     TDbTransaction transaction(db);
     if (!transaction.isActive()) {
         result.error = db.lastError();
         return result;
     }
+    const auto failed = [&result] {
+        result.clientsAdded = 0;
+        return result;
+    };
     qint64 client1 = 0;
     qint64 client2 = 0;
-    if (!storeClient(clients, certificate.exporter, true, client1, result.clientsAdded,
+    if (!storeClient(db, clients, certificate.exporter, true, client1, result.clientsAdded,
                      &result.error) ||
-        !storeClient(clients, certificate.consignee, false, client2, result.clientsAdded,
-                     &result.error)) {
-        result.clientsAdded = 0;
-        return result;
-    }
+        !storeClient(db, clients, certificate.consignee, false, client2, result.clientsAdded,
+                     &result.error))
+        return failed();
 
     TDbTable cert(&db);
-    if (!cert.open(u"cert"_s, u"cor_id"_s)) {
-        result.error = u"cert: "_s + cert.lastError();
-        result.clientsAdded = 0;
-        return result;
-    }
-    const bool existing = certificate.corId >= 1 && cert.locate({certificate.corId});
-    bool ok = existing ? cert.edit() : cert.append();
-    ok = ok && writeFixedValues(cert, certificate, now) &&
-         writeClientKey(cert, u"cor_cli1_id"_s, client1, existing) &&
-         writeClientKey(cert, u"cor_cli2_id"_s, client2, existing);
-    for (const QString& panel : CertPanels()) {
-        if (!ok)
-            break;
-        storeFields(cert, editorFieldsOf(panel), certificate.cert, existing, &result.error);
-        ok = result.error.isEmpty();
-    }
-    ok = ok && cert.post();
-    if (!ok) {
-        if (result.error.isEmpty())
+    bool existing = false;
+    if (certificate.corId >= 1) {
+        if (!cert.open(u"cert"_s, u"cor_id"_s)) {
             result.error = u"cert: "_s + cert.lastError();
-        cert.cancel();
-        result.clientsAdded = 0;
-        return result;
+            return failed();
+        }
+        existing = cert.locate({certificate.corId});
     }
-    const qint64 key = cert.field(u"cor_id").toLongLong();
+    qint64 key = certificate.corId;
+    if (existing ? !storeExisting(db, cert, certificate, now, client1, client2, &result.error)
+                 : !storeNew(db, certificate, now, client1, client2, &key, &result.error))
+        return failed();
 
-    TDbTable goods(&db);
-    if (!goods.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s)) {
-        result.error = u"cert_goods: "_s + goods.lastError();
-        result.clientsAdded = 0;
-        return result;
-    }
-    if (!StoreGoodsLines(goods, key, existing, certificate.goods, &result.error)) {
-        result.error = u"cert_goods: "_s + result.error;
-        result.clientsAdded = 0;
-        return result;
-    }
     // A copy is written: a save rolled back leaves the user's list as it was.
     std::optional<TImfxImageDocuments> stored;
     if (documents) {
         stored = *documents;
-        if (!stored->UpdateCorID(db, key, false, &result.error)) {
-            result.clientsAdded = 0;
-            return result;
-        }
+        if (!stored->UpdateCorID(db, key, false, &result.error))
+            return failed();
     }
     if (!transaction.commit()) {
         result.error = db.lastError();
-        result.clientsAdded = 0;
-        return result;
+        return failed();
     }
     if (documents) {
         *documents = std::move(*stored);

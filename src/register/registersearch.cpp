@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -17,17 +19,15 @@ constexpr int TrigramLength = 3;
 const QStringList PgIndexes = {u"cert_search_number_trgm"_s, u"cert_search_dest_trgm"_s,
                                u"cert_search_clients_trgm"_s};
 
-// The searched texts of the certificates `c` of cert that a condition selects.
-QString rowsSql(TEngine engine, const QString& condition)
+// The searched texts of the certificates `c` of cert that a condition selects, for the
+// PostgreSQL table (one row a certificate, its clients' texts joined).
+QString pgRowsSql(const QString& condition)
 {
-    const QString clientsJoin = engine == TEngine::PostgreSQL ? u"string_agg(%1, chr(10))"_s
-                                                              : u"group_concat(%1, char(10))"_s;
-    const QString client =
-        clientsJoin.arg(u"coalesce(k.cor_cli_code, '') || ' ' || coalesce(k.cor_cli_name, '')"_s);
     return u"SELECT c.cor_id, coalesce(c.cor_number, ''), "
            "coalesce(c.cor_dest_code, '') || ' ' || coalesce(c.cor_dest_name, ''), "
-           "coalesce((SELECT %1 FROM cert_client k WHERE k.cor_cli_id IN (c.cor_cli1_id, "
-           "c.cor_cli2_id)), '') FROM cert c WHERE %2"_s.arg(client, condition);
+           "coalesce((SELECT string_agg(coalesce(k.cor_cli_code, '') || ' ' || "
+           "coalesce(k.cor_cli_name, ''), chr(10)) FROM cert_client k WHERE k.cor_cli_id IN "
+           "(c.cor_cli1_id, c.cor_cli2_id)), '') FROM cert c WHERE %1"_s.arg(condition);
 }
 
 // Runs statements one by one; the first failure is the error.
@@ -50,36 +50,72 @@ std::optional<qint64> count(TDbDatabase& db, const QString& sql, const QVariantL
     return query.value(u"n"_s).toLongLong();
 }
 
-// The triggers keeping cert_search in step, by name, as sqlite_master holds them.
-QList<std::pair<QString, QString>> sqliteTriggers()
+// One part of the embedded engine's search: its FTS5 table, the triggers keeping it in step
+// with its source table and the indexes its matches are looked up by, each by name with the
+// text sqlite_master holds for it, and the statement filling the table.
+struct TSqlitePart
 {
-    const QString insert = u"INSERT INTO cert_search(rowid, number, dest, clients) "_s;
-    const QString forClient = u"c.cor_cli1_id = %1.cor_cli_id OR c.cor_cli2_id = %1.cor_cli_id"_s;
-    const QString deleteForClient =
-        u"DELETE FROM cert_search WHERE rowid IN (SELECT c.cor_id FROM cert c WHERE %1);"_s;
-    const QString forEither =
-        u"(%1) OR (%2)"_s.arg(forClient.arg(u"old"_s), forClient.arg(u"new"_s));
-    const auto rows = [](const QString& condition) { return rowsSql(TEngine::SQLite, condition); };
+    QList<std::pair<QString, QString>> objects; // the table first
+    QString fill;
+};
+
+// The texts of a certificate, by its key: number and destination. Clients are searched on
+// their own, so that a client's texts are indexed once, not once per certificate.
+TSqlitePart sqliteCertPart()
+{
+    const QString values = u"new.cor_id, coalesce(new.cor_number, ''), "
+                           "coalesce(new.cor_dest_code, '') || ' ' || "
+                           "coalesce(new.cor_dest_name, '')"_s;
+    const QString insert = u"INSERT INTO cert_search(rowid, number, dest) SELECT %1 WHERE "
+                           "new.cor_id IS NOT NULL;"_s.arg(values);
     return {
-        {u"cert_search_cert_ai"_s,
-         u"CREATE TRIGGER cert_search_cert_ai AFTER INSERT ON cert BEGIN %1; END"_s.arg(
-             insert + rows(u"c.cor_id = new.cor_id"_s))},
-        {u"cert_search_cert_au"_s,
-         u"CREATE TRIGGER cert_search_cert_au AFTER UPDATE ON cert BEGIN "
-         "DELETE FROM cert_search WHERE rowid = old.cor_id; %1; END"_s.arg(
-             insert + rows(u"c.cor_id = new.cor_id"_s))},
-        {u"cert_search_cert_ad"_s, u"CREATE TRIGGER cert_search_cert_ad AFTER DELETE ON cert BEGIN "
-                                   "DELETE FROM cert_search WHERE rowid = old.cor_id; END"_s},
-        {u"cert_search_client_ai"_s,
-         u"CREATE TRIGGER cert_search_client_ai AFTER INSERT ON cert_client BEGIN %1 %2; END"_s.arg(
-             deleteForClient.arg(forClient.arg(u"new"_s)), insert + rows(forClient.arg(u"new"_s)))},
-        {u"cert_search_client_au"_s,
-         u"CREATE TRIGGER cert_search_client_au AFTER UPDATE ON cert_client BEGIN %1 %2; END"_s.arg(
-             deleteForClient.arg(forEither), insert + rows(forEither))},
-        {u"cert_search_client_ad"_s,
-         u"CREATE TRIGGER cert_search_client_ad AFTER DELETE ON cert_client BEGIN %1 %2; END"_s.arg(
-             deleteForClient.arg(forClient.arg(u"old"_s)), insert + rows(forClient.arg(u"old"_s)))},
-    };
+        {
+            {u"cert_search"_s, u"CREATE VIRTUAL TABLE cert_search USING fts5(number, dest, "
+                               "tokenize = 'trigram')"_s},
+            {u"cert_search_cli1"_s, u"CREATE INDEX cert_search_cli1 ON cert(cor_cli1_id)"_s},
+            {u"cert_search_cli2"_s, u"CREATE INDEX cert_search_cli2 ON cert(cor_cli2_id)"_s},
+            // A row stored without its key gets it from the auto-increment trigger's
+            // UPDATE, which the update trigger follows.
+            {u"cert_search_cert_ai"_s,
+             u"CREATE TRIGGER cert_search_cert_ai AFTER INSERT ON cert BEGIN %1 END"_s.arg(insert)},
+            {u"cert_search_cert_au"_s,
+             u"CREATE TRIGGER cert_search_cert_au AFTER UPDATE OF cor_id, cor_number, "
+             "cor_dest_code, cor_dest_name ON cert BEGIN DELETE FROM cert_search WHERE rowid "
+             "= old.cor_id; %1 END"_s.arg(insert)},
+            {u"cert_search_cert_ad"_s,
+             u"CREATE TRIGGER cert_search_cert_ad AFTER DELETE ON cert BEGIN DELETE FROM "
+             "cert_search WHERE rowid = old.cor_id; END"_s},
+        },
+        u"INSERT INTO cert_search(rowid, number, dest) SELECT cor_id, coalesce(cor_number, "
+        "''), coalesce(cor_dest_code, '') || ' ' || coalesce(cor_dest_name, '') FROM cert "
+        "WHERE cor_id IS NOT NULL"_s};
+}
+
+// The text of a client, by its key: code and name.
+TSqlitePart sqliteClientPart()
+{
+    const QString insert =
+        u"INSERT INTO client_search(rowid, client) SELECT new.cor_cli_id, "
+        "coalesce(new.cor_cli_code, '') || ' ' || coalesce(new.cor_cli_name, '') WHERE "
+        "new.cor_cli_id IS NOT NULL;"_s;
+    return {
+        {
+            {u"client_search"_s, u"CREATE VIRTUAL TABLE client_search USING fts5(client, "
+                                 "tokenize = 'trigram')"_s},
+            {u"cert_search_client_ai"_s,
+             u"CREATE TRIGGER cert_search_client_ai AFTER INSERT ON cert_client BEGIN %1 END"_s.arg(
+                 insert)},
+            {u"cert_search_client_au"_s,
+             u"CREATE TRIGGER cert_search_client_au AFTER UPDATE OF cor_cli_id, cor_cli_code, "
+             "cor_cli_name ON cert_client BEGIN DELETE FROM client_search WHERE rowid = "
+             "old.cor_cli_id; %1 END"_s.arg(insert)},
+            {u"cert_search_client_ad"_s,
+             u"CREATE TRIGGER cert_search_client_ad AFTER DELETE ON cert_client BEGIN DELETE "
+             "FROM client_search WHERE rowid = old.cor_cli_id; END"_s},
+        },
+        u"INSERT INTO client_search(rowid, client) SELECT cor_cli_id, coalesce(cor_cli_code, "
+        "'') || ' ' || coalesce(cor_cli_name, '') FROM cert_client WHERE cor_cli_id IS NOT "
+        "NULL"_s};
 }
 
 // The search's objects are made whole or not at all.
@@ -105,13 +141,12 @@ TRegisterSearchState makeInOneTransaction(TDbDatabase& db, const QStringList& st
 TRegisterSearchState ensureSqlite(TDbDatabase& db)
 {
     TRegisterSearchState state;
-    const QList<std::pair<QString, QString>> triggers = sqliteTriggers();
-    QVariantList names = {u"cert_search"_s};
-    QHash<QString, QString> expected;
-    for (const auto& [name, sql] : triggers) {
-        names << name;
-        expected.insert(name, sql);
-    }
+    state.indexed = true;
+    const QList<TSqlitePart> parts = {sqliteCertPart(), sqliteClientPart()};
+    QVariantList names;
+    for (const TSqlitePart& part : parts)
+        for (const auto& object : part.objects)
+            names << object.first;
     TDbQuery query(db);
     if (!query.exec(u"SELECT name, sql FROM sqlite_master WHERE name IN (%1)"_s.arg(
                         QStringList(names.size(), u"?"_s).join(u", "_s)),
@@ -119,36 +154,64 @@ TRegisterSearchState ensureSqlite(TDbDatabase& db)
         state.error = query.lastError();
         return state;
     }
-    // Triggers are compared by their text: renaming `cert` (rebuilding it with new fields)
-    // rewrites the table name inside the triggers of cert_client.
-    int current = 0;
-    while (query.next()) {
-        const QString name = query.value(u"name"_s).toString();
-        if (name == u"cert_search"_s || expected.value(name) == query.value(u"sql"_s).toString())
-            ++current;
+    QHash<QString, QString> stored;
+    while (query.next())
+        stored.insert(query.value(u"name"_s).toString(), query.value(u"sql"_s).toString());
+    // Objects are compared by their text: an older layout (one table holding the clients'
+    // texts of every certificate) has other texts under the same names, and rebuilding
+    // `cert` with new fields drops its triggers and indexes. A part with anything missing
+    // or stale is made again from the stored rows; the other part is kept.
+    QStringList statements;
+    for (const TSqlitePart& part : parts) {
+        const bool current =
+            std::all_of(part.objects.cbegin(), part.objects.cend(), [&](const auto& object) {
+                return stored.value(object.first) == object.second;
+            });
+        if (current)
+            continue;
+        for (const auto& [name, sql] : part.objects) {
+            if (!stored.contains(name))
+                continue;
+            const QString kind = sql.startsWith(u"CREATE VIRTUAL TABLE"_s) ? u"TABLE"_s
+                                 : sql.startsWith(u"CREATE INDEX"_s)       ? u"INDEX"_s
+                                                                           : u"TRIGGER"_s;
+            statements << u"DROP %1 IF EXISTS %2"_s.arg(kind, name);
+        }
+        for (const auto& [name, sql] : part.objects) {
+            statements << sql;
+            if (name == part.objects.first().first)
+                statements << part.fill;
+        }
     }
-    state.indexed = true;
-    if (current == names.size()) {
+    if (statements.isEmpty()) {
         state.ok = true;
         return state;
     }
-    // Something is missing or stale (a first open, or `cert` was rebuilt without its
-    // triggers): everything is made again from the stored certificates.
-    QStringList statements = {u"DROP TABLE IF EXISTS cert_search"_s};
-    for (const auto& [name, sql] : triggers)
-        statements << u"DROP TRIGGER IF EXISTS %1"_s.arg(name);
-    statements << u"CREATE VIRTUAL TABLE cert_search USING fts5(number, dest, clients, "
-                  "tokenize = 'trigram')"_s
-               << u"INSERT INTO cert_search(rowid, number, dest, clients) "_s +
-                      rowsSql(TEngine::SQLite, u"1 = 1"_s);
-    for (const auto& [name, sql] : triggers)
-        statements << sql;
     return makeInOneTransaction(db, statements, state);
 }
 
 TRegisterSearchState ensurePostgres(TDbDatabase& db)
 {
     TRegisterSearchState state;
+    // A client's change rewrites the texts of its certificates, found by these indexes.
+    const auto clientIndexes =
+        count(db,
+              u"SELECT count(*) AS n FROM pg_indexes WHERE schemaname = current_schema() AND "
+              "tablename = 'cert' AND indexname IN ('cert_search_cli1', 'cert_search_cli2')"_s,
+              {});
+    if (!clientIndexes) {
+        state.error = db.lastError();
+        return state;
+    }
+    if (*clientIndexes < 2) {
+        const TRegisterSearchState made = makeInOneTransaction(
+            db,
+            {u"CREATE INDEX IF NOT EXISTS cert_search_cli1 ON cert (cor_cli1_id)"_s,
+             u"CREATE INDEX IF NOT EXISTS cert_search_cli2 ON cert (cor_cli2_id)"_s},
+            state);
+        if (!made.ok)
+            return made;
+    }
     const auto present =
         count(db,
               u"SELECT (SELECT count(*) FROM pg_trigger WHERE tgname IN ('cert_search_cert', "
@@ -183,18 +246,18 @@ TRegisterSearchState ensurePostgres(TDbDatabase& db)
         u"DROP TABLE IF EXISTS cert_search"_s,
         u"CREATE TABLE cert_search (cor_id integer PRIMARY KEY, number text NOT NULL, "
         "dest text NOT NULL, clients text NOT NULL)"_s,
-        refill + rowsSql(TEngine::PostgreSQL, u"true"_s),
+        refill + pgRowsSql(u"true"_s),
         u"CREATE OR REPLACE FUNCTION cert_search_cert() RETURNS trigger LANGUAGE plpgsql AS $f$ "
         "BEGIN IF TG_OP <> 'INSERT' THEN DELETE FROM cert_search WHERE cor_id = OLD.cor_id; "
         "END IF; IF TG_OP <> 'DELETE' THEN %1; END IF; RETURN NULL; END $f$"_s.arg(
-            refill + rowsSql(TEngine::PostgreSQL, u"c.cor_id = NEW.cor_id"_s)),
+            refill + pgRowsSql(u"c.cor_id = NEW.cor_id"_s)),
         u"CREATE OR REPLACE FUNCTION cert_search_client() RETURNS trigger LANGUAGE plpgsql AS "
         "$f$ DECLARE ids integer[]; BEGIN "
         "ids := ARRAY(SELECT c.cor_id FROM cert c WHERE (TG_OP <> 'INSERT' AND "
         "(c.cor_cli1_id = OLD.cor_cli_id OR c.cor_cli2_id = OLD.cor_cli_id)) OR (TG_OP <> "
         "'DELETE' AND (c.cor_cli1_id = NEW.cor_cli_id OR c.cor_cli2_id = NEW.cor_cli_id))); "
         "DELETE FROM cert_search WHERE cor_id = ANY(ids); %1; RETURN NULL; END $f$"_s.arg(
-            refill + rowsSql(TEngine::PostgreSQL, u"c.cor_id = ANY(ids)"_s)),
+            refill + pgRowsSql(u"c.cor_id = ANY(ids)"_s)),
         u"DROP TRIGGER IF EXISTS cert_search_cert ON cert"_s,
         u"CREATE TRIGGER cert_search_cert AFTER INSERT OR UPDATE OR DELETE ON cert FOR EACH ROW "
         "EXECUTE FUNCTION cert_search_cert()"_s,
@@ -219,24 +282,34 @@ QString likePattern(const QString& text)
     return u'%' + escaped + u'%';
 }
 
-// The certificates whose texts hold a text too short for the trigram index: read and compared
-// here, where case is folded for every alphabet.
-std::optional<QSet<qint64>> shortTextMatches(TDbDatabase& db, const QString& text, QString& error)
+// The rows of an FTS5 table whose texts hold a text too short for the trigram index: read and
+// compared here, where case is folded for every alphabet.
+std::optional<QSet<qint64>> shortTextMatches(TDbDatabase& db, const QString& table,
+                                             const QStringList& columns, const QString& text,
+                                             QString& error)
 {
     TDbQuery query(db);
-    if (!query.exec(u"SELECT rowid AS cor_id, number, dest, clients FROM cert_search"_s, {})) {
+    if (!query.exec(u"SELECT rowid AS id, %1 FROM %2"_s.arg(columns.join(u", "_s), table), {})) {
         error = query.lastError();
         return std::nullopt;
     }
     QSet<qint64> ids;
     while (query.next())
-        for (const QString& column : {u"number"_s, u"dest"_s, u"clients"_s})
+        for (const QString& column : columns)
             if (query.value(column).toString().contains(text, Qt::CaseInsensitive)) {
-                ids.insert(query.value(u"cor_id"_s).toLongLong());
+                ids.insert(query.value(u"id"_s).toLongLong());
                 break;
             }
     return ids;
 }
+
+// What a short text matches on the embedded engine: certificates by their own texts and
+// clients by theirs.
+struct TShortMatches
+{
+    QSet<qint64> certificates;
+    QSet<qint64> clients;
+};
 
 } // namespace
 
@@ -253,7 +326,7 @@ TRegisterSearchResult SearchRegister(TDbDatabase& db, const TRegisterSearch& sea
     const bool pg = db.engine() == TEngine::PostgreSQL;
     QStringList conditions;
     QVariantList values;
-    std::optional<QSet<qint64>> shortMatches;
+    std::optional<TShortMatches> shortMatches;
     if (!text.isEmpty()) {
         if (pg) {
             conditions << u"c.cor_id IN (SELECT cor_id FROM cert_search WHERE number ILIKE ? "
@@ -261,14 +334,25 @@ TRegisterSearchResult SearchRegister(TDbDatabase& db, const TRegisterSearch& sea
             const QString pattern = likePattern(text);
             values << pattern << pattern << pattern;
         } else if (text.size() >= TrigramLength) {
-            conditions << u"c.cor_id IN (SELECT rowid FROM cert_search WHERE cert_search "
+            // A client's match becomes the lookups of its certificates by the client indexes;
+            // the clients are matched once for both.
+            conditions << u"c.cor_id IN (SELECT rowid FROM cert_search WHERE cert_search MATCH ? "
+                          "UNION ALL SELECT k.cor_id FROM client_search s JOIN cert k ON "
+                          "k.cor_cli1_id = s.rowid OR k.cor_cli2_id = s.rowid WHERE client_search "
                           "MATCH ?)"_s;
             // One phrase: the trigram tokenizer reads every character of it literally.
-            values << u'"' + QString(text).replace(u'"', u"\"\""_s) + u'"';
+            const QString phrase = u'"' + QString(text).replace(u'"', u"\"\""_s) + u'"';
+            values << phrase << phrase;
         } else {
-            shortMatches = shortTextMatches(db, text, result.error);
-            if (!shortMatches)
+            const auto certificates = shortTextMatches(
+                db, u"cert_search"_s, {u"number"_s, u"dest"_s}, text, result.error);
+            if (!certificates)
                 return result;
+            const auto clients =
+                shortTextMatches(db, u"client_search"_s, {u"client"_s}, text, result.error);
+            if (!clients)
+                return result;
+            shortMatches = TShortMatches{*certificates, *clients};
         }
     }
     const auto date = [pg](const QDate& day) {
@@ -284,16 +368,25 @@ TRegisterSearchResult SearchRegister(TDbDatabase& db, const TRegisterSearch& sea
     }
     if (conditions.isEmpty())
         conditions << u"1 = 1"_s;
-    TDbQuery query(db);
-    if (!query.exec(u"SELECT c.cor_id FROM cert c WHERE %1 ORDER BY (c.cor_fill_date IS NULL), "
-                    "c.cor_fill_date DESC, c.cor_id DESC"_s.arg(conditions.join(u" AND "_s)),
-                    values)) {
-        result.error = query.lastError();
+    // The statement is kept by the connection: the find box runs it again at every change.
+    QList<QVariantList> rows;
+    if (!db.selectRows(
+            u"SELECT c.cor_id, c.cor_cli1_id, c.cor_cli2_id FROM cert c WHERE %1 "
+            "ORDER BY (c.cor_fill_date IS NULL), c.cor_fill_date DESC, c.cor_id DESC"_s.arg(
+                conditions.join(u" AND "_s)),
+            values, rows)) {
+        result.error = db.lastError();
         return result;
     }
-    while (query.next()) {
-        const qint64 corId = query.value(u"cor_id"_s).toLongLong();
-        if (!shortMatches || shortMatches->contains(corId))
+    result.corIds.reserve(rows.size());
+    for (const QVariantList& row : std::as_const(rows)) {
+        const qint64 corId = row.value(0).toLongLong();
+        const auto matches = [&] {
+            return shortMatches->certificates.contains(corId) ||
+                   shortMatches->clients.contains(row.value(1).toLongLong()) ||
+                   shortMatches->clients.contains(row.value(2).toLongLong());
+        };
+        if (!shortMatches || matches())
             result.corIds << corId;
     }
     result.ok = true;

@@ -8,9 +8,11 @@
 
 // Finding certificates in the register by free text (number, exporter or consignee name or
 // code, destination country code or name) and a fill-date range. The texts searched are kept
-// in the table `cert_search`, one row a certificate, in step with `cert` and `cert_client`
-// through triggers: an FTS5 trigram table on the embedded engine, a table with pg_trgm GIN
-// indexes on PostgreSQL. Matching is by substring, ignoring case.
+// in step with `cert` and `cert_client` through triggers. On the embedded engine two FTS5
+// trigram tables hold them: `cert_search` a certificate's number and destination,
+// `client_search` a client's code and name, whose matches are looked up in `cert` by its
+// client indexes. On PostgreSQL one table `cert_search` holds all texts of a certificate, with
+// pg_trgm GIN indexes. Matching is by substring, ignoring case.
 
 struct TRegisterSearchState
 {
@@ -22,8 +24,8 @@ struct TRegisterSearchState
     QString note;
 };
 
-// Creates `cert_search`, its triggers and indexes when they are missing or incomplete and
-// fills it from the stored certificates; does nothing when all is in place.
+// Creates the search's tables, triggers and indexes when they are missing, incomplete or of
+// an older layout, and fills them from the stored rows; does nothing when all is in place.
 TRegisterSearchState EnsureRegisterSearch(TDbDatabase& db);
 
 struct TRegisterSearch

@@ -290,6 +290,67 @@ TEST_P(CertificateStoreTest, NewAsCurrentKeepsAllButKeyAndDeclarationDate)
     EXPECT_EQ(count(u"SELECT count(*) FROM cert_client"_s), 2);
 }
 
+// A new certificate is written row by row without a cursor, a stored one through its cursor:
+// both store the same values, and the keys of both follow the engine's numbering.
+TEST_P(CertificateStoreTest, NewAndStoredCertificatesStoreTheSameValues)
+{
+    const auto rows = [this](const QString& sql, const QVariantList& values) {
+        QList<QVariantList> read;
+        EXPECT_TRUE(test.db()->selectRows(sql, values, read)) << qPrintable(test.db()->lastError());
+        return read;
+    };
+    const QDateTime now(QDate(2024, 5, 7), QTime(9, 30, 15, 250));
+    TCertificate certificate = filledCertificate();
+    certificate.cert.insert(u"cor_iss_date"_s, QDate(2024, 5, 8));
+    certificate.goods << goodsLine(u"plates"_s, 0.125);
+    certificate.goods.last()[5] = QVariant(); // no invoice date
+    const TSaveResult first = SaveCertificate(*test.db(), certificate, now);
+    ASSERT_TRUE(first.ok) << qPrintable(first.error);
+    const QString certSql = u"SELECT * FROM cert WHERE cor_id = ?"_s;
+    const QString goodsSql = u"SELECT * FROM cert_goods WHERE cor_id = ? ORDER BY cor_g_num"_s;
+    const QString clientsSql = u"SELECT * FROM cert_client ORDER BY cor_cli_id"_s;
+    const QList<QVariantList> newCert = rows(certSql, {first.corId});
+    const QList<QVariantList> newGoods = rows(goodsSql, {first.corId});
+    const QList<QVariantList> newClients = rows(clientsSql, {});
+    ASSERT_EQ(newCert.size(), 1);
+    ASSERT_EQ(newGoods.size(), 3);
+    ASSERT_EQ(newClients.size(), 2);
+    // The record reference and the key are one number on the embedded engine.
+    if (GetParam() == TEngine::SQLite) {
+        EXPECT_EQ(newCert[0][0].toLongLong(), first.corId);
+        EXPECT_EQ(newClients[1][0].toLongLong(), newClients[1][1].toLongLong());
+    }
+
+    certificate.corId = first.corId;
+    const TSaveResult again = SaveCertificate(*test.db(), certificate, now);
+    ASSERT_TRUE(again.ok) << qPrintable(again.error);
+    EXPECT_EQ(again.corId, first.corId);
+    EXPECT_EQ(rows(certSql, {first.corId}), newCert);
+    EXPECT_EQ(rows(goodsSql, {first.corId}), newGoods);
+    EXPECT_EQ(rows(clientsSql, {}), newClients);
+
+    // A key given that is not stored is saved as a new certificate, numbered after the first.
+    certificate.corId = first.corId + 100;
+    const TSaveResult other = SaveCertificate(*test.db(), certificate, now);
+    ASSERT_TRUE(other.ok) << qPrintable(other.error);
+    EXPECT_GT(other.corId, first.corId);
+    EXPECT_NE(other.corId, certificate.corId);
+    EXPECT_EQ(count(u"SELECT count(*) FROM cert_goods WHERE cor_id = ?"_s, {other.corId}), 3);
+
+    // The number of a deleted certificate is not handed out again, and on the embedded engine
+    // the key does not wait for the auto-increment trigger.
+    ASSERT_TRUE(test.db()->exec(u"DELETE FROM cert WHERE cor_id = ?"_s, {other.corId}));
+    if (GetParam() == TEngine::SQLite)
+        ASSERT_TRUE(test.db()->exec(u"DROP TRIGGER \"autoinc_cert_cor_id\""_s))
+            << qPrintable(test.db()->lastError());
+    certificate.corId = 0;
+    const TSaveResult next = SaveCertificate(*test.db(), certificate, now);
+    ASSERT_TRUE(next.ok) << qPrintable(next.error);
+    EXPECT_GT(next.corId, other.corId);
+    EXPECT_EQ(count(u"SELECT count(*) FROM cert WHERE cor_id = ?"_s, {next.corId}), 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM cert_goods WHERE cor_id = ?"_s, {next.corId}), 3);
+}
+
 TEST_P(CertificateStoreTest, MissingCertificateIsAnError)
 {
     QString error;

@@ -107,6 +107,13 @@ TEST_P(RegisterSearchTest, FindsByEveryKindOfText)
         {"consignee name", {u"stahl"_s, {}, {}}, {u"UA-1002"_s, u"UA-1001"_s}},
         {"exporter code", {u"EX3"_s, {}, {}}, {u"UA-2001"_s}},
         {"destination code, two letters", {u"pl"_s, {}, {}}, {u"UA-1003"_s, u"UA-1002"_s}},
+        {"exporter code, two letters", {u"x1"_s, {}, {}}, {u"UA-1003"_s, u"UA-1001"_s}},
+        {"consignee name, two letters", {u"sa"_s, {}, {}}, {u"UA-2001"_s}},
+        {"one Cyrillic letter, other case, in names and destinations",
+         {u"Ь"_s, {}, {}},
+         {u"UA-1003"_s, u"UA-1002"_s, u"UA-1001"_s}},
+        {"number, two digits", {u"03"_s, {}, {}}, {u"UA-1003"_s}},
+        {"two letters and range", {u"x1"_s, QDate(2024, 2, 1), {}}, {u"UA-1003"_s}},
         {"destination name", {u"ФРАНЦ"_s, {}, {}}, {u"UA-2001"_s}},
         {"date range only",
          {QString(), QDate(2024, 3, 1), QDate(2024, 3, 31)},
@@ -145,6 +152,30 @@ TEST_P(RegisterSearchTest, FollowsSavesClientChangesAndDeletions)
                                 {u"C-88"_s, u"Eisen AG"_s}));
     EXPECT_EQ(found({u"c-88"_s, {}, {}}), (QStringList{u"UA-2001"_s}));
 
+    // A renamed exporter, the first client of its certificates.
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert_client SET cor_cli_name = ? WHERE cor_cli_name = ?"_s,
+                                {u"Agro Handel"_s, u"Agro Trade"_s}));
+    EXPECT_EQ(found({u"agro handel"_s, {}, {}}), (QStringList{u"UA-2001"_s, u"UA-1002"_s}));
+    EXPECT_EQ(found({u"agro trade"_s, {}, {}}), QStringList());
+
+    // Rows written by plain SQL without their keys take them from the engine and are found.
+    ASSERT_TRUE(test.db()->exec(
+        u"INSERT INTO cert_client (cor_cli_code, cor_cli_name) VALUES ('K-7', 'Kupiec Sp')"_s))
+        << qPrintable(test.db()->lastError());
+    const auto client = test.db()->selectValue(
+        u"SELECT cor_cli_id FROM cert_client WHERE cor_cli_code = 'K-7'"_s, {});
+    ASSERT_TRUE(client && client->toLongLong() > 0);
+    ASSERT_TRUE(test.db()->exec(u"INSERT INTO cert (cor_number, cor_fill_date, cor_dest_code, "
+                                "cor_cli2_id) VALUES ('UA-4001', '2024-08-01', 'LT', ?)"_s,
+                                {client->toLongLong()}))
+        << qPrintable(test.db()->lastError());
+    const auto cert =
+        test.db()->selectValue(u"SELECT cor_id FROM cert WHERE cor_number = 'UA-4001'"_s, {});
+    ASSERT_TRUE(cert && cert->toLongLong() > 0);
+    ids.insert(u"UA-4001"_s, cert->toLongLong());
+    for (const QString& text : {u"kupiec sp"_s, u"UA-4001"_s, u"k-7"_s, u"lt"_s})
+        EXPECT_EQ(found({text, {}, {}}), (QStringList{u"UA-4001"_s})) << qPrintable(text);
+
     // A changed number and a deleted certificate.
     ASSERT_TRUE(test.db()->exec(u"UPDATE cert SET cor_number = ? WHERE cor_id = ?"_s,
                                 {u"UA-9009"_s, ids.value(u"UA-1001"_s)}));
@@ -162,14 +193,92 @@ TEST_P(RegisterSearchTest, RebuildsWhatIsMissing)
 {
     saveAll();
     ensure();
-    const QString dropTrigger = GetParam() == TEngine::PostgreSQL
-                                    ? u"DROP TRIGGER cert_search_cert ON cert"_s
-                                    : u"DROP TRIGGER cert_search_cert_ai"_s;
-    ASSERT_TRUE(test.db()->exec(dropTrigger)) << qPrintable(test.db()->lastError());
+    const bool pg = GetParam() == TEngine::PostgreSQL;
+    const QStringList drops =
+        pg ? QStringList{u"DROP TRIGGER cert_search_cert ON cert"_s,
+                         u"DROP TRIGGER cert_search_client ON cert_client"_s,
+                         u"DROP INDEX cert_search_cli2"_s, u"DROP INDEX cert_search_clients_trgm"_s}
+           : QStringList{u"DROP TRIGGER cert_search_cert_ai"_s,
+                         u"DROP TRIGGER cert_search_client_au"_s, u"DROP INDEX cert_search_cli2"_s,
+                         u"DROP TABLE client_search"_s, u"DROP TABLE cert_search"_s};
+    QStringList stahl = {u"UA-1002"_s, u"UA-1001"_s};
+    int n = 0;
+    for (const QString& drop : drops) {
+        ASSERT_TRUE(test.db()->exec(drop)) << qPrintable(drop + test.db()->lastError());
+        ensure();
+        // Saved, renamed and searched again: everything follows once more.
+        const QString number = u"UA-30%1"_s.arg(++n);
+        ids.insert(number, save({number, QDate(2024, 7, n), u"EX4"_s, u"Nova"_s, u"Stahl GmbH"_s,
+                                 u"DE"_s, u"Німеччина"_s}));
+        stahl.prepend(number);
+        EXPECT_EQ(found({u"stahl"_s, {}, {}}), stahl) << qPrintable(drop);
+        const QString name = u"Acier %1"_s.arg(n);
+        ASSERT_TRUE(test.db()->exec(
+            u"UPDATE cert_client SET cor_cli_name = ? WHERE cor_cli_name LIKE 'Acier%'"_s, {name}));
+        EXPECT_EQ(found({name, {}, {}}), (QStringList{u"UA-2001"_s})) << qPrintable(drop);
+    }
+}
+
+TEST_P(RegisterSearchTest, UpgradesAnOlderLayoutInPlace)
+{
+    saveAll();
+    // The embedded engine's older layout held the clients' texts in each certificate's row;
+    // PostgreSQL's had no client indexes on cert.
+    const QStringList older =
+        GetParam() == TEngine::PostgreSQL
+            ? QStringList{u"DROP INDEX cert_search_cli1"_s, u"DROP INDEX cert_search_cli2"_s}
+            : QStringList{
+                  u"CREATE VIRTUAL TABLE cert_search USING fts5(number, dest, clients, "
+                  "tokenize = 'trigram')"_s,
+                  u"INSERT INTO cert_search(rowid, number, dest, clients) SELECT cor_id, "
+                  "cor_number, '', 'stale text' FROM cert"_s,
+                  u"CREATE TRIGGER cert_search_cert_ai AFTER INSERT ON cert BEGIN INSERT INTO "
+                  "cert_search(rowid, number, dest, clients) SELECT new.cor_id, new.cor_number, "
+                  "'', ''; END"_s,
+                  u"CREATE TRIGGER cert_search_client_au AFTER UPDATE ON cert_client BEGIN "
+                  "DELETE FROM cert_search WHERE rowid IN (SELECT c.cor_id FROM cert c WHERE "
+                  "c.cor_cli1_id = new.cor_cli_id OR c.cor_cli2_id = new.cor_cli_id); END"_s};
+    if (GetParam() == TEngine::PostgreSQL)
+        ensure();
+    for (const QString& statement : older)
+        ASSERT_TRUE(test.db()->exec(statement)) << qPrintable(test.db()->lastError());
     ensure();
-    save({u"UA-3001"_s, QDate(2024, 7, 1), u"EX4"_s, u"Nova"_s, u"Stahl GmbH"_s, u"DE"_s,
-          u"Німеччина"_s});
-    EXPECT_EQ(found({u"stahl"_s, {}, {}}).size(), 3);
+
+    // Nothing stored is lost, the stale texts are gone and every path is indexed.
+    EXPECT_EQ(test.db()->selectValue(u"SELECT count(*) FROM cert"_s, {})->toInt(), 4);
+    EXPECT_EQ(test.db()->selectValue(u"SELECT count(*) FROM cert_client"_s, {})->toInt(), 6);
+    const QString indexes =
+        GetParam() == TEngine::PostgreSQL
+            ? u"SELECT count(*) FROM pg_indexes WHERE tablename = 'cert' AND indexname LIKE "
+              "'cert_search_cli_'"_s
+            : u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'cert' "
+              "AND name LIKE 'cert_search_cli_'"_s;
+    EXPECT_EQ(test.db()->selectValue(indexes, {})->toInt(), 2);
+    EXPECT_EQ(found({u"stale text"_s, {}, {}}), QStringList());
+    EXPECT_EQ(found({u"stahl"_s, {}, {}}), (QStringList{u"UA-1002"_s, u"UA-1001"_s}));
+    EXPECT_EQ(found({u"ua-1"_s, {}, {}}), (QStringList{u"UA-1003"_s, u"UA-1002"_s, u"UA-1001"_s}));
+
+    // The older triggers are replaced: a save and a rename are followed.
+    ids.insert(u"UA-3001"_s, save({u"UA-3001"_s, QDate(2024, 7, 1), u"EX4"_s, u"Nova"_s,
+                                   u"Stahl GmbH"_s, u"DE"_s, u"Німеччина"_s}));
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert_client SET cor_cli_name = ? WHERE cor_cli_name = ?"_s,
+                                {u"Eisen AG"_s, u"Acier SA"_s}));
+    EXPECT_EQ(found({u"eisen"_s, {}, {}}), (QStringList{u"UA-2001"_s}));
+    EXPECT_EQ(found({u"stahl"_s, {}, {}}), (QStringList{u"UA-3001"_s, u"UA-1002"_s, u"UA-1001"_s}));
+    EXPECT_EQ(found({u"UA-"_s, {}, {}}).size(), 5);
+
+    // Once in place, the next opening keeps what is there: nothing is made again.
+    ASSERT_TRUE(test.db()->exec(GetParam() == TEngine::PostgreSQL
+                                    ? u"INSERT INTO cert_search (cor_id, number, dest, clients) "
+                                      "VALUES (999, 'marker', '', '')"_s
+                                    : u"INSERT INTO cert_search (rowid, number, dest) VALUES "
+                                      "(999, 'marker', '')"_s))
+        << qPrintable(test.db()->lastError());
+    ensure();
+    EXPECT_EQ(test.db()
+                  ->selectValue(u"SELECT count(*) FROM cert_search WHERE number = 'marker'"_s, {})
+                  ->toInt(),
+              1);
 }
 
 TEST_P(RegisterSearchTest, FollowsARebuiltCertTable)
