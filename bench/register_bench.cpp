@@ -189,10 +189,15 @@ TSqliteRow ReadSqliteRow(sqlite3* raw, const QByteArray& sql, qint64 key, const 
     return row;
 }
 
-sqlite3_stmt* PrepareInsert(sqlite3* raw, const char* table, const TSqliteRow& row)
+// keyed: the table's cor_id given in the INSERT as the next record reference, so that no
+// numbering trigger writes the row again.
+sqlite3_stmt* PrepareInsert(sqlite3* raw, const char* table, const TSqliteRow& row,
+                            bool keyed = false)
 {
-    QByteArray columns;
-    QByteArray marks;
+    QByteArray columns = keyed ? "cor_id" : "";
+    QByteArray marks =
+        keyed ? "(SELECT seq + 1 FROM sqlite_sequence WHERE name = '" + QByteArray(table) + "')"
+              : "";
     for (const std::string& column : row.columns) {
         columns += (columns.isEmpty() ? "" : ", ") + QByteArray(column.c_str());
         marks += marks.isEmpty() ? "?" : ", ?";
@@ -291,6 +296,8 @@ struct TRawSide
     std::function<std::size_t(const QByteArray& pattern)> scan;
     std::function<void(qint64 key)> locate;
     std::function<void()> save;
+    // The same save with the certificate's key in its INSERT (embedded engine only).
+    std::function<void()> saveKeyed;
     std::function<void()> close;
 };
 
@@ -371,6 +378,16 @@ void Run(TDbDatabase& db, const TRawSide& raw, const QString& engine, int certif
         raw.save);
     report(Name("save a certificate with 5 goods lines", engine, certificates).toUtf8().constData(),
            oursSave, rawSave, 1.5);
+    if (raw.saveKeyed) {
+        const auto [oursAgain, rawKeyed] = medianMicros(
+            rounds * 3,
+            [&] {
+                if (!SaveCertificate(db, certificate).ok)
+                    die(u"save failed"_s);
+            },
+            raw.saveKeyed);
+        report("  raw with the key in its INSERT", oursAgain, rawKeyed, 0);
+    }
 
     // Scrolling the register to its end reads every row into the model, then rows all over
     // it are shown again.
@@ -429,6 +446,7 @@ void RunSqlite(int certificates)
             "SELECT * FROM cert_goods WHERE cor_id = ? AND cor_g_num = " + QByteArray::number(g),
             saved.corId, "cor_id"));
     sqlite3_stmt* insertCert = PrepareInsert(raw, "cert", certRow);
+    sqlite3_stmt* insertCertKeyed = PrepareInsert(raw, "cert", certRow, true);
     sqlite3_stmt* insertGoods = nullptr;
     {
         TSqliteRow withKey = goodsRows.front();
@@ -475,16 +493,16 @@ void RunSqlite(int certificates)
             (void)sqlite3_column_text(find, c);
         sqlite3_reset(find);
     };
-    side.save = [&] {
+    const auto saveRaw = [&](sqlite3_stmt* certInsert) {
         Check(sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr), raw);
         for (const sqlite3_int64 crc : crcs) {
             sqlite3_bind_int64(client, 1, crc);
             StepAll(client);
         }
         for (int c = 0; c < int(certRow.values.size()); ++c)
-            sqlite3_bind_value(insertCert, c + 1, certRow.values[c]);
-        Check(sqlite3_step(insertCert), raw);
-        sqlite3_reset(insertCert);
+            sqlite3_bind_value(certInsert, c + 1, certRow.values[c]);
+        Check(sqlite3_step(certInsert), raw);
+        sqlite3_reset(certInsert);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(raw);
         for (const TSqliteRow& line : goodsRows) {
             sqlite3_bind_int64(insertGoods, 1, id);
@@ -495,8 +513,10 @@ void RunSqlite(int certificates)
         }
         Check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
     };
+    side.save = [&] { saveRaw(insertCert); };
+    side.saveKeyed = [&] { saveRaw(insertCertKeyed); };
     Run(*db, side, u"SQLite"_s, certificates, false);
-    for (sqlite3_stmt* st : {insertCert, insertGoods, client, window, scan, find})
+    for (sqlite3_stmt* st : {insertCert, insertCertKeyed, insertGoods, client, window, scan, find})
         sqlite3_finalize(st);
     sqlite3_close(raw);
 }
