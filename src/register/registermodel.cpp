@@ -36,6 +36,8 @@ const QHash<int, QString> GoodsFields = {
 // microsecond each, and a screen shows hundreds), the same text as QVariant::toString.
 QString cellText(const QVariant& value)
 {
+    if (!value.isValid())
+        return {};
     if (value.typeId() != QMetaType::QDate)
         return value.toString();
     int year = 0;
@@ -56,6 +58,14 @@ QString cellText(const QVariant& value)
                              char16_t(u'0' + day / 10),
                              char16_t(u'0' + day % 10)};
     return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+// A client key as QVariant::toLongLong gives it, an integer taken as it is.
+qint64 keyValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Int)
+        return *static_cast<const int*>(value.constData());
+    return value.toLongLong();
 }
 
 QString placeholders(qsizetype count)
@@ -91,6 +101,8 @@ bool TRegisterModel::openList()
 {
     FKeys.clear();
     FKept.clear();
+    FKept.reserve(FetchRows + 1);
+    FShown = nullptr;
     FLastAsked = 0;
     FClientNames.clear();
     FTotal.reset();
@@ -102,14 +114,20 @@ bool TRegisterModel::openList()
         FLastError = FDb.lastError();
         return false;
     }
-    FTypes.clear();
-    for (const QString& name : ListFields) {
-        const TFieldDef* field = def->field(name);
-        if (!field) {
-            FLastError = u"cert has no field %1"_s.arg(name);
-            return false;
+    // The field types are looked up again only when the definition changed (its fields are
+    // shared while it stays the same).
+    if (def->fields.constData() != FTypesOf.constData() || FTypes.size() != ColumnCount) {
+        FTypes.clear();
+        FTypesOf.clear();
+        for (const QString& name : ListFields) {
+            const TFieldDef* field = def->field(name);
+            if (!field) {
+                FLastError = u"cert has no field %1"_s.arg(name);
+                return false;
+            }
+            FTypes << field->type;
         }
-        FTypes << field->type;
+        FTypesOf = def->fields;
     }
     const bool searching = !FSearchFor.text.trimmed().isEmpty() || FSearchFor.from.isValid() ||
                            FSearchFor.to.isValid();
@@ -314,7 +332,7 @@ bool TRegisterModel::appendRows(int count)
 
 TRegisterModel::RowKey TRegisterModel::keyOf(const CertRow& row)
 {
-    const QVariant& date = row.values.value(cor_fill_date);
+    const QVariant& date = row.values[cor_fill_date];
     return RowKey{row.corId, row.refNr, date.isNull() ? 0 : date.toDate().toJulianDay(),
                   !date.isNull(), row.goodsCount};
 }
@@ -329,7 +347,8 @@ void TRegisterModel::addRows(QList<CertRow> rows)
 
 void TRegisterModel::keepRow(int row, CertRow cert) const
 {
-    FKept.insert(row, std::move(cert));
+    FShown = nullptr; // the hash may move its rows
+    FKept.emplace(row, std::move(cert));
     // Let go of the rows far from the last one asked for, now and then rather than each time.
     if (FKept.size() <= 2 * KeptRows)
         return;
@@ -340,8 +359,14 @@ void TRegisterModel::keepRow(int row, CertRow cert) const
 TRegisterModel::CertRow& TRegisterModel::rowAt(int row) const
 {
     FLastAsked = row;
-    if (const auto it = FKept.find(row); it != FKept.end())
+    // A view asks for every column of a row in turn.
+    if (FShown && FShownRow == row)
+        return *FShown;
+    if (const auto it = FKept.find(row); it != FKept.end()) {
+        FShown = &*it;
+        FShownRow = row;
         return *it;
+    }
     // Its window is read again, as it was read first: after the row before it.
     auto* self = const_cast<TRegisterModel*>(this);
     const int start = row - row % FetchRows;
@@ -358,8 +383,7 @@ TRegisterModel::CertRow& TRegisterModel::rowAt(int row) const
         // Removed by another user meanwhile: shown empty until the next refresh.
         CertRow gone;
         gone.corId = FKeys[row].corId;
-        for (int c = 0; c < ColumnCount; ++c)
-            gone.values << QVariant();
+        FShown = nullptr;
         it = FKept.insert(row, gone);
     }
     return *it;
@@ -446,10 +470,7 @@ bool TRegisterModel::readFound(int from, int count, bool toEnd, QList<CertRow>& 
             continue;
         }
         // Removed by another user meanwhile: shown empty until the next refresh.
-        CertRow gone;
-        for (int c = 0; c < ColumnCount; ++c)
-            gone.values << QVariant();
-        rows << gone;
+        rows << CertRow();
     }
     return true;
 }
@@ -475,35 +496,30 @@ bool TRegisterModel::selectRows(const QString& where, const QString& order,
         text += u" LIMIT ?"_s;
         bound << limit;
     }
-    QList<QVariantList> read;
-    if (!FDb.selectRows(text, bound, read))
-        return false;
-    rows.reserve(rows.size() + read.size());
-    for (const QVariantList& line : read)
-        rows << certRow(line);
-    return true;
+    if (limit > 0)
+        rows.reserve(rows.size() + limit);
+    return FDb.readRows(
+        text, bound, [this, &rows](const TDbRow& read) { readCertRow(read, rows.emplaceBack()); });
 }
 
-TRegisterModel::CertRow TRegisterModel::certRow(const QVariantList& read)
+void TRegisterModel::readCertRow(const TDbRow& read, CertRow& row)
 {
-    // _refnr, cor_id, the list fields, both client names, the goods count.
+    // _refnr, cor_id, the list fields, both client names, the goods count; each value read
+    // straight into the row.
     constexpr int First = 2;
     constexpr int Names = First + ColumnCount;
-    CertRow row;
-    row.refNr = read[0].toLongLong();
-    row.corId = read[1].toLongLong();
-    row.values.reserve(ColumnCount);
+    row.refNr = read.int64(0);
+    row.corId = read.int64(1);
     for (int c = 0; c < ColumnCount; ++c)
-        row.values << FromSqlValue(FTypes[c], read[First + c]);
-    row.client1 = row.values[cor_cli1_id].toLongLong();
-    row.client2 = row.values[cor_cli2_id].toLongLong();
+        row.values[c] = read.value(First + c, FTypes[c]);
+    row.client1 = keyValue(row.values[cor_cli1_id]);
+    row.client2 = keyValue(row.values[cor_cli2_id]);
     // Names are kept once per client, so a long register holds each name once.
-    for (const auto& [key, name] :
-         {std::pair{row.client1, read[Names]}, std::pair{row.client2, read[Names + 1]}})
+    for (const auto& [key, column] :
+         {std::pair{row.client1, Names}, std::pair{row.client2, Names + 1}})
         if (key > 0 && !FClientNames.contains(key))
-            FClientNames.insert(key, name.toString());
-    row.goodsCount = read[Names + 2].toInt();
-    return row;
+            FClientNames.insert(key, read.text(column));
+    row.goodsCount = int(read.int64(Names + 2));
 }
 
 void TRegisterModel::loadGoods(CertRow& row) const
@@ -571,7 +587,7 @@ bool TRegisterModel::hasChildren(const QModelIndex& parent) const
 
 QString TRegisterModel::certText(const CertRow& row, int column) const
 {
-    const QVariantList& v = row.values;
+    const auto& v = row.values;
     switch (column) {
     case cor_number:
         return CertNumberText(v[cor_number].toString(), v[cor_fill_date].toDate());
@@ -582,7 +598,7 @@ QString TRegisterModel::certText(const CertRow& row, int column) const
     case cor_cli2_id:
         return FClientNames.value(row.client2);
     default:
-        return cellText(v.value(column));
+        return cellText(v[column]);
     }
 }
 

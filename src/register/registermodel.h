@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 
+#include <array>
 #include <optional>
 
 // The certificate register: certificates in fill-date order (newest first unless switched,
@@ -104,8 +105,8 @@ private:
     {
         qint64 corId = 0;
         qint64 refNr = 0;
-        QVariant fillDate;   // as the engine gives it: where the next window starts
-        QVariantList values; // by Column
+        QVariant fillDate; // as the engine gives it: where the next window starts
+        std::array<QVariant, ColumnCount> values; // by Column
         qint64 client1 = 0;
         qint64 client2 = 0;
         int goodsCount = 0;
@@ -140,7 +141,7 @@ private:
     static RowKey keyOf(const CertRow& row);
     bool selectRows(const QString& where, const QString& order, const QVariantList& values,
                     int limit, QList<CertRow>& rows);
-    CertRow certRow(const QVariantList& read);
+    void readCertRow(const TDbRow& read, CertRow& row);
     void loadGoods(CertRow& row) const;
     QString certText(const CertRow& row, int column) const;
     QString goodsText(const QVariantList& line, int column) const;
@@ -149,7 +150,8 @@ private:
     TDbDatabase& FDb;
     bool FOpen = false;
     bool FAtEnd = true;
-    QList<TFieldType> FTypes; // of the list fields
+    QList<TFieldType> FTypes;  // of the list fields
+    QList<TFieldDef> FTypesOf; // the definition's fields they were read from
     QString FLastError;
     TRegisterSearchState FSearch;
     bool FSearchTried = false;
@@ -160,6 +162,8 @@ private:
     QList<RowKey> FKeys;               // rows read so far, in shown order
     mutable QHash<int, CertRow> FKept; // texts of the rows around FLastAsked, by row
     mutable int FLastAsked = 0;
+    mutable CertRow* FShown = nullptr; // the row last asked for, while FKept stays as it is
+    mutable int FShownRow = -1;
     QHash<qint64, QString> FClientNames;
     QHash<QString, QString> FCaptions;
 };

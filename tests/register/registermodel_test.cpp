@@ -249,6 +249,51 @@ TEST_P(RegisterModelTest, RowsLetGoAreReadAgainTheSame)
         EXPECT_EQ(numberAt(row), found[row]) << row;
 }
 
+// Every column of a row read from the database: texts beyond ASCII, both clients, the dates of
+// the list, and a certificate whose fields are all empty.
+TEST_P(RegisterModelTest, EveryColumnShowsItsStoredValue)
+{
+    const QDateTime ordered(QDate(2024, 7, 8), QTime(14, 5, 6, 7));
+    TCertificate full;
+    full.cert = {{u"cor_number"_s, u"UA-№7/Ї"_s},
+                 {u"cor_fill_date"_s, QDate(2024, 7, 9)},
+                 {u"cor_fill_place"_s, u"Київ"_s},
+                 {u"cor_fill_name"_s, u"Іваненко І."_s},
+                 {u"cor_orig_name"_s, u"Україна"_s},
+                 {u"cor_dest_name"_s, u"Österreich"_s},
+                 {u"order_issued"_s, u"ТОВ «Агро»"_s},
+                 {u"order_place"_s, u"Одеса"_s},
+                 {u"order_date"_s, ordered}};
+    full.exporter = {{u"cor_cli_name"_s, u"Експортер «Схід»"_s}};
+    full.consignee = {{u"cor_cli_name"_s, u"Empfänger GmbH"_s}};
+    full.goods << QVariantList{u"олія"_s, 1.5, u"166"_s, u"кг"_s};
+    ASSERT_TRUE(SaveCertificate(*test.db(), full).ok);
+    TCertificate bare;
+    bare.cert = {{u"cor_fill_date"_s, QDate(2024, 7, 1)}};
+    ASSERT_TRUE(SaveCertificate(*test.db(), bare).ok);
+
+    TRegisterModel model(*test.db());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(model.open()) << qPrintable(model.lastError());
+    ASSERT_EQ(model.rowCount(), 2);
+    const auto shown = [&model](int row) {
+        QStringList texts;
+        for (int c = 0; c < TRegisterModel::ColumnCount; ++c)
+            texts << model.data(model.index(row, c)).toString();
+        return texts;
+    };
+    EXPECT_EQ(shown(0),
+              (QStringList{u"№ UA-№7/Ї\r\n09.07.2024"_s, u"2024-07-09"_s, u"Київ\r\nІваненко І."_s,
+                           u"Іваненко І."_s, u"Експортер «Схід»"_s, u"Empfänger GmbH"_s,
+                           u"Україна"_s, u"Österreich"_s, u"ТОВ «Агро»"_s, u"Одеса"_s,
+                           ordered.toString(Qt::ISODateWithMs)}));
+    EXPECT_EQ(shown(1),
+              (QStringList{u"01.07.2024"_s, u"2024-07-01"_s, QString(), QString(), QString(),
+                           QString(), QString(), QString(), QString(), QString(), QString()}));
+    EXPECT_TRUE(model.hasChildren(model.index(0, 0)));
+    EXPECT_FALSE(model.hasChildren(model.index(1, 0)));
+}
+
 TEST_P(RegisterModelTest, ASearchNarrowsTheList)
 {
     save(u"old"_s, QDate(2024, 1, 1), 0);
