@@ -104,7 +104,7 @@ bool TRegisterModel::openList()
     FKept.reserve(FetchRows + 1);
     FShown = nullptr;
     FLastAsked = 0;
-    FClientNames.clear();
+    ++FOpening;
     FTotal.reset();
     FFound.reset();
     FOpen = false;
@@ -431,12 +431,11 @@ bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QLis
             undated ? u"c._refnr"_s + direction : u"c.cor_fill_date%1, c._refnr%1"_s.arg(direction);
         // One more than wanted tells whether the list goes on.
         const int wanted = count - int(rows.size());
-        if (!selectRows(where.join(u" AND "_s), order, values, wanted + 1, rows))
+        bool more = false;
+        if (!selectRows(where.join(u" AND "_s), order, values, wanted + 1, rows, &more))
             return false;
-        if (rows.size() > count) {
-            rows.removeLast();
+        if (more)
             return true;
-        }
         if (undated == FNewestFirst) {
             if (toEnd)
                 FAtEnd = true;
@@ -476,7 +475,8 @@ bool TRegisterModel::readFound(int from, int count, bool toEnd, QList<CertRow>& 
 }
 
 bool TRegisterModel::selectRows(const QString& where, const QString& order,
-                                const QVariantList& values, int limit, QList<CertRow>& rows)
+                                const QVariantList& values, int limit, QList<CertRow>& rows,
+                                bool* more)
 {
     static const QString select = [] {
         QStringList columns = {u"c._refnr"_s, u"c.cor_id"_s};
@@ -498,8 +498,14 @@ bool TRegisterModel::selectRows(const QString& where, const QString& order,
     }
     if (limit > 0)
         rows.reserve(rows.size() + limit);
-    return FDb.readRows(
-        text, bound, [this, &rows](const TDbRow& read) { readCertRow(read, rows.emplaceBack()); });
+    // With `more`, the last row of the limit only tells that there are more.
+    const qsizetype last = more && limit > 0 ? rows.size() + limit - 1 : -1;
+    return FDb.readRows(text, bound, [this, &rows, last, more](const TDbRow& read) {
+        if (rows.size() == last)
+            *more = true;
+        else
+            readCertRow(read, rows.emplaceBack());
+    });
 }
 
 void TRegisterModel::readCertRow(const TDbRow& read, CertRow& row)
@@ -514,11 +520,22 @@ void TRegisterModel::readCertRow(const TDbRow& read, CertRow& row)
         row.values[c] = read.value(First + c, FTypes[c]);
     row.client1 = keyValue(row.values[cor_cli1_id]);
     row.client2 = keyValue(row.values[cor_cli2_id]);
-    // Names are kept once per client, so a long register holds each name once.
+    // Names are kept once per client, so a long register holds each name once; each opening
+    // takes a client's name from the first row it reads with it (unchanged names stay as they
+    // are, read again only when they changed).
     for (const auto& [key, column] :
-         {std::pair{row.client1, Names}, std::pair{row.client2, Names + 1}})
-        if (key > 0 && !FClientNames.contains(key))
-            FClientNames.insert(key, read.text(column));
+         {std::pair{row.client1, Names}, std::pair{row.client2, Names + 1}}) {
+        if (key <= 0)
+            continue;
+        const auto it = FClientNames.find(key);
+        if (it == FClientNames.end()) {
+            FClientNames.insert(key, ClientName{read.text(column), FOpening});
+        } else if (it->opening != FOpening) {
+            if (!read.textIs(column, it->name))
+                it->name = read.text(column);
+            it->opening = FOpening;
+        }
+    }
     row.goodsCount = int(read.int64(Names + 2));
 }
 
@@ -594,9 +611,9 @@ QString TRegisterModel::certText(const CertRow& row, int column) const
     case cor_fill_place:
         return FillPlaceText(v[cor_fill_place].toString(), v[cor_fill_name].toString());
     case cor_cli1_id:
-        return FClientNames.value(row.client1);
+        return FClientNames.value(row.client1).name;
     case cor_cli2_id:
-        return FClientNames.value(row.client2);
+        return FClientNames.value(row.client2).name;
     default:
         return cellText(v[column]);
     }

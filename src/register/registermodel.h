@@ -140,7 +140,7 @@ private:
     void keepRow(int row, CertRow cert) const;
     static RowKey keyOf(const CertRow& row);
     bool selectRows(const QString& where, const QString& order, const QVariantList& values,
-                    int limit, QList<CertRow>& rows);
+                    int limit, QList<CertRow>& rows, bool* more = nullptr);
     void readCertRow(const TDbRow& read, CertRow& row);
     void loadGoods(CertRow& row) const;
     QString certText(const CertRow& row, int column) const;
@@ -164,6 +164,12 @@ private:
     mutable int FLastAsked = 0;
     mutable CertRow* FShown = nullptr; // the row last asked for, while FKept stays as it is
     mutable int FShownRow = -1;
-    QHash<qint64, QString> FClientNames;
+    struct ClientName
+    {
+        QString name;
+        quint64 opening = 0; // the opening that read it last
+    };
+    QHash<qint64, ClientName> FClientNames;
+    quint64 FOpening = 0;
     QHash<QString, QString> FCaptions;
 };

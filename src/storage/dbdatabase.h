@@ -24,6 +24,8 @@ public:
     qint64 int64(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    // Whether the column's text is `text`, compared in place.
+    bool textIs(int column, QStringView text) const;
     QByteArray bytes(int column) const;
     // As FromSqlValue(type, …) makes the engine's value.
     QVariant value(int column, TFieldType type) const;

@@ -112,9 +112,10 @@ std::optional<QDate> storedDate(QByteArrayView text)
 
 } // namespace
 
-// Each column is taken once as the statement's value and read from there: every
-// sqlite3_column_* call takes the connection's lock, and a connection is used by one thread only
-// (Qt's rule), so the value cannot change under the reader.
+// Each column is taken once as the statement's value and read from there, rather than looked
+// up again by each sqlite3_column_* call. The value is the statement's own ("unprotected"):
+// safe because a connection is used by one thread only (Qt's rule), and it is read before the
+// statement steps on.
 sqlite3_value* TDbRow::column(int column) const
 {
     return sqlite3_column_value(FStatement, column);
@@ -160,6 +161,17 @@ QString TDbRow::text(int column) const
             return QString::fromUtf8(valueBytes(value));
     }
     return stored(column).toString();
+}
+
+bool TDbRow::textIs(int column, QStringView text) const
+{
+    if (FStatement) {
+        sqlite3_value* value = this->column(column);
+        const int type = sqlite3_value_type(value);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            return QAnyStringView::equal(QUtf8StringView(valueBytes(value)), text);
+    }
+    return this->text(column) == text;
 }
 
 QByteArray TDbRow::bytes(int column) const

@@ -292,6 +292,15 @@ TEST_P(RegisterModelTest, EveryColumnShowsItsStoredValue)
                            QString(), QString(), QString(), QString(), QString(), QString()}));
     EXPECT_TRUE(model.hasChildren(model.index(0, 0)));
     EXPECT_FALSE(model.hasChildren(model.index(1, 0)));
+
+    // A client renamed elsewhere shows its new name from the next reading on.
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert_client SET cor_cli_name = ? WHERE cor_cli_name = ?"_s,
+                                {u"Експортер «Захід»"_s, u"Експортер «Схід»"_s}));
+    model.refresh();
+    EXPECT_EQ(model.data(model.index(0, TRegisterModel::cor_cli1_id)).toString(),
+              u"Експортер «Захід»"_s);
+    EXPECT_EQ(model.data(model.index(0, TRegisterModel::cor_cli2_id)).toString(),
+              u"Empfänger GmbH"_s);
 }
 
 TEST_P(RegisterModelTest, ASearchNarrowsTheList)
