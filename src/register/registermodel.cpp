@@ -699,3 +699,16 @@ void TRegisterModel::fetchMore(const QModelIndex& parent)
     addRows(std::move(rows));
     endInsertRows();
 }
+
+void TRegisterModel::fetchToEnd()
+{
+    while (canFetchMore({})) {
+        QList<CertRow> rows = readRows(KeptRows);
+        if (rows.isEmpty())
+            return;
+        const int first = int(FKeys.size());
+        beginInsertRows({}, first, first + int(rows.size()) - 1);
+        addRows(std::move(rows));
+        endInsertRows();
+    }
+}

@@ -99,6 +99,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // Reads the rows up to the end of the list (a view's End key), in windows so that the
+    // texts of the rows before the end are not all held at once.
+    void fetchToEnd();
 
 private:
     struct CertRow

@@ -397,6 +397,15 @@ bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Delete:
             DeleteCertificate();
             return true;
+        case Qt::Key_End:
+            // The grid's End (with or without Ctrl) moves to its last row: read the list up
+            // to its end first, or it would stop at the last row read so far.
+            if (FModel->canFetchMore({})) {
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                FModel->fetchToEnd();
+                QGuiApplication::restoreOverrideCursor();
+            }
+            break;
         case Qt::Key_Escape:
             // Esc on a narrowed list shows the whole register again.
             if (!FModel->isSearching())
