@@ -359,6 +359,27 @@ bool TRegisterView::event(QEvent* event)
     return QWidget::event(event);
 }
 
+// The grid's End and Home (with or without Ctrl) move to its last and first row; for End the
+// list is read up to its end first, or it would stop at the last row read so far. The current
+// row is let go while the grid still shows it, and the grid is at the far end before the new
+// row becomes current: a grid of rows of their own heights finds a row's place by adding up
+// the heights of the rows between it and the shown ones, which for a far row means laying out
+// every row between (tens of seconds in a register of a million).
+void TRegisterView::moveToEnd(bool last)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ListGrid->selectionModel()->clear();
+    if (last) {
+        FModel->fetchToEnd();
+        ListGrid->scrollToBottom();
+    } else {
+        ListGrid->scrollToTop();
+    }
+    if (FModel->rowCount() > 0)
+        ListGrid->setCurrentIndex(FModel->index(last ? FModel->rowCount() - 1 : 0, 0));
+    QGuiApplication::restoreOverrideCursor();
+}
+
 bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == FindEdit || watched == FindFrom || watched == FindTo) &&
@@ -398,14 +419,9 @@ bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
             DeleteCertificate();
             return true;
         case Qt::Key_End:
-            // The grid's End (with or without Ctrl) moves to its last row: read the list up
-            // to its end first, or it would stop at the last row read so far.
-            if (FModel->canFetchMore({})) {
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-                FModel->fetchToEnd();
-                QGuiApplication::restoreOverrideCursor();
-            }
-            break;
+        case Qt::Key_Home:
+            moveToEnd(static_cast<QKeyEvent*>(event)->key() == Qt::Key_End);
+            return true;
         case Qt::Key_Escape:
             // Esc on a narrowed list shows the whole register again.
             if (!FModel->isSearching())

@@ -288,10 +288,19 @@ void TestRegisterView::endKeyReachesTheLastCertificate()
     QCOMPARE(view->currentCorId(), first->toLongLong());
     QCOMPARE(view->ListGrid->currentIndex().row(), 2502);
 
+    QVERIFY(view->ListGrid->selectionModel()->isRowSelected(2502, {}));
+    QCOMPARE(view->ListGrid->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(view->ListGrid->visualRect(view->ListGrid->currentIndex())
+                .intersects(view->ListGrid->viewport()->rect()));
+
     QTest::keyClick(view->ListGrid, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(view->currentCorId(), newest);
+    QVERIFY(view->ListGrid->selectionModel()->isRowSelected(0, {}));
     QTest::keyClick(view->ListGrid, Qt::Key_End);
     QCOMPARE(view->currentCorId(), first->toLongLong());
+    QTest::keyClick(view->ListGrid, Qt::Key_Home);
+    QCOMPARE(view->currentCorId(), newest);
+    QCOMPARE(view->ListGrid->selectionModel()->selectedRows().size(), 1);
 }
 
 QTEST_MAIN(TestRegisterView)
