@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -361,14 +362,17 @@ bool TRegisterView::event(QEvent* event)
 
 // The grid's End and Home (with or without Ctrl) move to its last and first row; for End the
 // list is read up to its end first, or it would stop at the last row read so far. The current
-// row is let go while the grid still shows it, and the grid is at the far end before the new
-// row becomes current: a grid of rows of their own heights finds a row's place by adding up
-// the heights of the rows between it and the shown ones, which for a far row means laying out
-// every row between (tens of seconds in a register of a million).
+// row (and the row under the mouse) is let go while the grid still shows it, and the grid is at the
+// far end before the new row becomes current: a grid of rows of their own heights finds a row's
+// place by adding up the heights of the rows between it and the shown ones, which for a far row
+// means laying out every row between (tens of seconds in a register of a million).
 void TRegisterView::moveToEnd(bool last)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     ListGrid->selectionModel()->clear();
+    // The row under the mouse likewise: the grid would find the old one's place after the move.
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1));
+    QCoreApplication::sendEvent(ListGrid->viewport(), &leave);
     if (last) {
         FModel->fetchToEnd();
         ListGrid->scrollToBottom();
