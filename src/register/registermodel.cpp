@@ -345,7 +345,7 @@ void TRegisterModel::addRows(QList<CertRow> rows)
     }
 }
 
-void TRegisterModel::keepRow(int row, CertRow cert) const
+void TRegisterModel::keepRow(int row, CertRow&& cert) const
 {
     FShown = nullptr; // the hash may move its rows
     FKept.emplace(row, std::move(cert));
@@ -414,25 +414,32 @@ bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QLis
     const QString direction = FNewestFirst ? u" DESC"_s : u" ASC"_s;
     bool undated = after ? !after->dated : !FNewestFirst;
     for (;;) {
-        QStringList where = {undated ? u"c.cor_fill_date IS NULL"_s
-                                     : u"c.cor_fill_date IS NOT NULL"_s};
         QVariantList values;
         if (after && undated) {
-            where << u"c._refnr %1 ?"_s.arg(op);
             values << after->refNr;
         } else if (after) {
             const QVariant date =
                 ToSqlValue(FDb.engine(), TFieldType::Date, QDate::fromJulianDay(after->fillDay));
-            where << u"c.cor_fill_date %1= ?"_s.arg(op)
-                  << u"(c.cor_fill_date %1 ? OR c._refnr %1 ?)"_s.arg(op);
             values << date << date << after->refNr;
         }
-        const QString order =
-            undated ? u"c._refnr"_s + direction : u"c.cor_fill_date%1, c._refnr%1"_s.arg(direction);
+        // The statement of each part, start and direction, made once.
+        QString& text = FListedSql[(undated ? 4 : 0) + (after ? 2 : 0) + (FNewestFirst ? 1 : 0)];
+        if (text.isEmpty()) {
+            QStringList where = {undated ? u"c.cor_fill_date IS NULL"_s
+                                         : u"c.cor_fill_date IS NOT NULL"_s};
+            if (after && undated)
+                where << u"c._refnr %1 ?"_s.arg(op);
+            else if (after)
+                where << u"c.cor_fill_date %1= ?"_s.arg(op)
+                      << u"(c.cor_fill_date %1 ? OR c._refnr %1 ?)"_s.arg(op);
+            const QString order = undated ? u"c._refnr"_s + direction
+                                          : u"c.cor_fill_date%1, c._refnr%1"_s.arg(direction);
+            text = listSql(where.join(u" AND "_s), order, true);
+        }
         // One more than wanted tells whether the list goes on.
         const int wanted = count - int(rows.size());
         bool more = false;
-        if (!selectRows(where.join(u" AND "_s), order, values, wanted + 1, rows, &more))
+        if (!selectRows(text, values, wanted + 1, rows, &more))
             return false;
         if (more)
             return true;
@@ -457,7 +464,8 @@ bool TRegisterModel::readFound(int from, int count, bool toEnd, QList<CertRow>& 
     for (int i = from; i < to; ++i)
         keys << FFound->at(i);
     QList<CertRow> read;
-    if (!selectRows(u"c.cor_id IN (%1)"_s.arg(placeholders(keys.size())), QString(), keys, 0, read))
+    if (!selectRows(listSql(u"c.cor_id IN (%1)"_s.arg(placeholders(keys.size())), QString(), false),
+                    keys, 0, read))
         return false;
     QHash<qint64, qsizetype> byKey;
     for (qsizetype i = 0; i < read.size(); ++i)
@@ -474,9 +482,7 @@ bool TRegisterModel::readFound(int from, int count, bool toEnd, QList<CertRow>& 
     return true;
 }
 
-bool TRegisterModel::selectRows(const QString& where, const QString& order,
-                                const QVariantList& values, int limit, QList<CertRow>& rows,
-                                bool* more)
+QString TRegisterModel::listSql(const QString& where, const QString& order, bool limited)
 {
     static const QString select = [] {
         QStringList columns = {u"c._refnr"_s, u"c.cor_id"_s};
@@ -489,13 +495,19 @@ bool TRegisterModel::selectRows(const QString& where, const QString& order,
                    columns.join(u", "_s));
     }();
     QString text = select + where;
-    QVariantList bound = values;
     if (!order.isEmpty())
         text += u" ORDER BY "_s + order;
-    if (limit > 0) {
+    if (limited)
         text += u" LIMIT ?"_s;
+    return text;
+}
+
+bool TRegisterModel::selectRows(const QString& text, const QVariantList& values, int limit,
+                                QList<CertRow>& rows, bool* more)
+{
+    QVariantList bound = values;
+    if (limit > 0)
         bound << limit;
-    }
     if (limit > 0)
         rows.reserve(rows.size() + limit);
     // With `more`, the last row of the limit only tells that there are more.

@@ -140,10 +140,13 @@ private:
     void addRows(QList<CertRow> rows);
     // The row's texts, read again with its window when they were let go.
     CertRow& rowAt(int row) const;
-    void keepRow(int row, CertRow cert) const;
+    void keepRow(int row, CertRow&& cert) const;
     static RowKey keyOf(const CertRow& row);
-    bool selectRows(const QString& where, const QString& order, const QVariantList& values,
-                    int limit, QList<CertRow>& rows, bool* more = nullptr);
+    // The list's SELECT with its condition and order, ending in "LIMIT ?" when limited.
+    static QString listSql(const QString& where, const QString& order, bool limited);
+    // Runs a listSql text; `limit` (when above 0) is bound to its LIMIT.
+    bool selectRows(const QString& text, const QVariantList& values, int limit,
+                    QList<CertRow>& rows, bool* more = nullptr);
     void readCertRow(const TDbRow& read, CertRow& row);
     void loadGoods(CertRow& row) const;
     QString certText(const CertRow& row, int column) const;
@@ -153,8 +156,9 @@ private:
     TDbDatabase& FDb;
     bool FOpen = false;
     bool FAtEnd = true;
-    QList<TFieldType> FTypes;  // of the list fields
-    QList<TFieldDef> FTypesOf; // the definition's fields they were read from
+    std::array<QString, 8> FListedSql; // by part, start and direction
+    QList<TFieldType> FTypes;          // of the list fields
+    QList<TFieldDef> FTypesOf;         // the definition's fields they were read from
     QString FLastError;
     TRegisterSearchState FSearch;
     bool FSearchTried = false;
