@@ -17,6 +17,8 @@ namespace {
 constexpr int FetchRows = 100;
 // Rows whose texts are kept around the last one asked for; the rest keep their key only.
 constexpr int KeptRows = 1000;
+// Rows read at a time as keys only, reading the list to its end.
+constexpr int KeysWindow = 10000;
 constexpr quintptr CertLevel = 0; // internal id of certificate rows; goods rows carry row + 1
 
 const QStringList ListFields = {u"cor_number"_s,    u"cor_fill_date"_s, u"cor_fill_place"_s,
@@ -408,7 +410,8 @@ QList<TRegisterModel::CertRow> TRegisterModel::readRows(int count)
 // Newest first the dated certificates come by date down, then the undated ones; oldest first
 // the other way round. Each part is read on its own so that both engines read the date index
 // from where the last window ended.
-bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows)
+bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows,
+                                QList<RowKey>* keys)
 {
     const QString op = FNewestFirst ? u"<"_s : u">"_s;
     const QString direction = FNewestFirst ? u" DESC"_s : u" ASC"_s;
@@ -423,7 +426,8 @@ bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QLis
             values << date << date << after->refNr;
         }
         // The statement of each part, start and direction, made once.
-        QString& text = FListedSql[(undated ? 4 : 0) + (after ? 2 : 0) + (FNewestFirst ? 1 : 0)];
+        QString& text = FListedSql[(keys ? 8 : 0) + (undated ? 4 : 0) + (after ? 2 : 0) +
+                                   (FNewestFirst ? 1 : 0)];
         if (text.isEmpty()) {
             QStringList where = {undated ? u"c.cor_fill_date IS NULL"_s
                                          : u"c.cor_fill_date IS NOT NULL"_s};
@@ -434,12 +438,14 @@ bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QLis
                       << u"(c.cor_fill_date %1 ? OR c._refnr %1 ?)"_s.arg(op);
             const QString order = undated ? u"c._refnr"_s + direction
                                           : u"c.cor_fill_date%1, c._refnr%1"_s.arg(direction);
-            text = listSql(where.join(u" AND "_s), order, true);
+            text = keys ? keysSql(where.join(u" AND "_s), order)
+                        : listSql(where.join(u" AND "_s), order, true);
         }
         // One more than wanted tells whether the list goes on.
-        const int wanted = count - int(rows.size());
+        const int wanted = count - int(keys ? keys->size() : rows.size());
         bool more = false;
-        if (!selectRows(text, values, wanted + 1, rows, &more))
+        if (!(keys ? selectKeys(text, values, wanted + 1, *keys, more)
+                   : selectRows(text, values, wanted + 1, rows, &more)))
             return false;
         if (more)
             return true;
@@ -500,6 +506,33 @@ QString TRegisterModel::listSql(const QString& where, const QString& order, bool
     if (limited)
         text += u" LIMIT ?"_s;
     return text;
+}
+
+QString TRegisterModel::keysSql(const QString& where, const QString& order)
+{
+    return u"SELECT c._refnr, c.cor_id, c.cor_fill_date, (SELECT count(*) FROM cert_goods g "
+           u"WHERE g.cor_id = c.cor_id) FROM cert c WHERE "_s +
+           where + u" ORDER BY "_s + order + u" LIMIT ?"_s;
+}
+
+bool TRegisterModel::selectKeys(const QString& text, const QVariantList& values, int limit,
+                                QList<RowKey>& keys, bool& more)
+{
+    QVariantList bound = values;
+    bound << limit;
+    const qsizetype last = keys.size() + limit - 1;
+    const TFieldType dateType = FTypes[cor_fill_date];
+    return FDb.readRows(text, bound, [&keys, &more, last, dateType](const TDbRow& read) {
+        if (keys.size() == last) {
+            more = true;
+            return;
+        }
+        // As keyOf makes it of a whole row.
+        const QVariant date = read.value(2, dateType);
+        keys << RowKey{read.int64(1), read.int64(0),
+                       date.isNull() ? 0 : date.toDate().toJulianDay(), !date.isNull(),
+                       int(read.int64(3))};
+    });
 }
 
 bool TRegisterModel::selectRows(const QString& text, const QVariantList& values, int limit,
@@ -714,6 +747,23 @@ void TRegisterModel::fetchMore(const QModelIndex& parent)
 
 void TRegisterModel::fetchToEnd()
 {
+    // The whole list is read as keys only, its texts read by window when they are shown; a
+    // search's matches are read as rows.
+    while (!FFound && canFetchMore({})) {
+        QList<RowKey> keys;
+        QList<CertRow> none;
+        if (!readListed(KeysWindow, FKeys.isEmpty() ? nullptr : &FKeys.last(), true, none, &keys)) {
+            FLastError = FDb.lastError();
+            FAtEnd = true;
+            return;
+        }
+        if (keys.isEmpty())
+            return;
+        const int first = int(FKeys.size());
+        beginInsertRows({}, first, first + int(keys.size()) - 1);
+        FKeys << keys;
+        endInsertRows();
+    }
     while (canFetchMore({})) {
         QList<CertRow> rows = readRows(KeptRows);
         if (rows.isEmpty())

@@ -135,7 +135,9 @@ private:
     bool appendRows(int count);
     // Up to `count` rows after those read so far.
     QList<CertRow> readRows(int count);
-    bool readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows);
+    // With `keys`, reads only the rows' keys into it (rows stays empty).
+    bool readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows,
+                    QList<RowKey>* keys = nullptr);
     bool readFound(int from, int count, bool toEnd, QList<CertRow>& rows);
     void addRows(QList<CertRow> rows);
     // The row's texts, read again with its window when they were let go.
@@ -144,6 +146,10 @@ private:
     static RowKey keyOf(const CertRow& row);
     // The list's SELECT with its condition and order, ending in "LIMIT ?" when limited.
     static QString listSql(const QString& where, const QString& order, bool limited);
+    // The list's keys with the same condition and order, ending in "LIMIT ?".
+    static QString keysSql(const QString& where, const QString& order);
+    bool selectKeys(const QString& text, const QVariantList& values, int limit, QList<RowKey>& keys,
+                    bool& more);
     // Runs a listSql text; `limit` (when above 0) is bound to its LIMIT.
     bool selectRows(const QString& text, const QVariantList& values, int limit,
                     QList<CertRow>& rows, bool* more = nullptr);
@@ -156,9 +162,9 @@ private:
     TDbDatabase& FDb;
     bool FOpen = false;
     bool FAtEnd = true;
-    std::array<QString, 8> FListedSql; // by part, start and direction
-    QList<TFieldType> FTypes;          // of the list fields
-    QList<TFieldDef> FTypesOf;         // the definition's fields they were read from
+    std::array<QString, 16> FListedSql; // by keys only, part, start and direction
+    QList<TFieldType> FTypes;           // of the list fields
+    QList<TFieldDef> FTypesOf;          // the definition's fields they were read from
     QString FLastError;
     TRegisterSearchState FSearch;
     bool FSearchTried = false;

@@ -303,6 +303,48 @@ TEST_P(RegisterModelTest, EveryColumnShowsItsStoredValue)
               u"Empfänger GmbH"_s);
 }
 
+// Reading to the end (the grid's End key) gives the rows window by window reading gives, in
+// both orders, dated and undated, with and without goods.
+TEST_P(RegisterModelTest, ReadingToTheEndGivesTheRowsOfReadingOn)
+{
+    {
+        TDbTransaction transaction(*test.db());
+        for (int i = 0; i < 2600; ++i) {
+            const QDate day = i % 4 == 0 ? QDate() : QDate(2024, 1, 1).addDays(i % 90);
+            ASSERT_TRUE(test.db()->exec(
+                u"INSERT INTO cert (cor_number, cor_fill_date) VALUES (?, ?)"_s,
+                {u"N%1"_s.arg(i), day.isValid()
+                                      ? ToSqlValue(test.db()->engine(), TFieldType::Date, day)
+                                      : QVariant()}))
+                << qPrintable(test.db()->lastError());
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
+    save(u"G1"_s, QDate(2024, 2, 2), 2);
+    save(u"G2"_s, QDate(), 1);
+    for (const bool newestFirst : {true, false}) {
+        TRegisterModel onward(*test.db());
+        TRegisterModel toEnd(*test.db());
+        ASSERT_TRUE(onward.open());
+        ASSERT_TRUE(toEnd.open());
+        onward.setNewestFirst(newestFirst);
+        toEnd.setNewestFirst(newestFirst);
+        const QStringList expected = numbers(onward);
+        ASSERT_EQ(expected.size(), 2602);
+        toEnd.fetchToEnd();
+        EXPECT_FALSE(toEnd.canFetchMore({}));
+        ASSERT_EQ(toEnd.rowCount(), 2602);
+        for (int row = 0; row < toEnd.rowCount(); ++row) {
+            const QModelIndex index = toEnd.index(row, TRegisterModel::cor_number);
+            ASSERT_EQ(toEnd.corId(index), onward.corId(onward.index(row, 0))) << row;
+            ASSERT_EQ(index.data().toString().section(u"\r\n"_s, 0, 0), expected[row]) << row;
+            ASSERT_EQ(toEnd.hasChildren(toEnd.index(row, 0)),
+                      onward.hasChildren(onward.index(row, 0)))
+                << row;
+        }
+    }
+}
+
 TEST_P(RegisterModelTest, ASearchNarrowsTheList)
 {
     save(u"old"_s, QDate(2024, 1, 1), 0);
