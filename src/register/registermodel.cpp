@@ -17,6 +17,8 @@ namespace {
 constexpr int FetchRows = 100;
 // Rows whose texts are kept around the last one asked for; the rest keep their key only.
 constexpr int KeptRows = 1000;
+// Rows read at a time as keys only, reading the list to its end.
+constexpr int KeysWindow = 10000;
 constexpr quintptr CertLevel = 0; // internal id of certificate rows; goods rows carry row + 1
 
 const QStringList ListFields = {u"cor_number"_s,    u"cor_fill_date"_s, u"cor_fill_place"_s,
@@ -36,6 +38,8 @@ const QHash<int, QString> GoodsFields = {
 // microsecond each, and a screen shows hundreds), the same text as QVariant::toString.
 QString cellText(const QVariant& value)
 {
+    if (!value.isValid())
+        return {};
     if (value.typeId() != QMetaType::QDate)
         return value.toString();
     int year = 0;
@@ -56,6 +60,14 @@ QString cellText(const QVariant& value)
                              char16_t(u'0' + day / 10),
                              char16_t(u'0' + day % 10)};
     return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+// A client key as QVariant::toLongLong gives it, an integer taken as it is.
+qint64 keyValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Int)
+        return *static_cast<const int*>(value.constData());
+    return value.toLongLong();
 }
 
 QString placeholders(qsizetype count)
@@ -91,8 +103,10 @@ bool TRegisterModel::openList()
 {
     FKeys.clear();
     FKept.clear();
+    FKept.reserve(FetchRows + 1);
+    FShown = nullptr;
     FLastAsked = 0;
-    FClientNames.clear();
+    ++FOpening;
     FTotal.reset();
     FFound.reset();
     FOpen = false;
@@ -102,14 +116,20 @@ bool TRegisterModel::openList()
         FLastError = FDb.lastError();
         return false;
     }
-    FTypes.clear();
-    for (const QString& name : ListFields) {
-        const TFieldDef* field = def->field(name);
-        if (!field) {
-            FLastError = u"cert has no field %1"_s.arg(name);
-            return false;
+    // The field types are looked up again only when the definition changed (its fields are
+    // shared while it stays the same).
+    if (def->fields.constData() != FTypesOf.constData() || FTypes.size() != ColumnCount) {
+        FTypes.clear();
+        FTypesOf.clear();
+        for (const QString& name : ListFields) {
+            const TFieldDef* field = def->field(name);
+            if (!field) {
+                FLastError = u"cert has no field %1"_s.arg(name);
+                return false;
+            }
+            FTypes << field->type;
         }
-        FTypes << field->type;
+        FTypesOf = def->fields;
     }
     const bool searching = !FSearchFor.text.trimmed().isEmpty() || FSearchFor.from.isValid() ||
                            FSearchFor.to.isValid();
@@ -314,7 +334,7 @@ bool TRegisterModel::appendRows(int count)
 
 TRegisterModel::RowKey TRegisterModel::keyOf(const CertRow& row)
 {
-    const QVariant& date = row.values.value(cor_fill_date);
+    const QVariant& date = row.values[cor_fill_date];
     return RowKey{row.corId, row.refNr, date.isNull() ? 0 : date.toDate().toJulianDay(),
                   !date.isNull(), row.goodsCount};
 }
@@ -327,9 +347,10 @@ void TRegisterModel::addRows(QList<CertRow> rows)
     }
 }
 
-void TRegisterModel::keepRow(int row, CertRow cert) const
+void TRegisterModel::keepRow(int row, CertRow&& cert) const
 {
-    FKept.insert(row, std::move(cert));
+    FShown = nullptr; // the hash may move its rows
+    FKept.emplace(row, std::move(cert));
     // Let go of the rows far from the last one asked for, now and then rather than each time.
     if (FKept.size() <= 2 * KeptRows)
         return;
@@ -340,8 +361,14 @@ void TRegisterModel::keepRow(int row, CertRow cert) const
 TRegisterModel::CertRow& TRegisterModel::rowAt(int row) const
 {
     FLastAsked = row;
-    if (const auto it = FKept.find(row); it != FKept.end())
+    // A view asks for every column of a row in turn.
+    if (FShown && FShownRow == row)
+        return *FShown;
+    if (const auto it = FKept.find(row); it != FKept.end()) {
+        FShown = &*it;
+        FShownRow = row;
         return *it;
+    }
     // Its window is read again, as it was read first: after the row before it.
     auto* self = const_cast<TRegisterModel*>(this);
     const int start = row - row % FetchRows;
@@ -358,8 +385,7 @@ TRegisterModel::CertRow& TRegisterModel::rowAt(int row) const
         // Removed by another user meanwhile: shown empty until the next refresh.
         CertRow gone;
         gone.corId = FKeys[row].corId;
-        for (int c = 0; c < ColumnCount; ++c)
-            gone.values << QVariant();
+        FShown = nullptr;
         it = FKept.insert(row, gone);
     }
     return *it;
@@ -384,35 +410,45 @@ QList<TRegisterModel::CertRow> TRegisterModel::readRows(int count)
 // Newest first the dated certificates come by date down, then the undated ones; oldest first
 // the other way round. Each part is read on its own so that both engines read the date index
 // from where the last window ended.
-bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows)
+bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows,
+                                QList<RowKey>* keys)
 {
     const QString op = FNewestFirst ? u"<"_s : u">"_s;
     const QString direction = FNewestFirst ? u" DESC"_s : u" ASC"_s;
     bool undated = after ? !after->dated : !FNewestFirst;
     for (;;) {
-        QStringList where = {undated ? u"c.cor_fill_date IS NULL"_s
-                                     : u"c.cor_fill_date IS NOT NULL"_s};
         QVariantList values;
         if (after && undated) {
-            where << u"c._refnr %1 ?"_s.arg(op);
             values << after->refNr;
         } else if (after) {
             const QVariant date =
                 ToSqlValue(FDb.engine(), TFieldType::Date, QDate::fromJulianDay(after->fillDay));
-            where << u"c.cor_fill_date %1= ?"_s.arg(op)
-                  << u"(c.cor_fill_date %1 ? OR c._refnr %1 ?)"_s.arg(op);
             values << date << date << after->refNr;
         }
-        const QString order =
-            undated ? u"c._refnr"_s + direction : u"c.cor_fill_date%1, c._refnr%1"_s.arg(direction);
-        // One more than wanted tells whether the list goes on.
-        const int wanted = count - int(rows.size());
-        if (!selectRows(where.join(u" AND "_s), order, values, wanted + 1, rows))
-            return false;
-        if (rows.size() > count) {
-            rows.removeLast();
-            return true;
+        // The statement of each part, start and direction, made once.
+        QString& text = FListedSql[(keys ? 8 : 0) + (undated ? 4 : 0) + (after ? 2 : 0) +
+                                   (FNewestFirst ? 1 : 0)];
+        if (text.isEmpty()) {
+            QStringList where = {undated ? u"c.cor_fill_date IS NULL"_s
+                                         : u"c.cor_fill_date IS NOT NULL"_s};
+            if (after && undated)
+                where << u"c._refnr %1 ?"_s.arg(op);
+            else if (after)
+                where << u"c.cor_fill_date %1= ?"_s.arg(op)
+                      << u"(c.cor_fill_date %1 ? OR c._refnr %1 ?)"_s.arg(op);
+            const QString order = undated ? u"c._refnr"_s + direction
+                                          : u"c.cor_fill_date%1, c._refnr%1"_s.arg(direction);
+            text = keys ? keysSql(where.join(u" AND "_s), order)
+                        : listSql(where.join(u" AND "_s), order, true);
         }
+        // One more than wanted tells whether the list goes on.
+        const int wanted = count - int(keys ? keys->size() : rows.size());
+        bool more = false;
+        if (!(keys ? selectKeys(text, values, wanted + 1, *keys, more)
+                   : selectRows(text, values, wanted + 1, rows, &more)))
+            return false;
+        if (more)
+            return true;
         if (undated == FNewestFirst) {
             if (toEnd)
                 FAtEnd = true;
@@ -434,7 +470,8 @@ bool TRegisterModel::readFound(int from, int count, bool toEnd, QList<CertRow>& 
     for (int i = from; i < to; ++i)
         keys << FFound->at(i);
     QList<CertRow> read;
-    if (!selectRows(u"c.cor_id IN (%1)"_s.arg(placeholders(keys.size())), QString(), keys, 0, read))
+    if (!selectRows(listSql(u"c.cor_id IN (%1)"_s.arg(placeholders(keys.size())), QString(), false),
+                    keys, 0, read))
         return false;
     QHash<qint64, qsizetype> byKey;
     for (qsizetype i = 0; i < read.size(); ++i)
@@ -446,16 +483,12 @@ bool TRegisterModel::readFound(int from, int count, bool toEnd, QList<CertRow>& 
             continue;
         }
         // Removed by another user meanwhile: shown empty until the next refresh.
-        CertRow gone;
-        for (int c = 0; c < ColumnCount; ++c)
-            gone.values << QVariant();
-        rows << gone;
+        rows << CertRow();
     }
     return true;
 }
 
-bool TRegisterModel::selectRows(const QString& where, const QString& order,
-                                const QVariantList& values, int limit, QList<CertRow>& rows)
+QString TRegisterModel::listSql(const QString& where, const QString& order, bool limited)
 {
     static const QString select = [] {
         QStringList columns = {u"c._refnr"_s, u"c.cor_id"_s};
@@ -468,42 +501,87 @@ bool TRegisterModel::selectRows(const QString& where, const QString& order,
                    columns.join(u", "_s));
     }();
     QString text = select + where;
-    QVariantList bound = values;
     if (!order.isEmpty())
         text += u" ORDER BY "_s + order;
-    if (limit > 0) {
+    if (limited)
         text += u" LIMIT ?"_s;
-        bound << limit;
-    }
-    QList<QVariantList> read;
-    if (!FDb.selectRows(text, bound, read))
-        return false;
-    rows.reserve(rows.size() + read.size());
-    for (const QVariantList& line : read)
-        rows << certRow(line);
-    return true;
+    return text;
 }
 
-TRegisterModel::CertRow TRegisterModel::certRow(const QVariantList& read)
+QString TRegisterModel::keysSql(const QString& where, const QString& order)
 {
-    // _refnr, cor_id, the list fields, both client names, the goods count.
+    return u"SELECT c._refnr, c.cor_id, c.cor_fill_date, (SELECT count(*) FROM cert_goods g "
+           u"WHERE g.cor_id = c.cor_id) FROM cert c WHERE "_s +
+           where + u" ORDER BY "_s + order + u" LIMIT ?"_s;
+}
+
+bool TRegisterModel::selectKeys(const QString& text, const QVariantList& values, int limit,
+                                QList<RowKey>& keys, bool& more)
+{
+    QVariantList bound = values;
+    bound << limit;
+    const qsizetype last = keys.size() + limit - 1;
+    const TFieldType dateType = FTypes[cor_fill_date];
+    return FDb.readRows(text, bound, [&keys, &more, last, dateType](const TDbRow& read) {
+        if (keys.size() == last) {
+            more = true;
+            return;
+        }
+        // As keyOf makes it of a whole row.
+        const QVariant date = read.value(2, dateType);
+        keys << RowKey{read.int64(1), read.int64(0),
+                       date.isNull() ? 0 : date.toDate().toJulianDay(), !date.isNull(),
+                       int(read.int64(3))};
+    });
+}
+
+bool TRegisterModel::selectRows(const QString& text, const QVariantList& values, int limit,
+                                QList<CertRow>& rows, bool* more)
+{
+    QVariantList bound = values;
+    if (limit > 0)
+        bound << limit;
+    if (limit > 0)
+        rows.reserve(rows.size() + limit);
+    // With `more`, the last row of the limit only tells that there are more.
+    const qsizetype last = more && limit > 0 ? rows.size() + limit - 1 : -1;
+    return FDb.readRows(text, bound, [this, &rows, last, more](const TDbRow& read) {
+        if (rows.size() == last)
+            *more = true;
+        else
+            readCertRow(read, rows.emplaceBack());
+    });
+}
+
+void TRegisterModel::readCertRow(const TDbRow& read, CertRow& row)
+{
+    // _refnr, cor_id, the list fields, both client names, the goods count; each value read
+    // straight into the row.
     constexpr int First = 2;
     constexpr int Names = First + ColumnCount;
-    CertRow row;
-    row.refNr = read[0].toLongLong();
-    row.corId = read[1].toLongLong();
-    row.values.reserve(ColumnCount);
+    row.refNr = read.int64(0);
+    row.corId = read.int64(1);
     for (int c = 0; c < ColumnCount; ++c)
-        row.values << FromSqlValue(FTypes[c], read[First + c]);
-    row.client1 = row.values[cor_cli1_id].toLongLong();
-    row.client2 = row.values[cor_cli2_id].toLongLong();
-    // Names are kept once per client, so a long register holds each name once.
-    for (const auto& [key, name] :
-         {std::pair{row.client1, read[Names]}, std::pair{row.client2, read[Names + 1]}})
-        if (key > 0 && !FClientNames.contains(key))
-            FClientNames.insert(key, name.toString());
-    row.goodsCount = read[Names + 2].toInt();
-    return row;
+        row.values[c] = read.value(First + c, FTypes[c]);
+    row.client1 = keyValue(row.values[cor_cli1_id]);
+    row.client2 = keyValue(row.values[cor_cli2_id]);
+    // Names are kept once per client, so a long register holds each name once; each opening
+    // takes a client's name from the first row it reads with it (unchanged names stay as they
+    // are, read again only when they changed).
+    for (const auto& [key, column] :
+         {std::pair{row.client1, Names}, std::pair{row.client2, Names + 1}}) {
+        if (key <= 0)
+            continue;
+        const auto it = FClientNames.find(key);
+        if (it == FClientNames.end()) {
+            FClientNames.insert(key, ClientName{read.text(column), FOpening});
+        } else if (it->opening != FOpening) {
+            if (!read.textIs(column, it->name))
+                it->name = read.text(column);
+            it->opening = FOpening;
+        }
+    }
+    row.goodsCount = int(read.int64(Names + 2));
 }
 
 void TRegisterModel::loadGoods(CertRow& row) const
@@ -571,18 +649,18 @@ bool TRegisterModel::hasChildren(const QModelIndex& parent) const
 
 QString TRegisterModel::certText(const CertRow& row, int column) const
 {
-    const QVariantList& v = row.values;
+    const auto& v = row.values;
     switch (column) {
     case cor_number:
         return CertNumberText(v[cor_number].toString(), v[cor_fill_date].toDate());
     case cor_fill_place:
         return FillPlaceText(v[cor_fill_place].toString(), v[cor_fill_name].toString());
     case cor_cli1_id:
-        return FClientNames.value(row.client1);
+        return FClientNames.value(row.client1).name;
     case cor_cli2_id:
-        return FClientNames.value(row.client2);
+        return FClientNames.value(row.client2).name;
     default:
-        return cellText(v.value(column));
+        return cellText(v[column]);
     }
 }
 
@@ -665,4 +743,34 @@ void TRegisterModel::fetchMore(const QModelIndex& parent)
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     addRows(std::move(rows));
     endInsertRows();
+}
+
+void TRegisterModel::fetchToEnd()
+{
+    // The whole list is read as keys only, its texts read by window when they are shown; a
+    // search's matches are read as rows.
+    while (!FFound && canFetchMore({})) {
+        QList<RowKey> keys;
+        QList<CertRow> none;
+        if (!readListed(KeysWindow, FKeys.isEmpty() ? nullptr : &FKeys.last(), true, none, &keys)) {
+            FLastError = FDb.lastError();
+            FAtEnd = true;
+            return;
+        }
+        if (keys.isEmpty())
+            return;
+        const int first = int(FKeys.size());
+        beginInsertRows({}, first, first + int(keys.size()) - 1);
+        FKeys << keys;
+        endInsertRows();
+    }
+    while (canFetchMore({})) {
+        QList<CertRow> rows = readRows(KeptRows);
+        if (rows.isEmpty())
+            return;
+        const int first = int(FKeys.size());
+        beginInsertRows({}, first, first + int(rows.size()) - 1);
+        addRows(std::move(rows));
+        endInsertRows();
+    }
 }

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 
+#include <array>
 #include <optional>
 
 // The certificate register: certificates in fill-date order (newest first unless switched,
@@ -98,14 +99,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // Reads the rows up to the end of the list (a view's End key), in windows so that the
+    // texts of the rows before the end are not all held at once.
+    void fetchToEnd();
 
 private:
     struct CertRow
     {
         qint64 corId = 0;
         qint64 refNr = 0;
-        QVariant fillDate;   // as the engine gives it: where the next window starts
-        QVariantList values; // by Column
+        QVariant fillDate; // as the engine gives it: where the next window starts
+        std::array<QVariant, ColumnCount> values; // by Column
         qint64 client1 = 0;
         qint64 client2 = 0;
         int goodsCount = 0;
@@ -131,16 +135,25 @@ private:
     bool appendRows(int count);
     // Up to `count` rows after those read so far.
     QList<CertRow> readRows(int count);
-    bool readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows);
+    // With `keys`, reads only the rows' keys into it (rows stays empty).
+    bool readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows,
+                    QList<RowKey>* keys = nullptr);
     bool readFound(int from, int count, bool toEnd, QList<CertRow>& rows);
     void addRows(QList<CertRow> rows);
     // The row's texts, read again with its window when they were let go.
     CertRow& rowAt(int row) const;
-    void keepRow(int row, CertRow cert) const;
+    void keepRow(int row, CertRow&& cert) const;
     static RowKey keyOf(const CertRow& row);
-    bool selectRows(const QString& where, const QString& order, const QVariantList& values,
-                    int limit, QList<CertRow>& rows);
-    CertRow certRow(const QVariantList& read);
+    // The list's SELECT with its condition and order, ending in "LIMIT ?" when limited.
+    static QString listSql(const QString& where, const QString& order, bool limited);
+    // The list's keys with the same condition and order, ending in "LIMIT ?".
+    static QString keysSql(const QString& where, const QString& order);
+    bool selectKeys(const QString& text, const QVariantList& values, int limit, QList<RowKey>& keys,
+                    bool& more);
+    // Runs a listSql text; `limit` (when above 0) is bound to its LIMIT.
+    bool selectRows(const QString& text, const QVariantList& values, int limit,
+                    QList<CertRow>& rows, bool* more = nullptr);
+    void readCertRow(const TDbRow& read, CertRow& row);
     void loadGoods(CertRow& row) const;
     QString certText(const CertRow& row, int column) const;
     QString goodsText(const QVariantList& line, int column) const;
@@ -149,7 +162,9 @@ private:
     TDbDatabase& FDb;
     bool FOpen = false;
     bool FAtEnd = true;
-    QList<TFieldType> FTypes; // of the list fields
+    std::array<QString, 16> FListedSql; // by keys only, part, start and direction
+    QList<TFieldType> FTypes;           // of the list fields
+    QList<TFieldDef> FTypesOf;          // the definition's fields they were read from
     QString FLastError;
     TRegisterSearchState FSearch;
     bool FSearchTried = false;
@@ -160,6 +175,14 @@ private:
     QList<RowKey> FKeys;               // rows read so far, in shown order
     mutable QHash<int, CertRow> FKept; // texts of the rows around FLastAsked, by row
     mutable int FLastAsked = 0;
-    QHash<qint64, QString> FClientNames;
+    mutable CertRow* FShown = nullptr; // the row last asked for, while FKept stays as it is
+    mutable int FShownRow = -1;
+    struct ClientName
+    {
+        QString name;
+        quint64 opening = 0; // the opening that read it last
+    };
+    QHash<qint64, ClientName> FClientNames;
+    quint64 FOpening = 0;
     QHash<QString, QString> FCaptions;
 };

@@ -3,6 +3,8 @@
 #include "base/langtext.h"
 #include "base/shortdate.h"
 
+#include <QStringBuilder>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -19,12 +21,13 @@ QString CertNumberText(const QString& number, const QDate& fillDate)
     const QString date = shortDate(fillDate);
     if (number.isEmpty())
         return date;
-    return date.isEmpty() ? u"№ "_s + number : u"№ "_s + number + u"\r\n"_s + date;
+    // Joined in one step: the register shows hundreds of these at a time.
+    return date.isEmpty() ? u"№ "_s + number : QString(u"№ "_s % number % u"\r\n"_s % date);
 }
 
 QString FillPlaceText(const QString& place, const QString& signatory)
 {
-    return place.isEmpty() ? signatory : place + u"\r\n"_s + signatory;
+    return place.isEmpty() ? signatory : QString(place % u"\r\n"_s % signatory);
 }
 
 QString InvoiceText(const QString& number, const QVariant& date)

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -359,6 +360,30 @@ bool TRegisterView::event(QEvent* event)
     return QWidget::event(event);
 }
 
+// The grid's End and Home (with or without Ctrl) move to its last and first row; for End the
+// list is read up to its end first, or it would stop at the last row read so far. The current
+// row (and the row under the mouse) is let go while the grid still shows it, and the grid is at the
+// far end before the new row becomes current: a grid of rows of their own heights finds a row's
+// place by adding up the heights of the rows between it and the shown ones, which for a far row
+// means laying out every row between (tens of seconds in a register of a million).
+void TRegisterView::moveToEnd(bool last)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ListGrid->selectionModel()->clear();
+    // The row under the mouse likewise: the grid would find the old one's place after the move.
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1));
+    QCoreApplication::sendEvent(ListGrid->viewport(), &leave);
+    if (last) {
+        FModel->fetchToEnd();
+        ListGrid->scrollToBottom();
+    } else {
+        ListGrid->scrollToTop();
+    }
+    if (FModel->rowCount() > 0)
+        ListGrid->setCurrentIndex(FModel->index(last ? FModel->rowCount() - 1 : 0, 0));
+    QGuiApplication::restoreOverrideCursor();
+}
+
 bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == FindEdit || watched == FindFrom || watched == FindTo) &&
@@ -396,6 +421,10 @@ bool TRegisterView::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_Delete:
             DeleteCertificate();
+            return true;
+        case Qt::Key_End:
+        case Qt::Key_Home:
+            moveToEnd(static_cast<QKeyEvent*>(event)->key() == Qt::Key_End);
             return true;
         case Qt::Key_Escape:
             // Esc on a narrowed list shows the whole register again.

@@ -73,6 +73,7 @@ private:
     QList<QLabel*> FindLabels;
     QWidget* makeFindBar();
     void applyFind();
+    void moveToEnd(bool last);
 
     TDbDatabase& FDb;
     TRegisterModel* FModel;

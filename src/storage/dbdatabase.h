@@ -9,8 +9,35 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+// One row of a query as it is read, its columns taken straight from the engine (the
+// embedded engine's statement, or the server's query); valid only inside the call it is
+// handed to. Each value reads as the QVariant the engine holds would convert.
+class TDbRow
+{
+public:
+    int columnCount() const;
+    bool isNull(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    // Whether the column's text is `text`, compared in place.
+    bool textIs(int column, QStringView text) const;
+    QByteArray bytes(int column) const;
+    // As FromSqlValue(type, …) makes the engine's value.
+    QVariant value(int column, TFieldType type) const;
+    // The engine's value as it holds it (text of the embedded engine as UTF-8 bytes).
+    QVariant stored(int column) const;
+
+private:
+    friend class TDbDatabase;
+    struct sqlite3_value* column(int column) const;
+    struct sqlite3_stmt* FStatement = nullptr;
+    QSqlQuery* FQuery = nullptr;
+};
 
 // One connection to the certificate database: the embedded SQLite file or a shared
 // PostgreSQL server. Keeps the data dictionary (table definitions with engine type names
@@ -49,6 +76,11 @@ public:
     // embedded engine as UTF-8 bytes). The embedded engine is read through its own handle:
     // rows are read all day long and this is the program's hottest path.
     bool selectRows(const QString& sql, const QVariantList& values, QList<QVariantList>& rows);
+    // Runs a query and hands each row to `row` as it is read, without copying its values
+    // first. `row` must not run the same statement again. False (with lastError()) when the
+    // query fails; rows handed over before a failure stay handed over.
+    bool readRows(const QString& sql, const QVariantList& values,
+                  const std::function<void(const TDbRow&)>& row);
     // The first value of the first row; none when the query fails or finds nothing.
     std::optional<QVariant> selectValue(const QString& sql, const QVariantList& values);
     // Forgets kept statements and table definitions after the structure changed.

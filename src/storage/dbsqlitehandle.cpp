@@ -1,10 +1,13 @@
 #include "dbdatabase.h"
 
+#include <QDate>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
+
+#include <limits>
 
 // The embedded engine through its own handle: rows are read all day long, and this is the
 // program's hottest path.
@@ -80,7 +83,144 @@ QVariant columnValue(sqlite3_stmt* statement, int column)
     }
 }
 
+// A text or blob value's bytes, read in place.
+QByteArrayView valueBytes(sqlite3_value* value)
+{
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+    return QByteArrayView(data, sqlite3_value_bytes(value));
+}
+
+// The stored date form "yyyy-MM-dd" read from the bytes, as FromSqlValue reads it; none for
+// any other text, which takes the general way.
+std::optional<QDate> storedDate(QByteArrayView text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    int parts[8];
+    const int at[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    for (int i = 0; i < 8; ++i) {
+        const char c = text[at[i]];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        parts[i] = c - '0';
+    }
+    const int year = parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+    if (year <= 0)
+        return std::nullopt;
+    return QDate(year, parts[4] * 10 + parts[5], parts[6] * 10 + parts[7]);
+}
+
 } // namespace
+
+// Each column is taken once as the statement's value and read from there, rather than looked
+// up again by each sqlite3_column_* call. The value is the statement's own ("unprotected"):
+// safe because a connection is used by one thread only (Qt's rule), and it is read before the
+// statement steps on.
+sqlite3_value* TDbRow::column(int column) const
+{
+    return sqlite3_column_value(FStatement, column);
+}
+
+int TDbRow::columnCount() const
+{
+    return FStatement ? sqlite3_column_count(FStatement) : FQuery->record().count();
+}
+
+bool TDbRow::isNull(int column) const
+{
+    return FStatement ? sqlite3_value_type(this->column(column)) == SQLITE_NULL
+                      : FQuery->isNull(column);
+}
+
+qint64 TDbRow::int64(int column) const
+{
+    if (FStatement) {
+        sqlite3_value* value = this->column(column);
+        if (sqlite3_value_type(value) == SQLITE_INTEGER)
+            return sqlite3_value_int64(value);
+    }
+    return stored(column).toLongLong();
+}
+
+double TDbRow::real(int column) const
+{
+    if (FStatement) {
+        sqlite3_value* value = this->column(column);
+        if (sqlite3_value_type(value) == SQLITE_FLOAT)
+            return sqlite3_value_double(value);
+    }
+    return stored(column).toDouble();
+}
+
+QString TDbRow::text(int column) const
+{
+    if (FStatement) {
+        sqlite3_value* value = this->column(column);
+        const int type = sqlite3_value_type(value);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            return QString::fromUtf8(valueBytes(value));
+    }
+    return stored(column).toString();
+}
+
+bool TDbRow::textIs(int column, QStringView text) const
+{
+    if (FStatement) {
+        sqlite3_value* value = this->column(column);
+        const int type = sqlite3_value_type(value);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            return QAnyStringView::equal(QUtf8StringView(valueBytes(value)), text);
+    }
+    return this->text(column) == text;
+}
+
+QByteArray TDbRow::bytes(int column) const
+{
+    if (FStatement) {
+        sqlite3_value* value = this->column(column);
+        const int type = sqlite3_value_type(value);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            return valueBytes(value).toByteArray();
+    }
+    return stored(column).toByteArray();
+}
+
+QVariant TDbRow::value(int column, TFieldType type) const
+{
+    if (!FStatement)
+        return FromSqlValue(type, FQuery->value(column));
+    // The common kinds straight from the statement; the rest as FromSqlValue has them.
+    sqlite3_value* value = this->column(column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        if (IsStringType(type))
+            return QString::fromUtf8(valueBytes(value));
+        if (type == TFieldType::Date)
+            if (const std::optional<QDate> date = storedDate(valueBytes(value)))
+                return *date;
+        break;
+    case SQLITE_INTEGER: {
+        const qint64 number = sqlite3_value_int64(value);
+        if (type == TFieldType::Int64 || type == TFieldType::Word32)
+            return number;
+        if (IsIntegerType(type) && number >= std::numeric_limits<int>::min() &&
+            number <= std::numeric_limits<int>::max())
+            return int(number);
+        break;
+    }
+    default:
+        break;
+    }
+    return FromSqlValue(type, columnValue(FStatement, column));
+}
+
+QVariant TDbRow::stored(int column) const
+{
+    return FStatement ? columnValue(FStatement, column) : FQuery->value(column);
+}
 
 std::optional<QVariant> TDbDatabase::selectValue(const QString& sqlText, const QVariantList& values)
 {
@@ -94,6 +234,22 @@ bool TDbDatabase::selectRows(const QString& sqlText, const QVariantList& values,
                              QList<QVariantList>& rows)
 {
     rows.clear();
+    int columns = -1;
+    return readRows(sqlText, values, [&rows, &columns](const TDbRow& read) {
+        if (columns < 0)
+            columns = read.columnCount();
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << read.stored(c);
+        rows << std::move(row);
+    });
+}
+
+bool TDbDatabase::readRows(const QString& sqlText, const QVariantList& values,
+                           const std::function<void(const TDbRow&)>& row)
+{
+    TDbRow read;
     if (FEngine != TEngine::SQLite) {
         QSqlQuery* query = cachedQuery(sqlText);
         if (!query)
@@ -105,14 +261,9 @@ bool TDbDatabase::selectRows(const QString& sqlText, const QVariantList& values,
             query->finish();
             return false;
         }
-        const int columns = query->record().count();
-        while (query->next()) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                row << query->value(c);
-            rows << std::move(row);
-        }
+        read.FQuery = query;
+        while (query->next())
+            row(read);
         query->finish();
         return true;
     }
@@ -138,15 +289,10 @@ bool TDbDatabase::selectRows(const QString& sqlText, const QVariantList& values,
     }
     for (int i = 0; i < values.size(); ++i)
         bindValue(statement, i + 1, values[i]);
-    const int columns = sqlite3_column_count(statement);
+    read.FStatement = statement;
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << columnValue(statement, c);
-        rows << std::move(row);
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        row(read);
     if (rc != SQLITE_DONE)
         FLastError = QString::fromUtf8(sqlite3_errmsg(FHandle));
     sqlite3_reset(statement);

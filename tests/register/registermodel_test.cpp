@@ -249,6 +249,102 @@ TEST_P(RegisterModelTest, RowsLetGoAreReadAgainTheSame)
         EXPECT_EQ(numberAt(row), found[row]) << row;
 }
 
+// Every column of a row read from the database: texts beyond ASCII, both clients, the dates of
+// the list, and a certificate whose fields are all empty.
+TEST_P(RegisterModelTest, EveryColumnShowsItsStoredValue)
+{
+    const QDateTime ordered(QDate(2024, 7, 8), QTime(14, 5, 6, 7));
+    TCertificate full;
+    full.cert = {{u"cor_number"_s, u"UA-№7/Ї"_s},
+                 {u"cor_fill_date"_s, QDate(2024, 7, 9)},
+                 {u"cor_fill_place"_s, u"Київ"_s},
+                 {u"cor_fill_name"_s, u"Іваненко І."_s},
+                 {u"cor_orig_name"_s, u"Україна"_s},
+                 {u"cor_dest_name"_s, u"Österreich"_s},
+                 {u"order_issued"_s, u"ТОВ «Агро»"_s},
+                 {u"order_place"_s, u"Одеса"_s},
+                 {u"order_date"_s, ordered}};
+    full.exporter = {{u"cor_cli_name"_s, u"Експортер «Схід»"_s}};
+    full.consignee = {{u"cor_cli_name"_s, u"Empfänger GmbH"_s}};
+    full.goods << QVariantList{u"олія"_s, 1.5, u"166"_s, u"кг"_s};
+    ASSERT_TRUE(SaveCertificate(*test.db(), full).ok);
+    TCertificate bare;
+    bare.cert = {{u"cor_fill_date"_s, QDate(2024, 7, 1)}};
+    ASSERT_TRUE(SaveCertificate(*test.db(), bare).ok);
+
+    TRegisterModel model(*test.db());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(model.open()) << qPrintable(model.lastError());
+    ASSERT_EQ(model.rowCount(), 2);
+    const auto shown = [&model](int row) {
+        QStringList texts;
+        for (int c = 0; c < TRegisterModel::ColumnCount; ++c)
+            texts << model.data(model.index(row, c)).toString();
+        return texts;
+    };
+    EXPECT_EQ(shown(0),
+              (QStringList{u"№ UA-№7/Ї\r\n09.07.2024"_s, u"2024-07-09"_s, u"Київ\r\nІваненко І."_s,
+                           u"Іваненко І."_s, u"Експортер «Схід»"_s, u"Empfänger GmbH"_s,
+                           u"Україна"_s, u"Österreich"_s, u"ТОВ «Агро»"_s, u"Одеса"_s,
+                           ordered.toString(Qt::ISODateWithMs)}));
+    EXPECT_EQ(shown(1),
+              (QStringList{u"01.07.2024"_s, u"2024-07-01"_s, QString(), QString(), QString(),
+                           QString(), QString(), QString(), QString(), QString(), QString()}));
+    EXPECT_TRUE(model.hasChildren(model.index(0, 0)));
+    EXPECT_FALSE(model.hasChildren(model.index(1, 0)));
+
+    // A client renamed elsewhere shows its new name from the next reading on.
+    ASSERT_TRUE(test.db()->exec(u"UPDATE cert_client SET cor_cli_name = ? WHERE cor_cli_name = ?"_s,
+                                {u"Експортер «Захід»"_s, u"Експортер «Схід»"_s}));
+    model.refresh();
+    EXPECT_EQ(model.data(model.index(0, TRegisterModel::cor_cli1_id)).toString(),
+              u"Експортер «Захід»"_s);
+    EXPECT_EQ(model.data(model.index(0, TRegisterModel::cor_cli2_id)).toString(),
+              u"Empfänger GmbH"_s);
+}
+
+// Reading to the end (the grid's End key) gives the rows window by window reading gives, in
+// both orders, dated and undated, with and without goods.
+TEST_P(RegisterModelTest, ReadingToTheEndGivesTheRowsOfReadingOn)
+{
+    {
+        TDbTransaction transaction(*test.db());
+        for (int i = 0; i < 2600; ++i) {
+            const QDate day = i % 4 == 0 ? QDate() : QDate(2024, 1, 1).addDays(i % 90);
+            ASSERT_TRUE(test.db()->exec(
+                u"INSERT INTO cert (cor_number, cor_fill_date) VALUES (?, ?)"_s,
+                {u"N%1"_s.arg(i), day.isValid()
+                                      ? ToSqlValue(test.db()->engine(), TFieldType::Date, day)
+                                      : QVariant()}))
+                << qPrintable(test.db()->lastError());
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
+    save(u"G1"_s, QDate(2024, 2, 2), 2);
+    save(u"G2"_s, QDate(), 1);
+    for (const bool newestFirst : {true, false}) {
+        TRegisterModel onward(*test.db());
+        TRegisterModel toEnd(*test.db());
+        ASSERT_TRUE(onward.open());
+        ASSERT_TRUE(toEnd.open());
+        onward.setNewestFirst(newestFirst);
+        toEnd.setNewestFirst(newestFirst);
+        const QStringList expected = numbers(onward);
+        ASSERT_EQ(expected.size(), 2602);
+        toEnd.fetchToEnd();
+        EXPECT_FALSE(toEnd.canFetchMore({}));
+        ASSERT_EQ(toEnd.rowCount(), 2602);
+        for (int row = 0; row < toEnd.rowCount(); ++row) {
+            const QModelIndex index = toEnd.index(row, TRegisterModel::cor_number);
+            ASSERT_EQ(toEnd.corId(index), onward.corId(onward.index(row, 0))) << row;
+            ASSERT_EQ(index.data().toString().section(u"\r\n"_s, 0, 0), expected[row]) << row;
+            ASSERT_EQ(toEnd.hasChildren(toEnd.index(row, 0)),
+                      onward.hasChildren(onward.index(row, 0)))
+                << row;
+        }
+    }
+}
+
 TEST_P(RegisterModelTest, ASearchNarrowsTheList)
 {
     save(u"old"_s, QDate(2024, 1, 1), 0);

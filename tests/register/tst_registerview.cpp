@@ -32,6 +32,7 @@ private Q_SLOTS:
     void emptyRegister();
     void readingInPlaceKeepsCurrentAndExpandedRows();
     void findBoxNarrowsAndEscRestores();
+    void endKeyReachesTheLastCertificate();
 
 private:
     qint64 save(const QString& number, const QDate& fillDate,
@@ -260,6 +261,46 @@ void TestRegisterView::findBoxNarrowsAndEscRestores()
     QTest::keyClick(view->ListGrid, Qt::Key_Escape);
     QCOMPARE(view->model()->rowCount(), 4);
     QVERIFY(find->text().isEmpty());
+}
+
+void TestRegisterView::endKeyReachesTheLastCertificate()
+{
+    // More certificates than one window of rows read, the oldest of them last in the list.
+    QList<qint64> keys;
+    {
+        TDbTransaction transaction(*test->db());
+        for (int i = 0; i < 2500; ++i)
+            QVERIFY(test->db()->exec(
+                u"INSERT INTO cert (cor_number, cor_fill_date) VALUES (?, ?)"_s,
+                {u"N%1"_s.arg(i), ToSqlValue(TEngine::SQLite, TFieldType::Date,
+                                             QDate(2010, 1, 1).addDays(i % 700))}));
+        QVERIFY(transaction.commit());
+    }
+    const std::optional<QVariant> first =
+        test->db()->selectValue(u"SELECT cor_id FROM cert WHERE cor_number = 'N0'"_s, {});
+    QVERIFY(first);
+    view->model()->refresh();
+    showView();
+    QVERIFY(view->model()->rowCount() < 2503);
+
+    QTest::keyClick(view->ListGrid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view->model()->rowCount(), 2503);
+    QCOMPARE(view->currentCorId(), first->toLongLong());
+    QCOMPARE(view->ListGrid->currentIndex().row(), 2502);
+
+    QVERIFY(view->ListGrid->selectionModel()->isRowSelected(2502, {}));
+    QCOMPARE(view->ListGrid->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(view->ListGrid->visualRect(view->ListGrid->currentIndex())
+                .intersects(view->ListGrid->viewport()->rect()));
+
+    QTest::keyClick(view->ListGrid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(view->currentCorId(), newest);
+    QVERIFY(view->ListGrid->selectionModel()->isRowSelected(0, {}));
+    QTest::keyClick(view->ListGrid, Qt::Key_End);
+    QCOMPARE(view->currentCorId(), first->toLongLong());
+    QTest::keyClick(view->ListGrid, Qt::Key_Home);
+    QCOMPARE(view->currentCorId(), newest);
+    QCOMPARE(view->ListGrid->selectionModel()->selectedRows().size(), 1);
 }
 
 QTEST_MAIN(TestRegisterView)
