@@ -369,23 +369,15 @@ void Run(TDbDatabase& db, const TRawSide& raw, const QString& engine, int certif
 
     // The editor's save of a new certificate with 5 goods lines, its two clients known.
     const TCertificate certificate = BenchCertificate(GoodsPerCertificate);
-    const auto [oursSave, rawSave] = medianMicros(
-        rounds * 3,
-        [&] {
-            if (!SaveCertificate(db, certificate).ok)
-                die(u"save failed"_s);
-        },
-        raw.save);
+    const auto save = [&] {
+        if (!SaveCertificate(db, certificate).ok)
+            die(u"save failed"_s);
+    };
+    const auto [oursSave, rawSave] = medianMicros(rounds * 3, save, raw.save);
     report(Name("save a certificate with 5 goods lines", engine, certificates).toUtf8().constData(),
            oursSave, rawSave, 1.5);
     if (raw.saveKeyed) {
-        const auto [oursAgain, rawKeyed] = medianMicros(
-            rounds * 3,
-            [&] {
-                if (!SaveCertificate(db, certificate).ok)
-                    die(u"save failed"_s);
-            },
-            raw.saveKeyed);
+        const auto [oursAgain, rawKeyed] = medianMicros(rounds * 3, save, raw.saveKeyed);
         report("  raw with the key in its INSERT", oursAgain, rawKeyed, 0);
     }
 

@@ -144,10 +144,7 @@ bool TImapConnection::open()
     TNetWatch watch(FAccount.limits);
     watch.attach(FCurl);
     const CURLcode code = curl_easy_perform(FCurl);
-    curl_easy_setopt(FCurl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(FCurl, CURLOPT_PASSWORD, "");
-    curl_easy_setopt(FCurl, CURLOPT_XFERINFODATA, nullptr);
-    curl_easy_setopt(FCurl, CURLOPT_NOPROGRESS, 1L);
+    EndMailTransfer(FCurl);
     if (code != CURLE_OK) {
         const QString limit = watch.reason(code, FAccount.server);
         return fail(limit.isEmpty() ? MailErrorText(FAccount, code, errorBuffer, false) : limit,

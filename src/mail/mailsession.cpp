@@ -111,6 +111,15 @@ QString MailAccountRefusal(const TMailboxAccount& account)
     return {};
 }
 
+void EndMailTransfer(void* handle)
+{
+    auto* curl = static_cast<CURL*>(handle);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, "");
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+}
+
 void SetMailConnection(void* handle, const TMailboxAccount& account, const QString& url)
 {
     auto* curl = static_cast<CURL*>(handle);
@@ -182,11 +191,7 @@ bool TMailSession::run(const QString& path, const QString& command, QByteArray* 
     watch.attach(curl);
 
     const CURLcode code = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    // The password lives in libcurl only while a command runs.
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, "");
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    EndMailTransfer(curl);
     if (code == CURLE_OK) {
         m_error.clear();
         return true;

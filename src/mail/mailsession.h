@@ -55,6 +55,9 @@ QString MailAccountRefusal(const TMailboxAccount& account);
 
 // Sets a libcurl handle (a CURL*) up for url on the account: the login, TLS and its CA.
 void SetMailConnection(void* curl, const TMailboxAccount& account, const QString& url);
+// Once a transfer on such a handle is over: its error buffer, password and limits watch leave
+// it, so that the password lives in libcurl only while a command runs.
+void EndMailTransfer(void* curl);
 
 // The text of a failed libcurl transfer (curlCode a CURLcode) on the account, the password
 // masked; answerKept: a write error means the answer passed the largest message.
