@@ -5,8 +5,6 @@
 #include "printtemplate.h"
 #include "storage/dbdatabase.h"
 
-#include <limits>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -39,39 +37,6 @@ QString orderTerm(TEngine engine, const TFieldDef& field)
     if (engine == TEngine::PostgreSQL && IsStringType(field.type))
         term += u" COLLATE \"C\""_s;
     return term + (engine == TEngine::PostgreSQL ? u" ASC NULLS FIRST"_s : u" ASC"_s);
-}
-
-// A value as TDbTable::fieldAt gives it. What the embedded engine hands over most (text as
-// UTF-8 bytes, whole numbers, doubles) becomes what FromSqlValue would make of it without
-// its general conversions; everything else goes through FromSqlValue.
-QVariant fieldValue(TFieldType type, const QVariant& stored)
-{
-    // A null, typed or not, reads as no value at all.
-    if (stored.isNull())
-        return {};
-    switch (stored.typeId()) {
-    case QMetaType::QByteArray:
-        if (IsStringType(type))
-            return QString::fromUtf8(*static_cast<const QByteArray*>(stored.constData()));
-        break;
-    case QMetaType::LongLong:
-        if (IsIntegerType(type)) {
-            const qint64 value = *static_cast<const qint64*>(stored.constData());
-            if (type == TFieldType::Int64 || type == TFieldType::Word32)
-                return value;
-            if (value >= std::numeric_limits<int>::min() &&
-                value <= std::numeric_limits<int>::max())
-                return int(value);
-        }
-        break;
-    case QMetaType::Double:
-        if (IsFloatType(type))
-            return stored;
-        break;
-    default:
-        break;
-    }
-    return FromSqlValue(type, stored);
 }
 
 } // namespace
@@ -191,20 +156,22 @@ std::optional<QList<TPrintRow>> ReadKeyedRows(TDbDatabase& db, const QString& ta
     const auto select = keyedSelect(db.engine(), *def, indexFields, limit, error);
     if (!select)
         return std::nullopt;
-    QList<QVariantList> read;
-    if (!db.selectRows(select->sql, {ToSqlValue(db.engine(), select->keyType, key)}, read)) {
+    // Each value is converted once, from the engine's statement, to its field's type: the
+    // value a TDbTable field gives (TDbRow::value is FromSqlValue's conversion).
+    const QList<TFieldDef>& fields = select->fields;
+    const int count = int(fields.size());
+    QList<TPrintRow> rows;
+    const auto take = [&rows, &fields, &select, count](const TDbRow& row) {
+        QVariantList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.emplace_back(row.value(i, fields[i].type));
+        rows.emplace_back(select->names, std::move(values));
+    };
+    if (!db.readRows(select->sql, {ToSqlValue(db.engine(), select->keyType, key)}, take)) {
         if (error)
             *error = db.lastError();
         return std::nullopt;
-    }
-    const QList<TFieldDef>& fields = select->fields;
-    QList<TPrintRow> rows;
-    rows.reserve(read.size());
-    for (QVariantList& values : read) {
-        values.resize(fields.size());
-        for (qsizetype i = 0; i < values.size(); ++i)
-            values[i] = fieldValue(fields[i].type, values[i]);
-        rows.emplace_back(select->names, std::move(values));
     }
     return rows;
 }

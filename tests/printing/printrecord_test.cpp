@@ -163,6 +163,64 @@ TEST_P(PrintRecordTest, ReadsWhatATableReads)
     EXPECT_EQ(rows->at(2).value(u"cor_g_inv_date"_s), QDate(2026, 1, 5));
 }
 
+// Values the embedded engine holds in another storage class than their field's (written by
+// another program, or before a field changed type) read as a TDbTable reads them: dates that
+// are not "yyyy-MM-dd" or not a day, numbers as text, text as numbers, blobs.
+TEST_P(PrintRecordTest, ReadsOddStoredValuesAsATableDoes)
+{
+    if (GetParam() != TEngine::SQLite)
+        GTEST_SKIP() << "the server keeps every column in its own type";
+    const struct
+    {
+        const char16_t* field;
+        QVariant stored;
+    } cases[] = {
+        {u"cor_g_inv_date", u"2026-02-30"_s},
+        {u"cor_g_inv_date", u"2026-2-3"_s},
+        {u"cor_g_inv_date", u"0000-01-01"_s},
+        {u"cor_g_inv_date", u"2026-01-05T10:30:00"_s},
+        {u"cor_g_inv_date", u"20x6-01-05"_s},
+        {u"cor_g_inv_date", QString()},
+        {u"cor_g_inv_date", u""_s},
+        {u"cor_g_inv_date", QByteArray("2026-01-05")},
+        {u"cor_g_inv_date", qint64(20260105)},
+        {u"cor_g_quant", u"12.5"_s},
+        {u"cor_g_quant", u"12,5"_s},
+        {u"cor_g_quant", qint64(7)},
+        {u"cor_g_name", qint64(42)},
+        {u"cor_g_name", 0.5},
+        {u"cor_g_name", QByteArray("\xd0\x9a\x69\x00\x76", 5)},
+        {u"cor_g_name", QByteArray("\xff\xfe")},
+        {u"cor_id", u"not a number"_s}, // cor_g_num keeps the row; cor_id moves it out
+        {u"cor_g_num", 3.75},
+    };
+    const qint64 corId = addCertificate(addClient(u"A"_s, {}), addClient(u"B"_s, {}));
+    int line = 0;
+    for (const auto& odd : cases) {
+        addGoods(corId, ++line, u"line"_s, 1.0, QDate(2026, 1, 1));
+        const QString field = QString::fromUtf16(odd.field);
+        ASSERT_TRUE(test.db()->exec(
+            u"UPDATE cert_goods SET %1 = ? WHERE cor_id = ? AND cor_g_num = ?"_s.arg(field),
+            {odd.stored, corId, line}))
+            << qPrintable(test.db()->lastError());
+    }
+
+    QString error;
+    const auto rows =
+        ReadKeyedRows(*test.db(), u"cert_goods"_s, u"cor_id;cor_g_num"_s, corId, 0, &error);
+    ASSERT_TRUE(rows) << qPrintable(error);
+    TDbTable goods(test.db());
+    ASSERT_TRUE(goods.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s, true));
+    ASSERT_TRUE(goods.setRange({corId}));
+    QList<TFields> expected;
+    for (goods.first(); !goods.eof(); goods.next())
+        expected << tableRow(goods);
+    ASSERT_EQ(expected.size(), line - 1); // the row whose cor_id is no number is not in range
+    ASSERT_EQ(rows->size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        expectSameRow(rows->at(i).toHash(), expected[i], u"row %1"_s.arg(i));
+}
+
 // Keys, tables and indexes that find nothing.
 TEST_P(PrintRecordTest, KeyedRowsOfWhatIsNotThere)
 {
