@@ -18,8 +18,10 @@ namespace {
 constexpr int FetchRows = 100;
 // Rows whose texts are kept around the last one asked for; the rest keep their key only.
 constexpr int KeptRows = 1000;
-// Rows read at a time as keys only, reading the list to its end.
-constexpr int KeysWindow = 10000;
+// Reading to the end, at least this many rows are read as keys only: one pass over the table
+// and a sort, rather than the date index with a table lookup per row (several times slower
+// for a long list, faster for a short rest).
+constexpr int KeysAtOnce = 10000;
 constexpr quintptr CertLevel = 0; // internal id of certificate rows; goods rows carry row + 1
 
 const QStringList ListFields = {u"cor_number"_s,    u"cor_fill_date"_s, u"cor_fill_place"_s,
@@ -480,7 +482,7 @@ bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QLis
         // One more than wanted tells whether the list goes on.
         const int wanted = count - int(keys ? keys->size() : rows.size());
         bool more = false;
-        if (!(keys ? selectKeys(text, values, wanted + 1, *keys, more)
+        if (!(keys ? selectKeys(text, values, *keys)
                    : selectRows(text, values, wanted + 1, rows, &more)))
             return false;
         if (more)
@@ -544,28 +546,47 @@ QString TRegisterModel::listSql(const QString& where, const QString& order, bool
     return text;
 }
 
-QString TRegisterModel::keysSql(const QString& where, const QString& order)
+QString TRegisterModel::keysSql(const QString& where, const QString& order) const
 {
-    return u"SELECT c._refnr, c.cor_id, c.cor_fill_date, (SELECT count(*) FROM cert_goods g "
-           u"WHERE g.cor_id = c.cor_id) FROM cert c WHERE "_s +
-           where + u" ORDER BY "_s + order + u" LIMIT ?"_s;
+    const QString from = FDb.engine() == TEngine::SQLite ? u"cert c NOT INDEXED"_s : u"cert c"_s;
+    return u"SELECT c._refnr, c.cor_id, c.cor_fill_date FROM "_s + from + u" WHERE "_s + where +
+           u" ORDER BY "_s + order;
 }
 
-bool TRegisterModel::selectKeys(const QString& text, const QVariantList& values, int limit,
-                                QList<RowKey>& keys, bool& more)
+bool TRegisterModel::markGoods(QList<RowKey>& keys)
 {
-    QVariantList bound = values;
-    bound << limit;
-    const qsizetype last = keys.size() + limit - 1;
+    std::vector<qint64> withGoods;
+    if (!FDb.readRows(u"SELECT DISTINCT cor_id FROM cert_goods"_s, {},
+                      [&withGoods](const TDbRow& read) { withGoods.push_back(read.int64(0)); }))
+        return false;
+    if (withGoods.empty())
+        return true;
+    const auto [low, high] = std::minmax_element(withGoods.begin(), withGoods.end());
+    const qint64 first = *low;
+    const quint64 span = quint64(*high - first) + 1;
+    if (span <= 64 * withGoods.size() + 1024) {
+        // Keys lie close together as a rule: a bit per key is looked up at once.
+        std::vector<bool> marked(span);
+        for (const qint64 corId : withGoods)
+            marked[quint64(corId - first)] = true;
+        for (RowKey& key : keys)
+            key.hasGoods = key.corId >= first && quint64(key.corId - first) < span &&
+                           marked[quint64(key.corId - first)];
+        return true;
+    }
+    std::sort(withGoods.begin(), withGoods.end());
+    for (RowKey& key : keys)
+        key.hasGoods = std::binary_search(withGoods.begin(), withGoods.end(), key.corId);
+    return true;
+}
+
+bool TRegisterModel::selectKeys(const QString& text, const QVariantList& values,
+                                QList<RowKey>& keys)
+{
     const TFieldType dateType = FTypes[cor_fill_date];
-    return FDb.readRows(text, bound, [&keys, &more, last, dateType](const TDbRow& read) {
-        if (keys.size() == last) {
-            more = true;
-            return;
-        }
+    return FDb.readRows(text, values, [&keys, dateType](const TDbRow& read) {
         // As keyOf makes it of a whole row.
-        keys << RowKey{read.int64(1), read.int64(0), keyDay(read.value(2, dateType)),
-                       read.int64(3) > 0};
+        keys << RowKey{read.int64(1), read.int64(0), keyDay(read.value(2, dateType)), false};
     });
 }
 
@@ -781,23 +802,25 @@ void TRegisterModel::fetchMore(const QModelIndex& parent)
 
 void TRegisterModel::fetchToEnd()
 {
-    // The whole list is read as keys only, its texts read by window when they are shown; a
-    // search's matches are read as rows.
-    while (!FFound && canFetchMore({})) {
+    // Most of a long list is read as keys only, in one pass, its texts read by window when
+    // they are shown; a short rest and a search's matches are read as rows.
+    if (!FFound && canFetchMore({}) && totalCount() - FCorIds.size() >= KeysAtOnce) {
         QList<RowKey> keys;
         QList<CertRow> none;
-        if (!readListed(KeysWindow, keyBefore(int(FCorIds.size())), true, none, &keys)) {
+        if (!readListed(0, keyBefore(int(FCorIds.size())), true, none, &keys) || !markGoods(keys)) {
             FLastError = FDb.lastError();
             FAtEnd = true;
             return;
         }
-        if (keys.isEmpty())
-            return;
-        const int first = int(FCorIds.size());
-        beginInsertRows({}, first, first + int(keys.size()) - 1);
-        for (const RowKey& key : keys)
-            addKey(key);
-        endInsertRows();
+        if (!keys.isEmpty()) {
+            const int first = int(FCorIds.size());
+            beginInsertRows({}, first, first + int(keys.size()) - 1);
+            FCorIds.reserve(first + keys.size());
+            FHasGoods.reserve(first + keys.size());
+            for (const RowKey& key : keys)
+                addKey(key);
+            endInsertRows();
+        }
     }
     while (canFetchMore({})) {
         QList<CertRow> rows = readRows(KeptRows);

@@ -138,7 +138,7 @@ private:
     bool appendRows(int count);
     // Up to `count` rows after those read so far.
     QList<CertRow> readRows(int count);
-    // With `keys`, reads only the rows' keys into it (rows stays empty).
+    // With `keys`, reads only the keys of all rows after `after` into it (rows stays empty).
     bool readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows,
                     QList<RowKey>* keys = nullptr);
     bool readFound(int from, int count, bool toEnd, QList<CertRow>& rows);
@@ -152,10 +152,13 @@ private:
     const RowKey* keyBefore(int start) const;
     // The list's SELECT with its condition and order, ending in "LIMIT ?" when limited.
     static QString listSql(const QString& where, const QString& order, bool limited);
-    // The list's keys with the same condition and order, ending in "LIMIT ?".
-    static QString keysSql(const QString& where, const QString& order);
-    bool selectKeys(const QString& text, const QVariantList& values, int limit, QList<RowKey>& keys,
-                    bool& more);
+    // The list's keys with the same condition and order, unlimited (a LIMIT would make SQLite
+    // keep its sort in a b-tree, four times slower); on the embedded
+    // engine read through the table, not the date index. Without the goods (see markGoods).
+    QString keysSql(const QString& where, const QString& order) const;
+    // Marks the keys of certificates with goods lines, read in one pass over the goods.
+    bool markGoods(QList<RowKey>& keys);
+    bool selectKeys(const QString& text, const QVariantList& values, QList<RowKey>& keys);
     // Runs a listSql text; `limit` (when above 0) is bound to its LIMIT.
     bool selectRows(const QString& text, const QVariantList& values, int limit,
                     QList<CertRow>& rows, bool* more = nullptr);
