@@ -313,14 +313,8 @@ QModelIndex TRegisterModel::locate(qint64 corId)
     if (row < FCorIds.size())
         return {};
     // Read in windows, so that a far row does not hold all rows before it at once.
-    while (FCorIds.size() <= row) {
-        QList<CertRow> rows = readRows(std::min(row + 1 - int(FCorIds.size()), KeptRows));
-        if (rows.isEmpty())
-            break;
-        beginInsertRows({}, int(FCorIds.size()), int(FCorIds.size() + rows.size()) - 1);
-        addRows(std::move(rows));
-        endInsertRows();
-    }
+    while (FCorIds.size() <= row && insertNext(std::min(row + 1 - int(FCorIds.size()), KeptRows)))
+        ;
     return row < FCorIds.size() && FCorIds[row] == corId ? index(row, 0) : QModelIndex();
 }
 
@@ -791,13 +785,19 @@ void TRegisterModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid())
         return;
-    QList<CertRow> rows = readRows(FetchRows);
+    insertNext(FetchRows);
+}
+
+bool TRegisterModel::insertNext(int count)
+{
+    QList<CertRow> rows = readRows(count);
     if (rows.isEmpty())
-        return;
+        return false;
     const int first = int(FCorIds.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     addRows(std::move(rows));
     endInsertRows();
+    return true;
 }
 
 void TRegisterModel::fetchToEnd()
@@ -822,13 +822,6 @@ void TRegisterModel::fetchToEnd()
             endInsertRows();
         }
     }
-    while (canFetchMore({})) {
-        QList<CertRow> rows = readRows(KeptRows);
-        if (rows.isEmpty())
-            return;
-        const int first = int(FCorIds.size());
-        beginInsertRows({}, first, first + int(rows.size()) - 1);
-        addRows(std::move(rows));
-        endInsertRows();
-    }
+    while (canFetchMore({}) && insertNext(KeptRows))
+        ;
 }

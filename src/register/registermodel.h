@@ -159,6 +159,9 @@ private:
     // Marks the keys of certificates with goods lines, read in one pass over the goods.
     bool markGoods(QList<RowKey>& keys);
     bool selectKeys(const QString& text, const QVariantList& values, QList<RowKey>& keys);
+    // Reads up to `count` rows after those read so far and inserts them into the list; false
+    // when none came.
+    bool insertNext(int count);
     // Runs a listSql text; `limit` (when above 0) is bound to its LIMIT.
     bool selectRows(const QString& text, const QVariantList& values, int limit,
                     QList<CertRow>& rows, bool* more = nullptr);
