@@ -18,10 +18,11 @@ namespace {
 constexpr int FetchRows = 100;
 // Rows whose texts are kept around the last one asked for; the rest keep their key only.
 constexpr int KeptRows = 1000;
-// Reading to the end, at least this many rows are read as keys only: one pass over the table
-// and a sort, rather than the date index with a table lookup per row (several times slower
-// for a long list, faster for a short rest).
-constexpr int KeysAtOnce = 10000;
+// Reading to the end, a rest of at least this many rows and an eighth of the list is read as
+// keys only: one pass over the table and a sort, rather than the date index with a table
+// lookup per row (several times slower for most of a long list, faster for a short rest).
+constexpr int KeysAtOnce = KeptRows;
+constexpr int KeysShare = 8;
 constexpr quintptr CertLevel = 0; // internal id of certificate rows; goods rows carry row + 1
 
 const QStringList ListFields = {u"cor_number"_s,    u"cor_fill_date"_s, u"cor_fill_place"_s,
@@ -804,7 +805,8 @@ void TRegisterModel::fetchToEnd()
 {
     // Most of a long list is read as keys only, in one pass, its texts read by window when
     // they are shown; a short rest and a search's matches are read as rows.
-    if (!FFound && canFetchMore({}) && totalCount() - FCorIds.size() >= KeysAtOnce) {
+    const qsizetype rest = FFound ? 0 : totalCount() - FCorIds.size();
+    if (canFetchMore({}) && rest >= KeysAtOnce && rest >= totalCount() / KeysShare) {
         QList<RowKey> keys;
         QList<CertRow> none;
         if (!readListed(0, keyBefore(int(FCorIds.size())), true, none, &keys) || !markGoods(keys)) {
