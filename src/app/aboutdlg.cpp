@@ -1,6 +1,7 @@
 #include "aboutdlg.h"
 
 #include "aboutinfo.h"
+#include "base/langtext.h"
 #include "base/windowmessages.h"
 
 #include <QGuiApplication>
@@ -85,6 +86,14 @@ TAboutDlg::TAboutDlg(bool splash, QWidget* owner)
         layout->addWidget(label);
     }
     ShowWebAddress(QStringLiteral(PLEMO_WEB_ADDRESS));
+    if (splash) {
+        lblStatus = new QLabel(this);
+        lblStatus->setObjectName(u"lblStatus"_s);
+        lblStatus->setAlignment(Qt::AlignCenter);
+        // Room for the line from the start, so the window keeps its size when it is shown.
+        lblStatus->setMinimumHeight(lblStatus->fontMetrics().height());
+        layout->addWidget(lblStatus);
+    }
 
     FTimer = new QTimer(this);
     FTimer->setInterval(splash ? SplashInterval : AboutInterval);
@@ -139,8 +148,16 @@ void TAboutDlg::timerTick()
         accept();
         return;
     }
-    if (FElapsed == SplashListReadyAt)
+    if (FElapsed == SplashListReadyAt) {
+        // The owner binds the register on this message without coming back to the event
+        // loop, so the line is painted now; the next tick comes after the binding.
+        lblStatus->setText(PickLangText(u"Подготовка поискового указателя реестра…|Підготовка "
+                                        u"пошукового покажчика реєстру…"));
+        lblStatus->repaint();
         PostWindowMessage(FOwner, WM_LISTREADY, nullptr, 0);
+    } else if (FElapsed == SplashListReadyAt + SplashInterval) {
+        lblStatus->clear();
+    }
     if (FElapsed > SplashCloseAfter) {
         FTimer->stop();
         accept();

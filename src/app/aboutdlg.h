@@ -8,8 +8,10 @@ class QTimer;
 
 // The splash and About window: version, legal notice, a picture and the product's web link
 // when the build names one.
-// As a splash it asks the owner to bind the register after the first tick and closes itself
-// after about 2.5 seconds; as About it closes after 20 seconds or on a click.
+// As a splash it asks the owner to bind the register after the first tick, saying while it
+// does that the register's search index is being prepared (its first opening makes it, seconds
+// in a long register), and closes itself after about 2.5 seconds; as About it closes after 20
+// seconds or on a click.
 class TAboutDlg : public QDialog
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ public:
     QLabel* lblCopyright;
     QLabel* imgLogo;
     QLabel* lblLink;
+    // What the program does meanwhile (splash only): preparing the register's search index.
+    QLabel* lblStatus = nullptr;
 
     int Elapsed() const { return FElapsed; }
 

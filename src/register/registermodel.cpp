@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,8 +18,11 @@ namespace {
 constexpr int FetchRows = 100;
 // Rows whose texts are kept around the last one asked for; the rest keep their key only.
 constexpr int KeptRows = 1000;
-// Rows read at a time as keys only, reading the list to its end.
-constexpr int KeysWindow = 10000;
+// Reading to the end, a rest of at least this many rows and an eighth of the list is read as
+// keys only: one pass over the table and a sort, rather than the date index with a table
+// lookup per row (several times slower for most of a long list, faster for a short rest).
+constexpr int KeysAtOnce = KeptRows;
+constexpr int KeysShare = 8;
 constexpr quintptr CertLevel = 0; // internal id of certificate rows; goods rows carry row + 1
 
 const QStringList ListFields = {u"cor_number"_s,    u"cor_fill_date"_s, u"cor_fill_place"_s,
@@ -70,6 +74,22 @@ qint64 keyValue(const QVariant& value)
     return value.toLongLong();
 }
 
+// A fill date as a row's key keeps it: its Julian day, 0 without a date.
+constexpr qint32 InvalidDay = std::numeric_limits<qint32>::min();
+
+qint32 keyDay(const QVariant& date)
+{
+    if (date.isNull())
+        return 0;
+    const qint64 day = date.toDate().toJulianDay();
+    return day > 0 && day <= std::numeric_limits<qint32>::max() ? qint32(day) : InvalidDay;
+}
+
+QDate dateOfKeyDay(qint32 day)
+{
+    return day == InvalidDay ? QDate() : QDate::fromJulianDay(day);
+}
+
 QString placeholders(qsizetype count)
 {
     return QStringList(count, u"?"_s).join(u", "_s);
@@ -101,7 +121,10 @@ bool TRegisterModel::open()
 
 bool TRegisterModel::openList()
 {
-    FKeys.clear();
+    FCorIds.clear();
+    FHasGoods.clear();
+    FWindowEnds.clear();
+    FLastKey = {};
     FKept.clear();
     FKept.reserve(FetchRows + 1);
     FShown = nullptr;
@@ -169,26 +192,27 @@ void TRegisterModel::reload()
     kept.reserve(before.size());
     for (const QModelIndex& index : before)
         kept << Kept{corId(index), index.internalId() != CertLevel, index.row(), index.column()};
-    const int shown = std::max(int(FKeys.size()), FetchRows);
+    const int shown = std::max(int(FCorIds.size()), FetchRows);
     if (openList())
-        while (FKeys.size() < shown && appendRows(std::min(shown - int(FKeys.size()), KeptRows)))
+        while (FCorIds.size() < shown &&
+               appendRows(std::min(shown - int(FCorIds.size()), KeptRows)))
             ;
     QHash<qint64, int> rows;
-    for (int i = 0; i < FKeys.size(); ++i)
-        rows.insert(FKeys[i].corId, i);
+    for (int i = 0; i < FCorIds.size(); ++i)
+        rows.insert(FCorIds[i], i);
     QModelIndexList after;
     after.reserve(kept.size());
     for (const Kept& k : kept) {
         int row = rows.value(k.corId, -1);
         if (row < 0 && k.corId > 0) {
             row = rowOf(k.corId);
-            if (row >= FKeys.size()) {
-                const int from = int(FKeys.size());
-                while (FKeys.size() <= row &&
-                       appendRows(std::min(row + 1 - int(FKeys.size()), KeptRows)))
+            if (row >= FCorIds.size()) {
+                const int from = int(FCorIds.size());
+                while (FCorIds.size() <= row &&
+                       appendRows(std::min(row + 1 - int(FCorIds.size()), KeptRows)))
                     ;
-                for (int i = from; i < FKeys.size(); ++i)
-                    rows.insert(FKeys[i].corId, i);
+                for (int i = from; i < FCorIds.size(); ++i)
+                    rows.insert(FCorIds[i], i);
             }
             row = rows.value(k.corId, -1);
         }
@@ -283,22 +307,16 @@ QModelIndex TRegisterModel::locate(qint64 corId)
 {
     if (!FOpen)
         return {};
-    for (int i = 0; i < FKeys.size(); ++i)
-        if (FKeys[i].corId == corId)
+    for (int i = 0; i < FCorIds.size(); ++i)
+        if (FCorIds[i] == corId)
             return index(i, 0);
     const int row = rowOf(corId);
-    if (row < FKeys.size())
+    if (row < FCorIds.size())
         return {};
     // Read in windows, so that a far row does not hold all rows before it at once.
-    while (FKeys.size() <= row) {
-        QList<CertRow> rows = readRows(std::min(row + 1 - int(FKeys.size()), KeptRows));
-        if (rows.isEmpty())
-            break;
-        beginInsertRows({}, int(FKeys.size()), int(FKeys.size() + rows.size()) - 1);
-        addRows(std::move(rows));
-        endInsertRows();
-    }
-    return row < FKeys.size() && FKeys[row].corId == corId ? index(row, 0) : QModelIndex();
+    while (FCorIds.size() <= row && insertNext(std::min(row + 1 - int(FCorIds.size()), KeptRows)))
+        ;
+    return row < FCorIds.size() && FCorIds[row] == corId ? index(row, 0) : QModelIndex();
 }
 
 qint64 TRegisterModel::corId(const QModelIndex& index) const
@@ -306,7 +324,7 @@ qint64 TRegisterModel::corId(const QModelIndex& index) const
     if (!index.isValid())
         return 0;
     const int row = index.internalId() == CertLevel ? index.row() : int(index.internalId()) - 1;
-    return row >= 0 && row < FKeys.size() ? FKeys[row].corId : 0;
+    return row >= 0 && row < FCorIds.size() ? FCorIds[row] : 0;
 }
 
 int TRegisterModel::totalCount() const
@@ -318,7 +336,7 @@ int TRegisterModel::totalCount() const
     if (!FTotal) {
         const std::optional<QVariant> count =
             FAtEnd ? std::nullopt : FDb.selectValue(u"SELECT count(*) FROM cert"_s, {});
-        FTotal = count ? count->toInt() : int(FKeys.size());
+        FTotal = count ? count->toInt() : int(FCorIds.size());
     }
     return *FTotal;
 }
@@ -334,16 +352,33 @@ bool TRegisterModel::appendRows(int count)
 
 TRegisterModel::RowKey TRegisterModel::keyOf(const CertRow& row)
 {
-    const QVariant& date = row.values[cor_fill_date];
-    return RowKey{row.corId, row.refNr, date.isNull() ? 0 : date.toDate().toJulianDay(),
-                  !date.isNull(), row.goodsCount};
+    return RowKey{row.corId, row.refNr, keyDay(row.values[cor_fill_date]), row.goodsCount > 0};
+}
+
+void TRegisterModel::addKey(const RowKey& key)
+{
+    FCorIds << key.corId;
+    FHasGoods.push_back(key.hasGoods);
+    if (FCorIds.size() % FetchRows == 0)
+        FWindowEnds << key;
+    FLastKey = key;
+}
+
+const TRegisterModel::RowKey* TRegisterModel::keyBefore(int start) const
+{
+    if (start <= 0)
+        return nullptr;
+    if (start == FCorIds.size())
+        return &FLastKey;
+    Q_ASSERT(start % FetchRows == 0);
+    return &FWindowEnds[start / FetchRows - 1];
 }
 
 void TRegisterModel::addRows(QList<CertRow> rows)
 {
     for (CertRow& row : rows) {
-        FKeys << keyOf(row);
-        keepRow(int(FKeys.size()) - 1, std::move(row));
+        addKey(keyOf(row));
+        keepRow(int(FCorIds.size()) - 1, std::move(row));
     }
 }
 
@@ -372,19 +407,18 @@ TRegisterModel::CertRow& TRegisterModel::rowAt(int row) const
     // Its window is read again, as it was read first: after the row before it.
     auto* self = const_cast<TRegisterModel*>(this);
     const int start = row - row % FetchRows;
-    const int count = std::min(FetchRows, int(FKeys.size()) - start);
+    const int count = std::min(FetchRows, int(FCorIds.size()) - start);
     QList<CertRow> rows;
-    const bool read =
-        FFound ? self->readFound(start, count, false, rows)
-               : self->readListed(count, start > 0 ? &FKeys[start - 1] : nullptr, false, rows);
+    const bool read = FFound ? self->readFound(start, count, false, rows)
+                             : self->readListed(count, keyBefore(start), false, rows);
     if (read)
-        for (int i = 0; i < rows.size() && start + i < FKeys.size(); ++i)
+        for (int i = 0; i < rows.size() && start + i < FCorIds.size(); ++i)
             keepRow(start + i, std::move(rows[i]));
     auto it = FKept.find(row);
     if (it == FKept.end()) {
         // Removed by another user meanwhile: shown empty until the next refresh.
         CertRow gone;
-        gone.corId = FKeys[row].corId;
+        gone.corId = FCorIds[row];
         FShown = nullptr;
         it = FKept.insert(row, gone);
     }
@@ -396,9 +430,8 @@ QList<TRegisterModel::CertRow> TRegisterModel::readRows(int count)
     QList<CertRow> rows;
     if (count <= 0 || FAtEnd)
         return rows;
-    const bool read =
-        FFound ? readFound(int(FKeys.size()), count, true, rows)
-               : readListed(count, FKeys.isEmpty() ? nullptr : &FKeys.last(), true, rows);
+    const bool read = FFound ? readFound(int(FCorIds.size()), count, true, rows)
+                             : readListed(count, keyBefore(int(FCorIds.size())), true, rows);
     if (!read) {
         FLastError = FDb.lastError();
         FAtEnd = true;
@@ -415,14 +448,14 @@ bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QLis
 {
     const QString op = FNewestFirst ? u"<"_s : u">"_s;
     const QString direction = FNewestFirst ? u" DESC"_s : u" ASC"_s;
-    bool undated = after ? !after->dated : !FNewestFirst;
+    bool undated = after ? !after->dated() : !FNewestFirst;
     for (;;) {
         QVariantList values;
         if (after && undated) {
             values << after->refNr;
         } else if (after) {
             const QVariant date =
-                ToSqlValue(FDb.engine(), TFieldType::Date, QDate::fromJulianDay(after->fillDay));
+                ToSqlValue(FDb.engine(), TFieldType::Date, dateOfKeyDay(after->fillDay));
             values << date << date << after->refNr;
         }
         // The statement of each part, start and direction, made once.
@@ -444,7 +477,7 @@ bool TRegisterModel::readListed(int count, const RowKey* after, bool toEnd, QLis
         // One more than wanted tells whether the list goes on.
         const int wanted = count - int(keys ? keys->size() : rows.size());
         bool more = false;
-        if (!(keys ? selectKeys(text, values, wanted + 1, *keys, more)
+        if (!(keys ? selectKeys(text, values, *keys)
                    : selectRows(text, values, wanted + 1, rows, &more)))
             return false;
         if (more)
@@ -508,30 +541,47 @@ QString TRegisterModel::listSql(const QString& where, const QString& order, bool
     return text;
 }
 
-QString TRegisterModel::keysSql(const QString& where, const QString& order)
+QString TRegisterModel::keysSql(const QString& where, const QString& order) const
 {
-    return u"SELECT c._refnr, c.cor_id, c.cor_fill_date, (SELECT count(*) FROM cert_goods g "
-           u"WHERE g.cor_id = c.cor_id) FROM cert c WHERE "_s +
-           where + u" ORDER BY "_s + order + u" LIMIT ?"_s;
+    const QString from = FDb.engine() == TEngine::SQLite ? u"cert c NOT INDEXED"_s : u"cert c"_s;
+    return u"SELECT c._refnr, c.cor_id, c.cor_fill_date FROM "_s + from + u" WHERE "_s + where +
+           u" ORDER BY "_s + order;
 }
 
-bool TRegisterModel::selectKeys(const QString& text, const QVariantList& values, int limit,
-                                QList<RowKey>& keys, bool& more)
+bool TRegisterModel::markGoods(QList<RowKey>& keys)
 {
-    QVariantList bound = values;
-    bound << limit;
-    const qsizetype last = keys.size() + limit - 1;
+    std::vector<qint64> withGoods;
+    if (!FDb.readRows(u"SELECT DISTINCT cor_id FROM cert_goods"_s, {},
+                      [&withGoods](const TDbRow& read) { withGoods.push_back(read.int64(0)); }))
+        return false;
+    if (withGoods.empty())
+        return true;
+    const auto [low, high] = std::minmax_element(withGoods.begin(), withGoods.end());
+    const qint64 first = *low;
+    const quint64 span = quint64(*high - first) + 1;
+    if (span <= 64 * withGoods.size() + 1024) {
+        // Keys lie close together as a rule: a bit per key is looked up at once.
+        std::vector<bool> marked(span);
+        for (const qint64 corId : withGoods)
+            marked[quint64(corId - first)] = true;
+        for (RowKey& key : keys)
+            key.hasGoods = key.corId >= first && quint64(key.corId - first) < span &&
+                           marked[quint64(key.corId - first)];
+        return true;
+    }
+    std::sort(withGoods.begin(), withGoods.end());
+    for (RowKey& key : keys)
+        key.hasGoods = std::binary_search(withGoods.begin(), withGoods.end(), key.corId);
+    return true;
+}
+
+bool TRegisterModel::selectKeys(const QString& text, const QVariantList& values,
+                                QList<RowKey>& keys)
+{
     const TFieldType dateType = FTypes[cor_fill_date];
-    return FDb.readRows(text, bound, [&keys, &more, last, dateType](const TDbRow& read) {
-        if (keys.size() == last) {
-            more = true;
-            return;
-        }
+    return FDb.readRows(text, values, [&keys, dateType](const TDbRow& read) {
         // As keyOf makes it of a whole row.
-        const QVariant date = read.value(2, dateType);
-        keys << RowKey{read.int64(1), read.int64(0),
-                       date.isNull() ? 0 : date.toDate().toJulianDay(), !date.isNull(),
-                       int(read.int64(3))};
+        keys << RowKey{read.int64(1), read.int64(0), keyDay(read.value(2, dateType)), false};
     });
 }
 
@@ -604,8 +654,8 @@ QModelIndex TRegisterModel::index(int row, int column, const QModelIndex& parent
     if (column < 0 || column >= ColumnCount || row < 0)
         return {};
     if (!parent.isValid())
-        return row < FKeys.size() ? createIndex(row, column, CertLevel) : QModelIndex();
-    if (parent.internalId() != CertLevel || parent.row() >= FKeys.size())
+        return row < FCorIds.size() ? createIndex(row, column, CertLevel) : QModelIndex();
+    if (parent.internalId() != CertLevel || parent.row() >= FCorIds.size())
         return {};
     return row < rowCount(parent) ? createIndex(row, column, quintptr(parent.row()) + 1)
                                   : QModelIndex();
@@ -621,15 +671,15 @@ QModelIndex TRegisterModel::parent(const QModelIndex& child) const
 int TRegisterModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return int(FKeys.size());
-    if (parent.internalId() != CertLevel || parent.column() != 0 || parent.row() >= FKeys.size() ||
-        FKeys[parent.row()].goodsCount <= 0)
+        return int(FCorIds.size());
+    if (parent.internalId() != CertLevel || parent.column() != 0 ||
+        parent.row() >= FCorIds.size() || !FHasGoods[parent.row()])
         return 0;
     // Goods are read when a certificate is expanded.
     CertRow& row = rowAt(parent.row());
     if (row.goodsCount > 0 && !row.goodsLoaded) {
         loadGoods(row);
-        const_cast<RowKey&>(FKeys[parent.row()]).goodsCount = row.goodsCount;
+        FHasGoods[parent.row()] = row.goodsCount > 0;
     }
     return row.goods.isEmpty() ? 0 : int(row.goods.size()) + 1;
 }
@@ -642,9 +692,9 @@ int TRegisterModel::columnCount(const QModelIndex&) const
 bool TRegisterModel::hasChildren(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return !FKeys.isEmpty();
+        return !FCorIds.isEmpty();
     return parent.internalId() == CertLevel && parent.column() == 0 &&
-           parent.row() < FKeys.size() && FKeys[parent.row()].goodsCount > 0;
+           parent.row() < FCorIds.size() && FHasGoods[parent.row()];
 }
 
 QString TRegisterModel::certText(const CertRow& row, int column) const
@@ -695,8 +745,8 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (index.internalId() == CertLevel)
-        return index.row() < FKeys.size() ? certText(rowAt(index.row()), index.column())
-                                          : QString();
+        return index.row() < FCorIds.size() ? certText(rowAt(index.row()), index.column())
+                                            : QString();
     if (isGoodsHeading(index))
         return goodsHeading(index.column(), role);
     const CertRow& row = rowAt(int(index.internalId()) - 1);
@@ -736,41 +786,44 @@ void TRegisterModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid())
         return;
-    QList<CertRow> rows = readRows(FetchRows);
+    insertNext(FetchRows);
+}
+
+bool TRegisterModel::insertNext(int count)
+{
+    QList<CertRow> rows = readRows(count);
     if (rows.isEmpty())
-        return;
-    const int first = int(FKeys.size());
+        return false;
+    const int first = int(FCorIds.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     addRows(std::move(rows));
     endInsertRows();
+    return true;
 }
 
 void TRegisterModel::fetchToEnd()
 {
-    // The whole list is read as keys only, its texts read by window when they are shown; a
-    // search's matches are read as rows.
-    while (!FFound && canFetchMore({})) {
+    // Most of a long list is read as keys only, in one pass, its texts read by window when
+    // they are shown; a short rest and a search's matches are read as rows.
+    const qsizetype rest = FFound ? 0 : totalCount() - FCorIds.size();
+    if (canFetchMore({}) && rest >= KeysAtOnce && rest >= totalCount() / KeysShare) {
         QList<RowKey> keys;
         QList<CertRow> none;
-        if (!readListed(KeysWindow, FKeys.isEmpty() ? nullptr : &FKeys.last(), true, none, &keys)) {
+        if (!readListed(0, keyBefore(int(FCorIds.size())), true, none, &keys) || !markGoods(keys)) {
             FLastError = FDb.lastError();
             FAtEnd = true;
             return;
         }
-        if (keys.isEmpty())
-            return;
-        const int first = int(FKeys.size());
-        beginInsertRows({}, first, first + int(keys.size()) - 1);
-        FKeys << keys;
-        endInsertRows();
+        if (!keys.isEmpty()) {
+            const int first = int(FCorIds.size());
+            beginInsertRows({}, first, first + int(keys.size()) - 1);
+            FCorIds.reserve(first + keys.size());
+            FHasGoods.reserve(first + keys.size());
+            for (const RowKey& key : keys)
+                addKey(key);
+            endInsertRows();
+        }
     }
-    while (canFetchMore({})) {
-        QList<CertRow> rows = readRows(KeptRows);
-        if (rows.isEmpty())
-            return;
-        const int first = int(FKeys.size());
-        beginInsertRows({}, first, first + int(rows.size()) - 1);
-        addRows(std::move(rows));
-        endInsertRows();
-    }
+    while (canFetchMore({}) && insertNext(KeptRows))
+        ;
 }

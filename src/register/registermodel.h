@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // The certificate register: certificates in fill-date order (newest first unless switched,
 // certificates without a date last) with their goods lines as children. Rows are read a
@@ -117,14 +118,16 @@ private:
         QList<QVariantList> goods; // the fields of TCorGoods after cor_id, cor_g_num
     };
 
-    // What every row read keeps: enough to find it and to read its window again.
+    // Enough to find a row and to read the window after it again. Every row read keeps only
+    // its certificate key and whether it has goods; the whole key is kept for the last row of
+    // each window and the last row read, so a million rows hold about 8 MB.
     struct RowKey
     {
         qint64 corId = 0;
         qint64 refNr = 0;
-        qint64 fillDay = 0; // Julian day; 0 without a date
-        bool dated = false;
-        int goodsCount = 0;
+        qint32 fillDay = 0; // Julian day; 0 without a date, InvalidDay for one not readable
+        bool hasGoods = false;
+        bool dated() const { return fillDay != 0; }
     };
 
     bool openList();
@@ -135,7 +138,7 @@ private:
     bool appendRows(int count);
     // Up to `count` rows after those read so far.
     QList<CertRow> readRows(int count);
-    // With `keys`, reads only the rows' keys into it (rows stays empty).
+    // With `keys`, reads only the keys of all rows after `after` into it (rows stays empty).
     bool readListed(int count, const RowKey* after, bool toEnd, QList<CertRow>& rows,
                     QList<RowKey>* keys = nullptr);
     bool readFound(int from, int count, bool toEnd, QList<CertRow>& rows);
@@ -144,12 +147,21 @@ private:
     CertRow& rowAt(int row) const;
     void keepRow(int row, CertRow&& cert) const;
     static RowKey keyOf(const CertRow& row);
+    void addKey(const RowKey& key);
+    // The key of the row before `start` (a window's first row, or the row count); null at 0.
+    const RowKey* keyBefore(int start) const;
     // The list's SELECT with its condition and order, ending in "LIMIT ?" when limited.
     static QString listSql(const QString& where, const QString& order, bool limited);
-    // The list's keys with the same condition and order, ending in "LIMIT ?".
-    static QString keysSql(const QString& where, const QString& order);
-    bool selectKeys(const QString& text, const QVariantList& values, int limit, QList<RowKey>& keys,
-                    bool& more);
+    // The list's keys with the same condition and order, unlimited (a LIMIT would make SQLite
+    // keep its sort in a b-tree, four times slower); on the embedded
+    // engine read through the table, not the date index. Without the goods (see markGoods).
+    QString keysSql(const QString& where, const QString& order) const;
+    // Marks the keys of certificates with goods lines, read in one pass over the goods.
+    bool markGoods(QList<RowKey>& keys);
+    bool selectKeys(const QString& text, const QVariantList& values, QList<RowKey>& keys);
+    // Reads up to `count` rows after those read so far and inserts them into the list; false
+    // when none came.
+    bool insertNext(int count);
     // Runs a listSql text; `limit` (when above 0) is bound to its LIMIT.
     bool selectRows(const QString& text, const QVariantList& values, int limit,
                     QList<CertRow>& rows, bool* more = nullptr);
@@ -172,8 +184,11 @@ private:
     std::optional<QList<qint64>> FFound; // the matches in list order while searching
     bool FNewestFirst = true;
     mutable std::optional<int> FTotal;
-    QList<RowKey> FKeys;               // rows read so far, in shown order
-    mutable QHash<int, CertRow> FKept; // texts of the rows around FLastAsked, by row
+    QList<qint64> FCorIds;               // of the rows read so far, in shown order
+    mutable std::vector<bool> FHasGoods; // by row
+    QList<RowKey> FWindowEnds;           // of rows FetchRows - 1, 2 * FetchRows - 1, ...
+    RowKey FLastKey;                     // of the last row read
+    mutable QHash<int, CertRow> FKept;   // texts of the rows around FLastAsked, by row
     mutable int FLastAsked = 0;
     mutable CertRow* FShown = nullptr; // the row last asked for, while FKept stays as it is
     mutable int FShownRow = -1;

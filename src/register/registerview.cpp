@@ -27,6 +27,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -381,6 +385,12 @@ void TRegisterView::moveToEnd(bool last)
     }
     if (FModel->rowCount() > 0)
         ListGrid->setCurrentIndex(FModel->index(last ? FModel->rowCount() - 1 : 0, 0));
+#ifdef __GLIBC__
+    // Reading a long list to its end frees many blocks (windows read, lists grown, the grid's
+    // layout); the C library would keep them in its heap for good.
+    if (last)
+        malloc_trim(0);
+#endif
     QGuiApplication::restoreOverrideCursor();
 }
 

@@ -15,12 +15,16 @@ class TOwner : public QWidget
 {
 public:
     QList<qint64> listReady;
+    QLabel* status = nullptr;
+    QStringList statusWhileBinding; // the splash's status line when told to bind
 
 protected:
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::Type(WM_LISTREADY)) {
             listReady.append(static_cast<TWindowMessage*>(event)->wParam);
+            if (status)
+                statusWhileBinding << status->text();
             return true;
         }
         return QWidget::event(event);
@@ -64,11 +68,17 @@ private Q_SLOTS:
         TOwner owner;
         owner.show();
         TAboutDlg splash(true, &owner);
+        owner.status = splash.lblStatus;
         splash.show();
         QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 10000);
         QCoreApplication::processEvents();
         QCOMPARE(owner.listReady, QList<qint64>{0});
         QVERIFY(splash.Elapsed() > 2400);
+        // While the register is bound (its first opening makes the search index) the splash
+        // says so, in the interface language; afterwards the line is empty again.
+        QCOMPARE(owner.statusWhileBinding,
+                 QStringList{u"Підготовка пошукового покажчика реєстру…"_s});
+        QVERIFY(splash.lblStatus->text().isEmpty());
     }
 
     void splashIgnoresClicksButNotEscape()

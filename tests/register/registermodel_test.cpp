@@ -322,7 +322,10 @@ TEST_P(RegisterModelTest, ReadingToTheEndGivesTheRowsOfReadingOn)
     }
     save(u"G1"_s, QDate(2024, 2, 2), 2);
     save(u"G2"_s, QDate(), 1);
-    for (const bool newestFirst : {true, false}) {
+    // Most of the list left is read as keys in one pass; a short rest as rows.
+    for (const auto& [newestFirst, readFirst] :
+         {std::pair{true, 0}, std::pair{false, 0}, std::pair{true, 2200}, std::pair{false, 2200}}) {
+        SCOPED_TRACE(testing::Message() << newestFirst << " " << readFirst);
         TRegisterModel onward(*test.db());
         TRegisterModel toEnd(*test.db());
         ASSERT_TRUE(onward.open());
@@ -331,6 +334,8 @@ TEST_P(RegisterModelTest, ReadingToTheEndGivesTheRowsOfReadingOn)
         toEnd.setNewestFirst(newestFirst);
         const QStringList expected = numbers(onward);
         ASSERT_EQ(expected.size(), 2602);
+        while (toEnd.rowCount() < readFirst)
+            toEnd.fetchMore({});
         toEnd.fetchToEnd();
         EXPECT_FALSE(toEnd.canFetchMore({}));
         ASSERT_EQ(toEnd.rowCount(), 2602);
