@@ -136,6 +136,54 @@ TEST_P(RegisterSearchTest, FindsByEveryKindOfText)
         EXPECT_EQ(found(c.search), c.expected) << c.what;
 }
 
+// Texts of one or two characters are too short for the trigram index and are matched by
+// Qt's case folding; the server matches them by ILIKE like any other text.
+TEST_P(RegisterSearchTest, FindsShortTextsIgnoringCase)
+{
+    saveAll();
+    for (const Fixture& f : {Fixture{u"GR-77"_s, QDate(2024, 7, 1), u"ÖM"_s, u"Ölmühle Bayern"_s,
+                                     u"Σοφία Ltd"_s, u"GR"_s, u"Ελλάδας"_s},
+                             Fixture{u"TR-5"_s, QDate(2024, 8, 1), u"IZ"_s, u"Izmir Liman"_s,
+                                     u"Kiel Handel"_s, u"TR"_s, u"Türkiye"_s}})
+        ids.insert(f.number, save(f));
+    ensure();
+    const bool pg = GetParam() == TEngine::PostgreSQL;
+    struct Case
+    {
+        const char* what;
+        TRegisterSearch search;
+        QStringList expected;
+        bool qtFolding = false; // a folding the server's ILIKE does not share
+    };
+    const QList<Case> cases = {
+        {"Cyrillic, lower case", {u"ст"_s, {}, {}}, {u"UA-1003"_s, u"UA-1001"_s}},
+        {"Cyrillic, upper case", {u"СТ"_s, {}, {}}, {u"UA-1003"_s, u"UA-1001"_s}},
+        {"Cyrillic, mixed case", {u"сТ"_s, {}, {}}, {u"UA-1003"_s, u"UA-1001"_s}},
+        {"Ukrainian letter, destinations only", {u"І"_s, {}, {}}, {u"UA-2001"_s, u"UA-1001"_s}},
+        {"two digits, numbers only", {u"10"_s, {}, {}}, {u"UA-1003"_s, u"UA-1002"_s, u"UA-1001"_s}},
+        {"one digit", {u"7"_s, {}, {}}, {u"GR-77"_s}},
+        {"punctuation and digit, number only", {u"-5"_s, {}, {}}, {u"TR-5"_s}},
+        {"underscore alone", {u"_"_s, {}, {}}, {u"UA-1003"_s}},
+        {"letter and punctuation, every number of a kind",
+         {u"a-"_s, {}, {}},
+         {u"UA-2001"_s, u"UA-1003"_s, u"UA-1002"_s, u"UA-1001"_s}},
+        {"clients only", {u"ag"_s, {}, {}}, {u"UA-2001"_s, u"UA-1002"_s}},
+        {"clients only, in a range", {u"AG"_s, {}, QDate(2024, 4, 1)}, {u"UA-1002"_s}},
+        {"consignee only", {u"ki"_s, {}, {}}, {u"TR-5"_s}},
+        {"Latin with umlaut, upper case", {u"ÖL"_s, {}, {}}, {u"GR-77"_s}},
+        {"Latin with umlaut, lower case", {u"üh"_s, {}, {}}, {u"GR-77"_s}},
+        {"Latin with umlaut in a destination", {u"ÜR"_s, {}, {}}, {u"TR-5"_s}},
+        {"Greek, upper case, consignee", {u"ΣΟ"_s, {}, {}}, {u"GR-77"_s}},
+        {"Greek, upper case, destination", {u"ΛΛ"_s, {}, {}}, {u"GR-77"_s}},
+        {"Kelvin sign folds to k", {u"\u212A"_s, {}, {}}, {u"TR-5"_s, u"UA-1003"_s}},
+        {"final sigma folds to sigma", {u"ΑΣ"_s, {}, {}}, {u"GR-77"_s}, true},
+        {"nothing", {u"ЯЯ"_s, {}, {}}, {}},
+    };
+    for (const Case& c : cases)
+        if (!(pg && c.qtFolding))
+            EXPECT_EQ(found(c.search), c.expected) << c.what;
+}
+
 TEST_P(RegisterSearchTest, FollowsSavesClientChangesAndDeletions)
 {
     ensure();
