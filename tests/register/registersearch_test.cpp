@@ -4,7 +4,12 @@
 #include "storage/dbquery.h"
 #include "support/testdatabase.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -182,6 +187,70 @@ TEST_P(RegisterSearchTest, FindsShortTextsIgnoringCase)
     for (const Case& c : cases)
         if (!(pg && c.qtFolding))
             EXPECT_EQ(found(c.search), c.expected) << c.what;
+}
+
+// Short texts on the embedded engine match exactly what Qt's comparison ignoring case finds
+// in the stored texts, for characters whose cases are more than a simple pair (Kelvin sign,
+// long s, final sigma, dotted and dotless i, sharp s, micro sign).
+TEST_P(RegisterSearchTest, ShortTextsMatchAsQtComparesThem)
+{
+    if (GetParam() == TEngine::PostgreSQL)
+        GTEST_SKIP() << "the server matches by ILIKE, its own folding";
+    const QString pool = u"aAkK\u212AsS\u017FσςΣßẞµμİiıIÄäДдЇї1-_%"_s;
+    QRandomGenerator random(11);
+    const auto word = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += pool.at(int(random.bounded(pool.size())));
+        return text;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const QString number = u"N"_s + QString::number(i) + word(2);
+        ids.insert(number, save({number, QDate(2024, 1, 1).addDays(i), word(2), word(4), word(4),
+                                 word(2), word(3)}));
+    }
+    ensure();
+    // The oracle: every stored text as Qt reads it back, compared by Qt.
+    TDbQuery stored(*test.db());
+    ASSERT_TRUE(stored.exec(
+        u"SELECT c.cor_id AS id, c.cor_number AS number, coalesce(c.cor_dest_code, '') || ' ' || "
+        "coalesce(c.cor_dest_name, '') AS dest, coalesce(a.cor_cli_code, '') || ' ' || "
+        "coalesce(a.cor_cli_name, '') AS first, coalesce(b.cor_cli_code, '') || ' ' || "
+        "coalesce(b.cor_cli_name, '') AS second FROM cert c LEFT JOIN cert_client a ON "
+        "a.cor_cli_id = c.cor_cli1_id LEFT JOIN cert_client b ON b.cor_cli_id = c.cor_cli2_id"_s,
+        {}))
+        << qPrintable(stored.lastError());
+    QList<std::pair<qint64, QStringList>> rows;
+    while (stored.next())
+        rows.append({stored.value(u"id"_s).toLongLong(),
+                     {stored.value(u"number"_s).toString(), stored.value(u"dest"_s).toString(),
+                      stored.value(u"first"_s).toString(), stored.value(u"second"_s).toString()}});
+    ASSERT_EQ(rows.size(), 40);
+    QStringList needles;
+    for (const QChar c : pool)
+        needles << QString(c);
+    for (int i = 0; i < 200; ++i)
+        needles << word(2);
+    int matched = 0;
+    for (const QString& needle : std::as_const(needles)) {
+        QList<qint64> expected;
+        for (const auto& [id, texts] : std::as_const(rows))
+            if (std::any_of(texts.cbegin(), texts.cend(), [&](const QString& t) {
+                    return t.contains(needle, Qt::CaseInsensitive);
+                }))
+                expected << id;
+        const TRegisterSearchResult result = SearchRegister(*test.db(), {needle, {}, {}});
+        ASSERT_TRUE(result.ok) << qPrintable(result.error);
+        // Compared as vectors: QList's comparison of two empty lists trips UBSan.
+        std::vector<qint64> got(result.corIds.cbegin(), result.corIds.cend());
+        std::vector<qint64> wanted(expected.cbegin(), expected.cend());
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, wanted) << qPrintable(needle);
+        matched += expected.isEmpty() ? 0 : 1;
+    }
+    // The cases are not all empty: most needles find something.
+    EXPECT_GT(matched, needles.size() / 2);
 }
 
 TEST_P(RegisterSearchTest, FollowsSavesClientChangesAndDeletions)
