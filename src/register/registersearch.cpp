@@ -336,10 +336,13 @@ QString keyArray(const QList<qint64>& keys)
 
 // The keys of the rows of a table whose texts (column 1 on) hold a text, compared by Qt
 // while each row is read in place.
-std::optional<QList<qint64>> keysHolding(TDbDatabase& db, const QString& sql, const QString& text)
+std::optional<QList<qint64>> keysHolding(TDbDatabase& db, const QString& sql, const QString& text,
+                                         qsizetype* rowsRead = nullptr)
 {
     QList<qint64> keys;
-    const bool read = db.readRows(sql, {}, [&keys, &text](const TDbRow& row) {
+    qsizetype rows = 0;
+    const bool read = db.readRows(sql, {}, [&keys, &text, &rows](const TDbRow& row) {
+        ++rows;
         for (int column = 1; column < row.columnCount(); ++column)
             if (row.text(column).contains(text, Qt::CaseInsensitive)) {
                 keys << row.int64(0);
@@ -348,17 +351,21 @@ std::optional<QList<qint64>> keysHolding(TDbDatabase& db, const QString& sql, co
     });
     if (!read)
         return std::nullopt;
+    if (rowsRead)
+        *rowsRead = rows;
     return keys;
 }
 
 // The condition on certificates `c` that a text too short for the trigram index makes on the
-// embedded engine. The clients (a few thousand) are compared here and their matches looked up
-// by the client indexes; the certificates' own texts are searched in the statement for each
-// case form of the text, which is exact. The same as a comparison by Qt of every text.
+// embedded engine. The clients (a few thousand) are compared here by Qt; the certificates' own
+// texts are searched in the statement for each case form of the text, which is exact. The same
+// as a comparison by Qt of every text.
 std::optional<QString> shortTextCondition(TDbDatabase& db, const QString& text,
                                           QVariantList& values, QString& error)
 {
-    const auto clients = keysHolding(db, u"SELECT rowid, client FROM client_search"_s, text);
+    qsizetype clientsRead = 0;
+    const auto clients =
+        keysHolding(db, u"SELECT rowid, client FROM client_search"_s, text, &clientsRead);
     if (!clients) {
         error = db.lastError();
         return std::nullopt;
@@ -392,8 +399,15 @@ std::optional<QString> shortTextCondition(TDbDatabase& db, const QString& text,
     const QString clientKeys = keyArray(*clients);
     values.prepend(clientKeys);
     values.prepend(clientKeys);
-    return u"(c.cor_cli1_id IN (SELECT value FROM json_each(?)) OR c.cor_cli2_id IN (SELECT "
-           "value FROM json_each(?)) OR (%1))"_s.arg(own);
+    // The certificates are scanned for their own texts anyway. When few clients match, their
+    // certificates are looked up by the client indexes beside that scan; when many do, the
+    // unary + keeps the planner off those indexes and each scanned row's clients are tested
+    // against the set, since merging that many lookups into the scan costs more (at 100 000,
+    // a text matching every client: 0.33 s by the indexes, 0.11 s by the set; "42", matching
+    // 6 % of the clients: 35 ms by the indexes, 46 ms by the set).
+    const QString byIndex = clientsRead > clients->size() * 8 ? QString() : u"+"_s;
+    return u"(%1c.cor_cli1_id IN (SELECT value FROM json_each(?)) OR %1c.cor_cli2_id IN (SELECT "
+           "value FROM json_each(?)) OR (%2))"_s.arg(byIndex, own);
 }
 
 } // namespace
