@@ -404,7 +404,7 @@ std::optional<QString> shortTextCondition(TDbDatabase& db, const QString& text,
     // unary + keeps the planner off those indexes and each scanned row's clients are tested
     // against the set, since merging that many lookups into the scan costs more (at 100 000,
     // a text matching every client: 0.33 s by the indexes, 0.11 s by the set; "42", matching
-    // 6 % of the clients: 35 ms by the indexes, 46 ms by the set).
+    // 2 % of the clients: 35 ms by the indexes, 46 ms by the set).
     const QString offIndexes = clientsRead > clients->size() * 8 ? QString() : u"+"_s;
     return u"(%1c.cor_cli1_id IN (SELECT value FROM json_each(?)) OR %1c.cor_cli2_id IN (SELECT "
            "value FROM json_each(?)) OR (%2))"_s.arg(offIndexes, own);
