@@ -351,6 +351,20 @@ void Run(TDbDatabase& db, const TRawSide& raw, const QString& engine, int certif
     report(Name("search one client", engine, certificates).toUtf8().constData(), oursSearch,
            rawSearch, pg ? 0.05 : 0.01);
 
+    // The find box's first characters: too short for the trigram index, so every
+    // certificate's texts are looked at; against the same LIKE scan, no target.
+    const QString shortText = u"42"_s;
+    const auto [oursShort, rawShort] = medianMicros(
+        certificates >= 1000000 ? 3 : 5,
+        [&] {
+            oursFound = SearchRegister(db, {shortText, {}, {}}).corIds.size();
+        },
+        [&] { rawFound = raw.scan("%" + shortText.toUtf8() + "%"); });
+    if (oursFound != rawFound)
+        die(u"short search found %1, the scan %2"_s.arg(oursFound).arg(rawFound));
+    report(Name("search a 2-character text", engine, certificates).toUtf8().constData(), oursShort,
+           rawShort, 0);
+
     // One certificate by key in an open table, against the same indexed SELECT.
     if (!pg) {
         TDbTable byKey(&db);

@@ -3,7 +3,6 @@
 #include "storage/dbquery.h"
 
 #include <QHash>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -282,34 +281,134 @@ QString likePattern(const QString& text)
     return u'%' + escaped + u'%';
 }
 
-// The rows of an FTS5 table whose texts hold a text too short for the trigram index: read and
-// compared here, where case is folded for every alphabet.
-std::optional<QSet<qint64>> shortTextMatches(TDbDatabase& db, const QString& table,
-                                             const QStringList& columns, const QString& text,
-                                             QString& error)
+// Every character of any alphabet that folds to the same character as another, keyed by
+// that folding, by Qt's rule (the one QString::contains uses ignoring case). Made once.
+const QHash<char32_t, QList<char32_t>>& foldingClasses()
 {
-    TDbQuery query(db);
-    if (!query.exec(u"SELECT rowid AS id, %1 FROM %2"_s.arg(columns.join(u", "_s), table), {})) {
-        error = query.lastError();
-        return std::nullopt;
-    }
-    QSet<qint64> ids;
-    while (query.next())
-        for (const QString& column : columns)
-            if (query.value(column).toString().contains(text, Qt::CaseInsensitive)) {
-                ids.insert(query.value(u"id"_s).toLongLong());
-                break;
-            }
-    return ids;
+    static const QHash<char32_t, QList<char32_t>> classes = [] {
+        QHash<char32_t, QList<char32_t>> byFolding;
+        for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c)
+            if (!QChar::isSurrogate(c) && QChar::toCaseFolded(c) != c)
+                byFolding[QChar::toCaseFolded(c)] << c;
+        for (auto it = byFolding.begin(); it != byFolding.end(); ++it)
+            if (QChar::toCaseFolded(it.key()) == it.key())
+                it.value() << it.key();
+        return byFolding;
+    }();
+    return classes;
 }
 
-// What a short text matches on the embedded engine: certificates by their own texts and
-// clients by theirs.
-struct TShortMatches
+// Every text that a short text matches by Qt's rule when ignoring case, one character in
+// place of each of its own: its characters' folding classes multiplied out. So a byte
+// search (instr) for each of them finds exactly what Qt's comparison would. None for a
+// text with a lone surrogate, or with too many forms to be worth the terms.
+std::optional<QStringList> caseForms(const QString& text)
 {
-    QSet<qint64> certificates;
-    QSet<qint64> clients;
-};
+    constexpr int MostForms = 16;
+    QStringList forms = {QString()};
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isSurrogate(c))
+            return std::nullopt;
+        QList<char32_t> same = foldingClasses().value(QChar::toCaseFolded(c));
+        if (same.isEmpty())
+            same << c;
+        if (forms.size() * same.size() > MostForms)
+            return std::nullopt;
+        QStringList longer;
+        for (const QString& form : std::as_const(forms))
+            for (const char32_t alike : same)
+                longer << form + QString::fromUcs4(&alike, 1);
+        forms = longer;
+    }
+    return forms;
+}
+
+// A JSON array of keys, read by json_each in the statement: one statement text for any
+// number of keys, so it stays prepared.
+QString keyArray(const QList<qint64>& keys)
+{
+    QStringList texts;
+    texts.reserve(keys.size());
+    for (const qint64 key : keys)
+        texts << QString::number(key);
+    return u'[' + texts.join(u',') + u']';
+}
+
+// The keys of the rows of a table whose texts (column 1 on) hold a text, compared by Qt
+// while each row is read in place.
+std::optional<QList<qint64>> keysHolding(TDbDatabase& db, const QString& sql, const QString& text,
+                                         qsizetype* rowsRead = nullptr)
+{
+    QList<qint64> keys;
+    qsizetype rows = 0;
+    const bool read = db.readRows(sql, {}, [&keys, &text, &rows](const TDbRow& row) {
+        ++rows;
+        for (int column = 1; column < row.columnCount(); ++column)
+            if (row.text(column).contains(text, Qt::CaseInsensitive)) {
+                keys << row.int64(0);
+                return;
+            }
+    });
+    if (!read)
+        return std::nullopt;
+    if (rowsRead)
+        *rowsRead = rows;
+    return keys;
+}
+
+// The condition on certificates `c` that a text too short for the trigram index makes on the
+// embedded engine. The clients (a few thousand) are compared here by Qt; the certificates' own
+// texts are searched in the statement for each case form of the text, which is exact. The same
+// as a comparison by Qt of every text.
+std::optional<QString> shortTextCondition(TDbDatabase& db, const QString& text,
+                                          QVariantList& values, QString& error)
+{
+    qsizetype clientsRead = 0;
+    const auto clients =
+        keysHolding(db, u"SELECT rowid, client FROM client_search"_s, text, &clientsRead);
+    if (!clients) {
+        error = db.lastError();
+        return std::nullopt;
+    }
+    QString own;
+    if (const std::optional<QStringList> forms = caseForms(text)) {
+        // The destination is searched as its code and name apart: a text without a space
+        // cannot span the space that joins them.
+        const QStringList texts =
+            text.contains(u' ')
+                ? QStringList{u"c.cor_number"_s, u"coalesce(c.cor_dest_code, '') || ' ' || "
+                                                 "coalesce(c.cor_dest_name, '')"_s}
+                : QStringList{u"c.cor_number"_s, u"c.cor_dest_code"_s, u"c.cor_dest_name"_s};
+        QStringList terms;
+        for (const QString& form : *forms)
+            for (const QString& searched : texts) {
+                terms << u"instr(%1, ?) > 0"_s.arg(searched);
+                values << form;
+            }
+        own = u"c.cor_id IS NOT NULL AND (%1)"_s.arg(terms.join(u" OR "_s));
+    } else {
+        const auto certificates =
+            keysHolding(db, u"SELECT rowid, number, dest FROM cert_search"_s, text);
+        if (!certificates) {
+            error = db.lastError();
+            return std::nullopt;
+        }
+        own = u"c.cor_id IN (SELECT value FROM json_each(?))"_s;
+        values << keyArray(*certificates);
+    }
+    const QString clientKeys = keyArray(*clients);
+    values.prepend(clientKeys);
+    values.prepend(clientKeys);
+    // The certificates are scanned for their own texts anyway. When few clients match, their
+    // certificates are looked up by the client indexes beside that scan; when many do, the
+    // unary + keeps the planner off those indexes and each scanned row's clients are tested
+    // against the set, since merging that many lookups into the scan costs more (at 100 000,
+    // a text matching every client: 0.33 s by the indexes, 0.11 s by the set; "42", matching
+    // 2 % of the clients: 35 ms by the indexes, 46 ms by the set).
+    const QString offIndexes = clientsRead > clients->size() * 8 ? QString() : u"+"_s;
+    return u"(%1c.cor_cli1_id IN (SELECT value FROM json_each(?)) OR %1c.cor_cli2_id IN (SELECT "
+           "value FROM json_each(?)) OR (%2))"_s.arg(offIndexes, own);
+}
 
 } // namespace
 
@@ -326,7 +425,6 @@ TRegisterSearchResult SearchRegister(TDbDatabase& db, const TRegisterSearch& sea
     const bool pg = db.engine() == TEngine::PostgreSQL;
     QStringList conditions;
     QVariantList values;
-    std::optional<TShortMatches> shortMatches;
     if (!text.isEmpty()) {
         if (pg) {
             conditions << u"c.cor_id IN (SELECT cor_id FROM cert_search WHERE number ILIKE ? "
@@ -344,15 +442,13 @@ TRegisterSearchResult SearchRegister(TDbDatabase& db, const TRegisterSearch& sea
             const QString phrase = u'"' + QString(text).replace(u'"', u"\"\""_s) + u'"';
             values << phrase << phrase;
         } else {
-            const auto certificates = shortTextMatches(
-                db, u"cert_search"_s, {u"number"_s, u"dest"_s}, text, result.error);
-            if (!certificates)
+            QVariantList shortValues;
+            const std::optional<QString> condition =
+                shortTextCondition(db, text, shortValues, result.error);
+            if (!condition)
                 return result;
-            const auto clients =
-                shortTextMatches(db, u"client_search"_s, {u"client"_s}, text, result.error);
-            if (!clients)
-                return result;
-            shortMatches = TShortMatches{*certificates, *clients};
+            conditions << *condition;
+            values << shortValues;
         }
     }
     const auto date = [pg](const QDate& day) {
@@ -369,25 +465,14 @@ TRegisterSearchResult SearchRegister(TDbDatabase& db, const TRegisterSearch& sea
     if (conditions.isEmpty())
         conditions << u"1 = 1"_s;
     // The statement is kept by the connection: the find box runs it again at every change.
-    QList<QVariantList> rows;
-    if (!db.selectRows(
-            u"SELECT c.cor_id, c.cor_cli1_id, c.cor_cli2_id FROM cert c WHERE %1 "
-            "ORDER BY (c.cor_fill_date IS NULL), c.cor_fill_date DESC, c.cor_id DESC"_s.arg(
-                conditions.join(u" AND "_s)),
-            values, rows)) {
+    const bool read =
+        db.readRows(u"SELECT c.cor_id FROM cert c WHERE %1 ORDER BY (c.cor_fill_date IS NULL), "
+                    "c.cor_fill_date DESC, c.cor_id DESC"_s.arg(conditions.join(u" AND "_s)),
+                    values, [&result](const TDbRow& row) { result.corIds << row.int64(0); });
+    if (!read) {
         result.error = db.lastError();
+        result.corIds.clear();
         return result;
-    }
-    result.corIds.reserve(rows.size());
-    for (const QVariantList& row : std::as_const(rows)) {
-        const qint64 corId = row.value(0).toLongLong();
-        const auto matches = [&] {
-            return shortMatches->certificates.contains(corId) ||
-                   shortMatches->clients.contains(row.value(1).toLongLong()) ||
-                   shortMatches->clients.contains(row.value(2).toLongLong());
-        };
-        if (!shortMatches || matches())
-            result.corIds << corId;
     }
     result.ok = true;
     return result;

@@ -4,7 +4,12 @@
 #include "storage/dbquery.h"
 #include "support/testdatabase.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -134,6 +139,118 @@ TEST_P(RegisterSearchTest, FindsByEveryKindOfText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(found(c.search), c.expected) << c.what;
+}
+
+// Texts of one or two characters are too short for the trigram index and are matched by
+// Qt's case folding; the server matches them by ILIKE like any other text.
+TEST_P(RegisterSearchTest, FindsShortTextsIgnoringCase)
+{
+    saveAll();
+    for (const Fixture& f : {Fixture{u"GR-77"_s, QDate(2024, 7, 1), u"ÖM"_s, u"Ölmühle Bayern"_s,
+                                     u"Σοφία Ltd"_s, u"GR"_s, u"Ελλάδας"_s},
+                             Fixture{u"TR-5"_s, QDate(2024, 8, 1), u"IZ"_s, u"Izmir Liman"_s,
+                                     u"Kiel Handel"_s, u"TR"_s, u"Türkiye"_s}})
+        ids.insert(f.number, save(f));
+    ensure();
+    const bool pg = GetParam() == TEngine::PostgreSQL;
+    struct Case
+    {
+        const char* what;
+        TRegisterSearch search;
+        QStringList expected;
+        bool qtFolding = false; // a folding the server's ILIKE does not share
+    };
+    const QList<Case> cases = {
+        {"Cyrillic, lower case", {u"ст"_s, {}, {}}, {u"UA-1003"_s, u"UA-1001"_s}},
+        {"Cyrillic, upper case", {u"СТ"_s, {}, {}}, {u"UA-1003"_s, u"UA-1001"_s}},
+        {"Cyrillic, mixed case", {u"сТ"_s, {}, {}}, {u"UA-1003"_s, u"UA-1001"_s}},
+        {"Ukrainian letter, destinations only", {u"І"_s, {}, {}}, {u"UA-2001"_s, u"UA-1001"_s}},
+        {"two digits, numbers only", {u"10"_s, {}, {}}, {u"UA-1003"_s, u"UA-1002"_s, u"UA-1001"_s}},
+        {"one digit", {u"7"_s, {}, {}}, {u"GR-77"_s}},
+        {"punctuation and digit, number only", {u"-5"_s, {}, {}}, {u"TR-5"_s}},
+        {"underscore alone", {u"_"_s, {}, {}}, {u"UA-1003"_s}},
+        {"letter and punctuation, every number of a kind",
+         {u"a-"_s, {}, {}},
+         {u"UA-2001"_s, u"UA-1003"_s, u"UA-1002"_s, u"UA-1001"_s}},
+        {"clients only", {u"ag"_s, {}, {}}, {u"UA-2001"_s, u"UA-1002"_s}},
+        {"clients only, in a range", {u"AG"_s, {}, QDate(2024, 4, 1)}, {u"UA-1002"_s}},
+        {"consignee only", {u"ki"_s, {}, {}}, {u"TR-5"_s}},
+        {"Latin with umlaut, upper case", {u"ÖL"_s, {}, {}}, {u"GR-77"_s}},
+        {"Latin with umlaut, lower case", {u"üh"_s, {}, {}}, {u"GR-77"_s}},
+        {"Latin with umlaut in a destination", {u"ÜR"_s, {}, {}}, {u"TR-5"_s}},
+        {"Greek, upper case, consignee", {u"ΣΟ"_s, {}, {}}, {u"GR-77"_s}},
+        {"Greek, upper case, destination", {u"ΛΛ"_s, {}, {}}, {u"GR-77"_s}},
+        {"Kelvin sign folds to k", {u"\u212A"_s, {}, {}}, {u"TR-5"_s, u"UA-1003"_s}},
+        {"final sigma folds to sigma", {u"ΑΣ"_s, {}, {}}, {u"GR-77"_s}, true},
+        {"nothing", {u"ЯЯ"_s, {}, {}}, {}},
+    };
+    for (const Case& c : cases)
+        if (!(pg && c.qtFolding))
+            EXPECT_EQ(found(c.search), c.expected) << c.what;
+}
+
+// Short texts on the embedded engine match exactly what Qt's comparison ignoring case finds
+// in the stored texts, for characters whose cases are more than a simple pair (Kelvin sign,
+// long s, final sigma, dotted and dotless i, sharp s, micro sign).
+TEST_P(RegisterSearchTest, ShortTextsMatchAsQtComparesThem)
+{
+    if (GetParam() == TEngine::PostgreSQL)
+        GTEST_SKIP() << "the server matches by ILIKE, its own folding";
+    const QString pool = u"aAkK\u212AsS\u017FσςΣßẞµμİiıIÄäДдЇї1-_%"_s;
+    QRandomGenerator random(11);
+    const auto word = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += pool.at(int(random.bounded(pool.size())));
+        return text;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const QString number = u"N"_s + QString::number(i) + word(2);
+        ids.insert(number, save({number, QDate(2024, 1, 1).addDays(i), word(2), word(4), word(4),
+                                 word(2), word(3)}));
+    }
+    ensure();
+    // The oracle: every stored text as Qt reads it back, compared by Qt.
+    TDbQuery stored(*test.db());
+    ASSERT_TRUE(stored.exec(
+        u"SELECT c.cor_id AS id, c.cor_number AS number, coalesce(c.cor_dest_code, '') || ' ' || "
+        "coalesce(c.cor_dest_name, '') AS dest, coalesce(a.cor_cli_code, '') || ' ' || "
+        "coalesce(a.cor_cli_name, '') AS first, coalesce(b.cor_cli_code, '') || ' ' || "
+        "coalesce(b.cor_cli_name, '') AS second FROM cert c LEFT JOIN cert_client a ON "
+        "a.cor_cli_id = c.cor_cli1_id LEFT JOIN cert_client b ON b.cor_cli_id = c.cor_cli2_id"_s,
+        {}))
+        << qPrintable(stored.lastError());
+    QList<std::pair<qint64, QStringList>> rows;
+    while (stored.next())
+        rows.append({stored.value(u"id"_s).toLongLong(),
+                     {stored.value(u"number"_s).toString(), stored.value(u"dest"_s).toString(),
+                      stored.value(u"first"_s).toString(), stored.value(u"second"_s).toString()}});
+    ASSERT_EQ(rows.size(), 40);
+    QStringList needles;
+    for (const QChar c : pool)
+        needles << QString(c);
+    for (int i = 0; i < 200; ++i)
+        needles << word(2);
+    int matched = 0;
+    for (const QString& needle : std::as_const(needles)) {
+        QList<qint64> expected;
+        for (const auto& [id, texts] : std::as_const(rows))
+            if (std::any_of(texts.cbegin(), texts.cend(), [&](const QString& t) {
+                    return t.contains(needle, Qt::CaseInsensitive);
+                }))
+                expected << id;
+        const TRegisterSearchResult result = SearchRegister(*test.db(), {needle, {}, {}});
+        ASSERT_TRUE(result.ok) << qPrintable(result.error);
+        // Compared as vectors: QList's comparison of two empty lists trips UBSan.
+        std::vector<qint64> got(result.corIds.cbegin(), result.corIds.cend());
+        std::vector<qint64> wanted(expected.cbegin(), expected.cend());
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, wanted) << qPrintable(needle);
+        matched += expected.isEmpty() ? 0 : 1;
+    }
+    // The cases are not all empty: most needles find something.
+    EXPECT_GT(matched, needles.size() / 2);
 }
 
 TEST_P(RegisterSearchTest, FollowsSavesClientChangesAndDeletions)
