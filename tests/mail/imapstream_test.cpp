@@ -186,6 +186,31 @@ TEST(ImapStream, ManyMessagesAreAskedForInCommandsOfBoundedLength)
         EXPECT_EQ(asked[n], QByteArray::number(1000000 + 2 * n));
 }
 
+// Cancels the fetch once the first message's file is written, waiting on it rather than on a
+// clock.
+class TCancelOnFirstFile
+{
+public:
+    TCancelOnFirstFile(const QString& folder, std::shared_ptr<std::atomic<bool>> flag)
+        : FThread([this, folder, flag] {
+              while (!FStopped && QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                  std::this_thread::yield();
+              flag->store(true);
+          })
+    {}
+    ~TCancelOnFirstFile() { stop(); }
+    void stop()
+    {
+        FStopped = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    std::atomic<bool> FStopped = false;
+    std::thread FThread;
+};
+
 // A cancel while the server is silent: the message that came whole is kept, as when
 // messages are fetched one by one, the other fails with the reason.
 TEST(ImapStream, CancelKeepsTheMessagesThatCameWhole)
@@ -196,17 +221,10 @@ TEST(ImapStream, CancelKeepsTheMessagesThatCameWhole)
     TMailboxAccount account = PeerAccount(peer);
     account.limits.stallSeconds = 60;
     account.limits.cancel = std::make_shared<std::atomic<bool>>(false);
-    // Cancels once the first message's file is written, waiting on it rather than on a clock.
-    std::atomic<bool> finished = false;
-    std::thread canceller([&folder, &finished, flag = account.limits.cancel] {
-        while (!finished && QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
-            std::this_thread::yield();
-        flag->store(true);
-    });
+    TCancelOnFirstFile canceller(folder.path(), account.limits.cancel);
     QList<TMessageFetch> fetches{{u"1"_s, folder.path(), {}, {}}, {u"2"_s, folder.path(), {}, {}}};
     FetchMessages(account, fetches);
-    finished = true;
-    canceller.join();
+    canceller.stop();
     EXPECT_EQ(fetches[0].files, QStringList{folder.filePath(u"reply1.p7s"_s)})
         << qPrintable(fetches[0].bodyText);
     EXPECT_TRUE(fetches[1].failed);
@@ -228,18 +246,12 @@ TEST(ImapStream, CancelStopsAnAnswerThatKeepsComing)
     QTemporaryDir folder;
     TMailboxAccount account = PeerAccount(peer);
     account.limits.cancel = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool> finished = false;
-    std::thread canceller([&folder, &finished, flag = account.limits.cancel] {
-        while (!finished && QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
-            std::this_thread::yield();
-        flag->store(true);
-    });
+    TCancelOnFirstFile canceller(folder.path(), account.limits.cancel);
     QList<TMessageFetch> fetches;
     for (int n = 1; n <= Count; ++n)
         fetches.append({QString::number(n), folder.path(), {}, {}});
     FetchMessages(account, fetches);
-    finished = true;
-    canceller.join();
+    canceller.stop();
     EXPECT_FALSE(fetches.first().failed) << qPrintable(fetches.first().bodyText);
     EXPECT_TRUE(fetches.last().failed);
     EXPECT_TRUE(fetches.last().bodyText.contains(NetCancelledText(u"127.0.0.1"_s)))

@@ -24,6 +24,18 @@ TFields tableRow(TDbTable& table)
     return row;
 }
 
+// A certificate's goods lines as a table cursor reads them, in key order.
+QList<TFields> tableGoods(TDbDatabase& db, qint64 corId)
+{
+    QList<TFields> rows;
+    TDbTable goods(&db);
+    if (!goods.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s, true) || !goods.setRange({corId}))
+        return rows;
+    for (goods.first(); !goods.eof(); goods.next())
+        rows << tableRow(goods);
+    return rows;
+}
+
 // Equal values of equal types, null where null: what the page prints depends on all three.
 void expectSameRow(const TFields& read, const TFields& expected, const QString& what)
 {
@@ -147,12 +159,7 @@ TEST_P(PrintRecordTest, ReadsWhatATableReads)
     ASSERT_EQ(record->goods.size(), 1);
     const auto& rows = record->goods.cbegin().value();
     ASSERT_TRUE(rows);
-    TDbTable goods(test.db());
-    ASSERT_TRUE(goods.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s, true));
-    ASSERT_TRUE(goods.setRange({corId}));
-    QList<TFields> expected;
-    for (goods.first(); !goods.eof(); goods.next())
-        expected << tableRow(goods);
+    const QList<TFields> expected = tableGoods(*test.db(), corId);
     ASSERT_EQ(expected.size(), 3);
     ASSERT_EQ(rows->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -209,12 +216,7 @@ TEST_P(PrintRecordTest, ReadsOddStoredValuesAsATableDoes)
     const auto rows =
         ReadKeyedRows(*test.db(), u"cert_goods"_s, u"cor_id;cor_g_num"_s, corId, 0, &error);
     ASSERT_TRUE(rows) << qPrintable(error);
-    TDbTable goods(test.db());
-    ASSERT_TRUE(goods.open(u"cert_goods"_s, u"cor_id;cor_g_num"_s, true));
-    ASSERT_TRUE(goods.setRange({corId}));
-    QList<TFields> expected;
-    for (goods.first(); !goods.eof(); goods.next())
-        expected << tableRow(goods);
+    const QList<TFields> expected = tableGoods(*test.db(), corId);
     ASSERT_EQ(expected.size(), line - 1); // the row whose cor_id is no number is not in range
     ASSERT_EQ(rows->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
