@@ -136,8 +136,8 @@ public:
         if (key && FKeyField < 0)
             return failWith(error, u"%1 has no auto-increment field"_s.arg(FDef.name));
         // An empty auto-increment key on the embedded engine is the record reference the row
-        // gets, given in the INSERT itself as TDbTable::post gives it (the number AUTOINCREMENT
-        // would hand out), so that the row is written once, not again by the auto-increment
+        // gets, given in the INSERT itself (TDbDatabase::numberedInsertSql, as TDbTable::post
+        // gives it), so that the row is written once, not again by the auto-increment
         // trigger's UPDATE.
         const bool numbered =
             FKeyField >= 0 && db.engine() == TEngine::SQLite && row[FKeyField].isNull();
@@ -152,20 +152,13 @@ public:
                 if (written[i] == '1')
                     columns << TDbDatabase::quoted(FDef.fields[i].name);
             const QString table = TDbDatabase::quoted(FDef.name);
-            const QStringList marks(columns.size(), u"?"_s);
             if (numbered)
-                sqlText = u"INSERT INTO %1 (%2) SELECT %3 FROM (SELECT MAX(COALESCE((SELECT seq "
-                          "FROM sqlite_sequence WHERE name = ? COLLATE NOCASE), 0), "
-                          "COALESCE((SELECT MAX(_refnr) FROM %1), 0)) + 1 AS n)"_s.arg(
-                              table,
-                              (QStringList{u"_refnr"_s,
-                                           TDbDatabase::quoted(FDef.fields[FKeyField].name)} +
-                               columns)
-                                  .join(u", "_s),
-                              (QStringList{u"n"_s, u"n"_s} + marks).join(u", "_s));
+                sqlText = TDbDatabase::numberedInsertSql(
+                    table, {TDbDatabase::quoted(FDef.fields[FKeyField].name)}, columns);
             else
-                sqlText = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s),
-                                                                   marks.join(u", "_s));
+                sqlText = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                    table, columns.join(u", "_s),
+                    QStringList(columns.size(), u"?"_s).join(u", "_s));
             if (key)
                 sqlText += u" RETURNING "_s + TDbDatabase::quoted(FDef.fields[FKeyField].name);
         }

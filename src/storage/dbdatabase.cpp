@@ -116,6 +116,18 @@ QString TDbDatabase::quoted(const QString& name)
     return u'"' + name.toLower().replace(u'"', u"\"\""_s) + u'"';
 }
 
+QString TDbDatabase::numberedInsertSql(const QString& table, const QStringList& numbered,
+                                       const QStringList& columns)
+{
+    // The reference a new row gets: past both the sequence and every row still stored.
+    return u"INSERT INTO %1 (%2) SELECT %3 FROM (SELECT MAX(COALESCE((SELECT seq FROM "
+           "sqlite_sequence WHERE name = ? COLLATE NOCASE), 0), COALESCE((SELECT MAX(_refnr) "
+           "FROM %1), 0)) + 1 AS n)"_s.arg(
+               table, (QStringList{u"_refnr"_s} + numbered + columns).join(u", "_s),
+               (QStringList(numbered.size() + 1, u"n"_s) + QStringList(columns.size(), u"?"_s))
+                   .join(u", "_s));
+}
+
 bool TDbDatabase::exec(const QString& sqlText, const QVariantList& values)
 {
     QSqlQuery query(sql());

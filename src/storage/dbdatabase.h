@@ -102,6 +102,12 @@ public:
 
     // A name quoted for SQL; names are stored lower-case so they match ignoring case.
     static QString quoted(const QString& name);
+    // An INSERT on the embedded engine that gives the new row's record reference to the
+    // `numbered` columns in the statement itself, as the auto-increment trigger would, so the
+    // row is written once. Binds: the other columns' values in order, then the table's name.
+    // All names come quoted.
+    static QString numberedInsertSql(const QString& table, const QStringList& numbered,
+                                     const QStringList& columns);
     // The SQL name of a table's named index.
     static QString indexName(const TTableDef& def, const QString& index);
 

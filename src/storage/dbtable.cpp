@@ -717,13 +717,7 @@ bool TDbTable::post()
         values << FEditRow.refNr;
     } else if (!numbered.isEmpty()) {
         // The reference AUTOINCREMENT would give: past the highest ever handed out.
-        const QStringList next(numbered.size() + 1, u"n"_s);
-        sqlText = u"INSERT INTO %1 (%2) SELECT %3 FROM (SELECT MAX(COALESCE((SELECT seq FROM "
-                  "sqlite_sequence WHERE name = ? COLLATE NOCASE), 0), COALESCE((SELECT "
-                  "MAX(_refnr) FROM %1), 0)) + 1 AS n)"_s.arg(
-                      table, (QStringList{u"_refnr"_s} + numbered + columns).join(u", "_s),
-                      (next + QStringList(columns.size(), u"?"_s)).join(u", "_s)) +
-                  returning;
+        sqlText = TDbDatabase::numberedInsertSql(table, numbered, columns) + returning;
         values << FDef.name; // its mark comes after the columns' in the text
     } else if (columns.isEmpty()) {
         sqlText = u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table) + returning;
